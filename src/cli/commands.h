@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+/// Exit codes of vexmoor-cli.
+enum ExitCode : int {
+    ExitSuccess = 0,
+    ExitSomeFailed = 1, // an item was skipped or failed
+    ExitUsage = 2,      // bad command line
+};
+
+/// Each command gets the arguments after its name and returns the exit code. Commands print
+/// their results to stdout and their errors to stderr.
+int runSettings(const QStringList &args);
+int runPreview(const QStringList &args);
+int runRename(const QStringList &args);
+int runUndo(const QStringList &args);
+int runCheckLog(const QStringList &args);

@@ -1,0 +1,87 @@
+#include "commands.h"
+
+#include "core/folders.h"
+#include "core/version.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+
+namespace {
+
+const char kUsage[] =
+    "Usage: vexmoor-cli [--home DIR] COMMAND [OPTIONS...]\n"
+    "\n"
+    "Global options (before the command):\n"
+    "  --home DIR     keep settings, logs and scripts in DIR (else $VEXMOOR_HOME, else XDG)\n"
+    "  --version      print the version and exit\n"
+    "  --help         print this help and exit\n"
+    "\n"
+    "Commands:\n"
+    "  preview        show the new names of a folder's or of given files' objects\n"
+    "  rename         rename, move, copy, trash or link the objects as previewed\n"
+    "  undo           undo the last rename run\n"
+    "  check-log      report whether the last run was interrupted\n"
+    "  settings       get, set or list keys of the main settings file\n"
+    "\n"
+    "'vexmoor-cli COMMAND --help' describes a command.\n";
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vexmoor-cli"));
+    QCoreApplication::setApplicationVersion(vexmoorVersion());
+
+    QStringList args = app.arguments().mid(1);
+    while (!args.isEmpty() && args.first().startsWith(u'-')) {
+        const QString opt = args.takeFirst();
+        if (opt == u"--version") {
+            std::printf("vexmoor-cli %s\n", qPrintable(vexmoorVersion()));
+            return ExitSuccess;
+        }
+        if (opt == u"--help" || opt == u"-h") {
+            std::fputs(kUsage, stdout);
+            return ExitSuccess;
+        }
+        if (opt == u"--home" || opt.startsWith(u"--home=")) {
+            QString dir = opt.mid(7);
+            if (opt == u"--home") {
+                if (args.isEmpty()) {
+                    std::fputs("vexmoor-cli: --home needs a folder\n", stderr);
+                    return ExitUsage;
+                }
+                dir = args.takeFirst();
+            }
+            if (dir.isEmpty()) {
+                std::fputs("vexmoor-cli: --home needs a folder\n", stderr);
+                return ExitUsage;
+            }
+            Folders::setHome(dir);
+            continue;
+        }
+        std::fprintf(stderr, "vexmoor-cli: unknown option '%s'\n%s", qPrintable(opt), kUsage);
+        return ExitUsage;
+    }
+    if (args.isEmpty()) {
+        std::fputs(kUsage, stderr);
+        return ExitUsage;
+    }
+
+    const std::map<QString, std::function<int(const QStringList &)>> commands = {
+        {QStringLiteral("settings"), runSettings}, {QStringLiteral("preview"), runPreview},
+        {QStringLiteral("rename"), runRename},     {QStringLiteral("undo"), runUndo},
+        {QStringLiteral("check-log"), runCheckLog},
+    };
+    const QString name = args.takeFirst();
+    const auto it = commands.find(name);
+    if (it == commands.end()) {
+        std::fprintf(stderr, "vexmoor-cli: unknown command '%s'\n%s", qPrintable(name), kUsage);
+        return ExitUsage;
+    }
+    return it->second(args);
+}

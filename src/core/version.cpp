@@ -1,0 +1,6 @@
+#include "version.h"
+
+QString vexmoorVersion()
+{
+    return QStringLiteral(VEXMOOR_VERSION);
+}

@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QString>
+
+/// The program version, "major.minor.patch".
+QString vexmoorVersion();
