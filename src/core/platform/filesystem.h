@@ -1,0 +1,74 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <ctime>
+
+namespace Platform {
+
+/// What lstat/statx tells about one object; symbolic links are never followed.
+struct FileStatus
+{
+    bool isFolder = false;
+    bool isSymLink = false;
+    std::uint64_t size = 0;
+    std::uint32_t mode = 0; // st_mode
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    timespec modified{};
+    timespec accessed{};
+    timespec changed{};
+    timespec birth{};
+    bool hasBirth = false; // the file system reported a birth time
+};
+
+/// The file-system operations of execution and undo. Paths are UTF-16 with surrogate-escaped
+/// bytes (core/filename.h). No operation ever replaces an existing object unless its name says
+/// so. Failures carry errno and a message naming the path. Abstract so that tests can fail any
+/// call on purpose.
+class FileSystem
+{
+public:
+    virtual ~FileSystem() = default;
+
+    /// Status of the object itself (a link is not followed); ENOENT when absent.
+    virtual Result<FileStatus> status(const QString &path) = 0;
+    /// Whether an object (also a dangling link) exists at path.
+    virtual bool exists(const QString &path) = 0;
+
+    /// Renames or moves source to target; fails with EEXIST when target exists. Across file
+    /// systems it copies (keeping mode, times and extended attributes) then removes the source,
+    /// never leaving a partial target.
+    virtual Result<void> move(const QString &source, const QString &target) = 0;
+    /// Moves source over target, replacing target; only where the user chose to overwrite.
+    virtual Result<void> moveReplacing(const QString &source, const QString &target) = 0;
+    /// Renames source to a name that differs only in letter case, also on file systems that
+    /// ignore case (through a unique temporary name in the same folder).
+    virtual Result<void> renameCaseOnly(const QString &source, const QString &target) = 0;
+    /// Copies a file (or a folder, recursively) to target; never replaces anything.
+    virtual Result<void> copy(const QString &source, const QString &target) = 0;
+    /// Creates target as a hard link of source; never replaces.
+    virtual Result<void> hardLink(const QString &source, const QString &target) = 0;
+    /// Creates target as a symbolic link pointing to source's absolute path; never replaces.
+    virtual Result<void> symbolicLink(const QString &source, const QString &target) = 0;
+    /// Moves path to the user's trash (freedesktop.org Trash).
+    virtual Result<void> moveToTrash(const QString &path) = 0;
+
+    /// Creates one folder; EEXIST when something is there.
+    virtual Result<void> makeFolder(const QString &path) = 0;
+    /// Creates path and its missing parents; returns the folders created, outermost first.
+    virtual Result<QStringList> makeFolders(const QString &path) = 0;
+    /// Removes a file or a symbolic link (never a folder).
+    virtual Result<void> removeFile(const QString &path) = 0;
+    /// Removes an empty folder.
+    virtual Result<void> removeFolder(const QString &path) = 0;
+};
+
+/// The real file system of this machine.
+FileSystem &realFileSystem();
+
+} // namespace Platform
