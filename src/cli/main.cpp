@@ -73,8 +73,8 @@ int main(int argc, char **argv)
     }
 
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
-        {QStringLiteral("settings"), runSettings}, {QStringLiteral("preview"), runPreview},
-        {QStringLiteral("rename"), runRename},     {QStringLiteral("undo"), runUndo},
+        {QStringLiteral("settings"), runSettings},  {QStringLiteral("preview"), runPreview},
+        {QStringLiteral("rename"), runRename},      {QStringLiteral("undo"), runUndo},
         {QStringLiteral("check-log"), runCheckLog},
     };
     const QString name = args.takeFirst();

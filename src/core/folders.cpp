@@ -62,8 +62,8 @@ QString stateFolder()
 QString tempFolder()
 {
     const QString h = home();
-    return (h.isEmpty() ? xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) : h)
-           + QStringLiteral("/Temp");
+    return (h.isEmpty() ? xdg("XDG_CACHE_HOME", QStringLiteral(".cache")) : h) +
+           QStringLiteral("/Temp");
 }
 
 QString dataFolder()

@@ -19,13 +19,16 @@ class Result
 public:
     Result(const T &value)
         : m_data(value)
-    {}
+    {
+    }
     Result(T &&value)
         : m_data(std::move(value))
-    {}
+    {
+    }
     Result(Error error)
         : m_data(std::move(error))
-    {}
+    {
+    }
 
     bool has_value() const { return m_data.index() == 0; }
     explicit operator bool() const { return has_value(); }
@@ -49,7 +52,8 @@ public:
     Result(Error error)
         : m_error(std::move(error))
         , m_failed(true)
-    {}
+    {
+    }
 
     bool has_value() const { return !m_failed; }
     explicit operator bool() const { return !m_failed; }
