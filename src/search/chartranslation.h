@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+
+/// Letter translation: every character of a name found in the search list becomes the
+/// character at the same position of the replace list (the last one when the replace list is
+/// shorter), or is removed when the replace list is empty. Both lists are written with ranges
+/// such as "a-z" or "０-９".
+class CharTranslation
+{
+public:
+    /// Expands the ranges of a list text ('a-c-e' gives 'abcde'; a '-' at either end is text).
+    static QString ExpandCharList(const QString &text);
+
+    /// Builds the search list from its text.
+    void setSearch(const QString &text);
+    /// Builds the replace list from its text.
+    void setReplace(const QString &text);
+    /// Drops both lists; translation then leaves every text unchanged.
+    void clear();
+    /// Whether both lists are built.
+    bool isReady() const { return m_search.has_value() && m_replace.has_value(); }
+
+    /// Translates every character of text; text unchanged until both lists are built.
+    QString TranslateChars(const QString &text) const;
+
+    /// The new name: the whole name when that changes the extension (from the last '.') at
+    /// most in letter case, else the part before the extension with the extension kept as is.
+    QString translateName(const QString &name) const;
+
+private:
+    std::optional<std::u32string> m_search;
+    std::optional<std::u32string> m_replace;
+    std::unordered_map<char32_t, size_t> m_position; // first position in the search list
+};

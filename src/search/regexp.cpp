@@ -1,0 +1,193 @@
+#include "search/regexp.h"
+
+#include "search/codepoints.h"
+#include "search/replaceexpression.h"
+
+#include <boost/regex/icu.hpp>
+
+#include <atomic>
+#include <iterator>
+
+namespace {
+
+using Text = std::u32string;
+
+boost::regex_constants::match_flag_type boostFlags(unsigned flags)
+{
+    boost::regex_constants::match_flag_type result = boost::regex_constants::match_default;
+    if (flags & CRegExp::MatchNotNull)
+        result |= boost::regex_constants::match_not_null;
+    return result;
+}
+
+// Boost's own formatter over a fixed, well-behaved pattern.
+Text replaceAll(const boost::u32regex &expression, const Text &text, const char32_t *format)
+{
+    Text result;
+    boost::u32regex_replace(std::back_inserter(result), text.begin(), text.end(), expression,
+                            format);
+    return result;
+}
+
+// Index in UTF-16 units of the code point at index `position`.
+qsizetype utf16Index(const Text &text, std::ptrdiff_t position)
+{
+    qsizetype index = 0;
+    for (std::ptrdiff_t i = 0; i < position && size_t(i) < text.size(); ++i)
+        index += QChar::requiresSurrogates(text[size_t(i)]) ? 2 : 1;
+    return index;
+}
+
+} // namespace
+
+struct CRegExp::Expression
+{
+    boost::u32regex regex;
+    int status = StatusEmpty;
+    QString message;
+    qsizetype position = -1;
+    mutable std::atomic<bool> gaveUp = false;
+};
+
+CRegExp::CRegExp()
+    : m_expression(std::make_shared<Expression>())
+{
+}
+
+CRegExp::CRegExp(const CRegExp &other) = default;
+CRegExp &CRegExp::operator=(const CRegExp &other) = default;
+CRegExp::~CRegExp() = default;
+
+int CRegExp::SetPattern(const QString &pattern, bool caseInsensitive)
+{
+    auto expression = std::make_shared<Expression>();
+    const Text text = CodePoints::fromString(pattern);
+    boost::regex_constants::syntax_option_type options = boost::regex_constants::perl;
+    if (caseInsensitive)
+        options |= boost::regex_constants::icase;
+    try {
+        expression->regex = boost::make_u32regex(text.begin(), text.end(), options);
+        expression->status = StatusOk;
+    } catch (const boost::regex_error &error) {
+        expression->status = int(error.code());
+        expression->message = QString::fromStdString(error.what());
+        expression->position = error.position() >= 0 ? utf16Index(text, error.position()) : -1;
+    } catch (const std::exception &error) {
+        // Running out of memory or stack space while compiling.
+        expression->status = int(boost::regex_constants::error_complexity);
+        expression->message = QString::fromStdString(error.what());
+    }
+    m_expression = std::move(expression);
+    return m_expression->status;
+}
+
+void CRegExp::clear()
+{
+    m_expression = std::make_shared<Expression>();
+}
+
+int CRegExp::status() const
+{
+    return m_expression->status;
+}
+
+bool CRegExp::isValid() const
+{
+    return m_expression->status == StatusOk;
+}
+
+QString CRegExp::errorMessage() const
+{
+    return m_expression->message;
+}
+
+qsizetype CRegExp::errorPosition() const
+{
+    return m_expression->position;
+}
+
+bool CRegExp::gaveUp() const
+{
+    return m_expression->gaveUp.load(std::memory_order_relaxed);
+}
+
+void CRegExp::SetFormat(const QString &replace)
+{
+    m_strFormat = TranslateFormat(replace);
+    m_format = CodePoints::fromString(m_strFormat);
+}
+
+QString CRegExp::format() const
+{
+    return m_strFormat;
+}
+
+QString CRegExp::TranslateFormat(const QString &replace) const
+{
+    static const boost::u32regex longReference = boost::make_u32regex("\\\\([0-9])([0-9]+)");
+    static const boost::u32regex reference = boost::make_u32regex("\\\\([0-9])");
+    static const boost::u32regex caseEscape = boost::make_u32regex("(\\\\[lLuUE])");
+    Text text = CodePoints::fromString(replace);
+    try {
+        // A group reference is one digit; the digits after it are text, kept apart by \E.
+        text = replaceAll(longReference, text, U"\\\\$1\\\\E$2");
+        text = replaceAll(reference, text, U"\\$$1");
+        // Boost emits the case escapes literally; Replace applies them afterwards.
+        text = replaceAll(caseEscape, text, U"\\\\$1");
+    } catch (const std::exception &) {
+        return replace;
+    }
+    Text result;
+    result.reserve(text.size());
+    for (const char32_t c : text) {
+        if (c == U'?')
+            result.push_back(U'\\');
+        result.push_back(c);
+    }
+    return CodePoints::toString(result);
+}
+
+bool CRegExp::MatchWhole(const QString &name, unsigned flags) const
+{
+    if (!isValid())
+        return false;
+    const Text text = CodePoints::fromString(name);
+    try {
+        return boost::u32regex_match(text.begin(), text.end(), m_expression->regex,
+                                     boostFlags(flags));
+    } catch (const std::exception &) {
+        m_expression->gaveUp.store(true, std::memory_order_relaxed);
+        return false;
+    }
+}
+
+bool CRegExp::SearchAny(const QString &name, unsigned flags) const
+{
+    if (!isValid())
+        return false;
+    const Text text = CodePoints::fromString(name);
+    try {
+        return boost::u32regex_search(text.begin(), text.end(), m_expression->regex,
+                                      boostFlags(flags));
+    } catch (const std::exception &) {
+        m_expression->gaveUp.store(true, std::memory_order_relaxed);
+        return false;
+    }
+}
+
+QString CRegExp::Replace(const QString &name, unsigned flags) const
+{
+    if (!isValid())
+        return name;
+    const Text text = CodePoints::fromString(name);
+    Text result;
+    try {
+        boost::u32regex_replace(std::back_inserter(result), text.begin(), text.end(),
+                                m_expression->regex, m_format,
+                                boostFlags(flags) | boost::regex_constants::match_single_line);
+    } catch (const std::exception &) {
+        m_expression->gaveUp.store(true, std::memory_order_relaxed);
+        return name;
+    }
+    return ApplyCaseEscapes(CodePoints::toString(result));
+}
