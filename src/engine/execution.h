@@ -1,0 +1,133 @@
+#pragma once
+
+#include "conflicttreatment.h"
+#include "executionfeedback.h"
+#include "undolog.h"
+
+#include "core/platform/filesystem.h"
+#include "core/result.h"
+
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+/// The six operation modes, valued as stored in "ModeExec".
+enum class OperationMode : int {
+    Rename = 0,
+    Move = 1,
+    Copy = 2,
+    Trash = 3,
+    Shortcut = 4,
+    HardLink = 5,
+};
+
+/// Whether a mode needs a destination folder (Move, Copy, Shortcut, HardLink).
+bool isDestinationMode(OperationMode mode);
+/// Whether a mode leaves the listed objects' names alone (Copy, Trash, Shortcut, HardLink).
+bool isCopyLikeMode(OperationMode mode);
+/// Whether a mode writes the undo log (Rename, Move).
+bool isLoggedMode(OperationMode mode);
+
+/// One row of the list as execution sees it: the item's names and folders, and its results.
+struct ExecutionEntry
+{
+    QString name;        // m_strName
+    QString newName;     // the current new name; may hold "/"
+    QString baseFolder;  // m_strBaseFolder
+    QString subPath;     // m_strSubPath: empty or ending in "/"
+    bool folder = false; // m_bFolder
+    int parent = -1;     // index of the listed parent folder's entry, or -1
+    bool process = true; // selected (or nothing selected)
+
+    // Results, written as the run goes.
+    QString doneName;    // m_strDoneName
+    QString destFolder;  // m_strDestFolder
+    QString currentPath; // where the object is now (empty: where it was found)
+    ItemOutcome outcome;
+};
+
+/// What the run did, for the summary.
+struct ExecutionSummary
+{
+    bool confirmed = false; // false: cancelled at the confirmation, nothing changed
+    bool aborted = false;   // cancelled by the user during the run
+    bool errorOccurred = false;
+    int done = 0;
+    int unchanged = 0;
+    int skipped = 0;
+    int failed = 0;
+    int notReached = 0; // left after an abort
+    QString logProblem; // the undo log could not be written (the run stopped there)
+};
+
+/// The settings of one run.
+struct ExecutionOptions
+{
+    OperationMode mode = OperationMode::Rename;
+    QString destination;            // modes Move, Copy, Shortcut, HardLink
+    bool createSubfolders = false;  // a destination mode, recursion, "CopyFolderStructure", folders
+    NumberingSettings numbering;    // the page's "Duplicate..." settings
+    bool autoNumberingMode = false; // "RenameOption" "ConflictionMode" = 1
+    NumberingSettings programNumbering;           // "RenameOption" numbering
+    std::optional<ConflictChoice> conflictPreset; // answer every conflict without asking
+    bool skipAllErrors = false;                   // skip failing items without asking
+    bool selectedOnly = false;                    // for the confirmation text
+    QString logPath;                              // the page's undo log (Rename, Move)
+    /// Writes lines 1 and 2 (WriteLogHeader); called with null in the unlogged modes.
+    std::function<Result<void>(UndoLog *)> writeLogHeader;
+};
+
+/// Applies the new names of a list to the file system in one operation mode: items in list
+/// order, each through the file-system layer (which never replaces a target), name conflicts
+/// through the conflict treatment, other failures through the error question, every rename or
+/// move and every created folder into the undo log.
+class Execution
+{
+public:
+    Execution(Platform::FileSystem &fs, ExecutionOptions options);
+
+    void setConfirmation(ExecutionConfirmation *confirmation) { m_confirmation = confirmation; }
+    void setProgress(ExecutionProgress *progress) { m_progress = progress; }
+    void setConflictQuestion(ConflictQuestion *question) { m_conflictQuestion = question; }
+    void setErrorQuestion(ErrorQuestion *question) { m_errorQuestion = question; }
+
+    /// Checks that the names can be carried out and logged: a failure here changed nothing.
+    Result<void> check(const QList<ExecutionEntry> &entries) const;
+    /// Runs over entries (updating their results); fails only when nothing was changed because
+    /// the names cannot be logged or the log cannot be created.
+    Result<ExecutionSummary> run(QList<ExecutionEntry> &entries);
+
+    /// The target of a new name: a name starting with "/" is absolute, a relative path holding
+    /// "/" is resolved against base ("." dropped, ".." removes the folder before it).
+    static QString resolveTarget(const QString &base, const QString &relativeName);
+
+private:
+    enum class Step { Done, Skipped, Failed, Unchanged, NotReached };
+
+    QString currentFolder(const QList<ExecutionEntry> &entries, int index) const;
+    QString currentRelativePath(const QList<ExecutionEntry> &entries, int index) const;
+    QString targetRelativePath(const QList<ExecutionEntry> &entries, int index) const;
+    QString finalName(const ExecutionEntry &entry) const;
+    Step process(QList<ExecutionEntry> &entries, int index, int done, int total);
+    Result<void> operate(const QString &source, const QString &target);
+    Result<void> operateMakingFolder(const QString &source, const QString &target);
+    Result<void> makeFolders(const QString &path);
+    Result<void> overwrite(const QString &source, const QString &target);
+    bool record(const QString &source, const QString &target);
+
+    Platform::FileSystem &m_fs;
+    ExecutionOptions m_options;
+    ExecutionConfirmation *m_confirmation = nullptr;
+    ExecutionProgress *m_progress = nullptr;
+    ConflictQuestion *m_conflictQuestion = nullptr;
+    ErrorQuestion *m_errorQuestion = nullptr;
+
+    ConflictTreatment m_conflicts;
+    UndoLog m_log;
+    bool m_skipAllErrors = false;
+    bool m_errorOccurred = false;
+    bool m_aborted = false;
+    QString m_logProblem;
+};

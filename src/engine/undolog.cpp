@@ -1,0 +1,310 @@
+#include "undolog.h"
+
+#include "core/filename.h"
+#include "core/folders.h"
+
+#include <QDateTime>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kLineEnd = QStringLiteral("\r\n");
+
+Error systemError(const QString &what, const QString &path)
+{
+    const int code = errno;
+    return Error{
+        code,
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
+}
+
+QByteArray utf16le(const QString &text)
+{
+    QByteArray bytes;
+    bytes.resize(text.size() * 2);
+    char *out = bytes.data();
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        *out++ = char(u & 0xFF);
+        *out++ = char(u >> 8);
+    }
+    return bytes;
+}
+
+bool writeAll(int fd, const char *data, qsizetype size)
+{
+    while (size > 0) {
+        const ssize_t n = ::write(fd, data, size_t(size));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += n;
+        size -= n;
+    }
+    return true;
+}
+
+QString oneLine(QString text)
+{
+    text.replace(u'\r', u' ');
+    text.replace(u'\n', u' ');
+    return text;
+}
+
+// Syncs the folder so that the log's own name survives a power cut.
+void syncFolderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    const QByteArray folder = FileName::encode(slash > 0 ? path.left(slash) : QStringLiteral("/"));
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+} // namespace
+
+const QString &UndoLog::titleText()
+{
+    static const QString text = QStringLiteral("This file is used to UNDO, and Error recovery.");
+    return text;
+}
+
+const QString &UndoLog::completionText()
+{
+    static const QString text = QStringLiteral("Rename Completed Successfully!");
+    return text;
+}
+
+UndoLog::~UndoLog()
+{
+    close();
+}
+
+QString UndoLog::pathForSection(const QString &section)
+{
+    return Folders::stateFolder() + u'/' + section + QStringLiteral(".log");
+}
+
+Result<void> UndoLog::create(const QString &path)
+{
+    close();
+    const QByteArray encoded = FileName::encode(path);
+    // The log is ours: replacing an older one is what starting a run means.
+    m_fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (m_fd < 0)
+        return systemError(QStringLiteral("Cannot create the undo log"), path);
+    m_path = path;
+    static const char bom[] = {char(0xFF), char(0xFE)};
+    if (!writeAll(m_fd, bom, 2)) {
+        Error e = systemError(QStringLiteral("Cannot write the undo log"), path);
+        ::close(m_fd);
+        m_fd = -1;
+        return e;
+    }
+    ::fdatasync(m_fd);
+    syncFolderOf(path);
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = false;
+        m_dirty = false;
+    }
+    m_syncThread = std::thread([this] { syncLoop(); });
+    return {};
+}
+
+Result<void> UndoLog::writeText(const QString &text)
+{
+    if (m_fd < 0)
+        return Error{EBADF, QStringLiteral("The undo log is not open")};
+    const QByteArray bytes = utf16le(text);
+    if (!writeAll(m_fd, bytes.constData(), bytes.size()))
+        return systemError(QStringLiteral("Cannot write the undo log"), m_path);
+    {
+        std::lock_guard lock(m_mutex);
+        m_dirty = true;
+    }
+    return {};
+}
+
+Result<void> UndoLog::writeHeader(const QString &description)
+{
+    return writeText(titleText() + kLineEnd + oneLine(description) + kLineEnd);
+}
+
+Result<void> UndoLog::appendRecord(const QString &source, const QString &target)
+{
+    return writeText(source + u',' + target + kLineEnd);
+}
+
+Result<void> UndoLog::appendFolderRecord(const QString &folder)
+{
+    return writeText(folder + u'/' + kLineEnd);
+}
+
+Result<void> UndoLog::appendCompletion()
+{
+    return writeText(completionText());
+}
+
+Result<void> UndoLog::close()
+{
+    if (m_fd < 0)
+        return {};
+    stopSyncThread();
+    Result<void> result;
+    if (::fdatasync(m_fd) != 0 && errno != EINVAL)
+        result = systemError(QStringLiteral("Cannot sync the undo log"), m_path);
+    if (::close(m_fd) != 0 && result)
+        result = systemError(QStringLiteral("Cannot close the undo log"), m_path);
+    m_fd = -1;
+    return result;
+}
+
+void UndoLog::syncLoop()
+{
+    std::unique_lock lock(m_mutex);
+    while (!m_stop) {
+        m_wake.wait_for(lock, std::chrono::milliseconds(100));
+        if (m_dirty) {
+            m_dirty = false;
+            lock.unlock();
+            ::fdatasync(m_fd);
+            lock.lock();
+        }
+    }
+}
+
+void UndoLog::stopSyncThread()
+{
+    if (!m_syncThread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stop = true;
+    }
+    m_wake.notify_all();
+    m_syncThread.join();
+}
+
+QString UndoLog::currentDate()
+{
+    return QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+}
+
+QString UndoLog::baseDescription(const QString &folder, const QString &replace)
+{
+    return currentDate() + u',' + folder + u',' + replace;
+}
+
+UndoLog::Contents UndoLog::parse(const QByteArray &bytes)
+{
+    Contents contents;
+    if (bytes.size() < 2 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xFE)
+        return contents;
+    const qsizetype units = (bytes.size() - 2) / 2;
+    QString text(units, Qt::Uninitialized);
+    const auto *in = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
+    for (qsizetype i = 0; i < units; ++i)
+        text[i] = QChar(char16_t(in[2 * i] | (in[2 * i + 1] << 8)));
+
+    // Lines end with CR LF only, so a lone CR inside a name survives.
+    QStringList lines;
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype end = text.indexOf(kLineEnd, start);
+        if (end < 0) {
+            lines.append(text.mid(start));
+            break;
+        }
+        lines.append(text.mid(start, end - start));
+        start = end + 2;
+    }
+    if (!lines.isEmpty())
+        contents.title = lines.at(0);
+    if (lines.size() > 1)
+        contents.description = lines.at(1);
+    for (qsizetype i = 2; i < lines.size() && lines.at(i) != completionText(); ++i)
+        contents.records.append(lines.at(i));
+    contents.complete = lines.size() <= 2 || lines.constLast() == completionText();
+    return contents;
+}
+
+Result<UndoLog::Contents> UndoLog::read(const QString &path)
+{
+    const QByteArray encoded = FileName::encode(path);
+    const int fd = ::open(encoded.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return systemError(QStringLiteral("Cannot open the undo log"), path);
+    QByteArray bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            Error e = systemError(QStringLiteral("Cannot read the undo log"), path);
+            ::close(fd);
+            return e;
+        }
+        if (n == 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    return parse(bytes);
+}
+
+UndoLog::Description UndoLog::splitDescription(const QString &line)
+{
+    Description d;
+    QString *fields[] = {&d.date, &d.folder, &d.search};
+    qsizetype start = 0;
+    for (QString *field : fields) {
+        const qsizetype comma = line.indexOf(u',', start);
+        if (comma < 0) {
+            *field = line.mid(start);
+            return d;
+        }
+        *field = line.mid(start, comma - start);
+        start = comma + 1;
+    }
+    d.replace = line.mid(start);
+    return d;
+}
+
+bool UndoLog::isInterrupted(const QString &path)
+{
+    const Result<Contents> contents = read(path);
+    return contents && !contents->complete;
+}
+
+Result<void> UndoLog::completeOnClose(const QString &path)
+{
+    const QByteArray encoded = FileName::encode(path);
+    const int fd = ::open(encoded.constData(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (fd < 0) {
+        if (errno == ENOENT)
+            return {};
+        return systemError(QStringLiteral("Cannot open the undo log"), path);
+    }
+    const QByteArray bytes = utf16le(QString(kLineEnd) + completionText());
+    Result<void> result;
+    if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fdatasync(fd) != 0)
+        result = systemError(QStringLiteral("Cannot write the undo log"), path);
+    ::close(fd);
+    return result;
+}
+
+bool UndoLog::canHold(const QString &path)
+{
+    return !path.contains(u'\n');
+}

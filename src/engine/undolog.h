@@ -1,0 +1,105 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+/// The undo log of a page: UTF-16LE with a byte-order mark, CR LF line ends, two header lines,
+/// one record per rename, move or created folder, and the completion line at the end of a run
+/// that ended normally. Each record reaches the file with one write(2) as soon as it is
+/// appended, so a crash loses nothing; a background thread syncs the file to disk at least every
+/// 100 ms while records arrive (one fdatasync per record would cost far more), and closing syncs
+/// once more.
+class UndoLog
+{
+public:
+    /// Line 1 of every log.
+    static const QString &titleText();
+    /// The completion line.
+    static const QString &completionText();
+
+    /// The parsed content of a log.
+    struct Contents
+    {
+        QString title;        // line 1
+        QString description;  // line 2
+        QStringList records;  // lines 3.. up to (not including) a completion line
+        bool complete = true; // no record line, or the last line is the completion line
+    };
+
+    /// The fields of line 2 split at its first three commas (later fields empty when missing).
+    struct Description
+    {
+        QString date;
+        QString folder;
+        QString search;
+        QString replace;
+    };
+
+    UndoLog() = default;
+    UndoLog(const UndoLog &) = delete;
+    UndoLog &operator=(const UndoLog &) = delete;
+    /// Closes the log (syncing it) without adding the completion line.
+    ~UndoLog();
+
+    /// Full path of the log of a page's settings section: <state folder>/<section>.log.
+    static QString pathForSection(const QString &section);
+
+    /// Creates (replacing an older log) and opens the log at path and writes the byte-order mark.
+    Result<void> create(const QString &path);
+    /// Whether a log is open for writing.
+    bool isOpen() const { return m_fd >= 0; }
+    /// The path given to create().
+    QString path() const { return m_path; }
+
+    /// Writes line 1 and the given line 2; line breaks inside it become spaces.
+    Result<void> writeHeader(const QString &description);
+    /// Appends "source,target".
+    Result<void> appendRecord(const QString &source, const QString &target);
+    /// Appends a created folder: its path followed by "/".
+    Result<void> appendFolderRecord(const QString &folder);
+    /// Appends the completion line (without a line end).
+    Result<void> appendCompletion();
+    /// Syncs and closes the log; the completion line is not added.
+    Result<void> close();
+
+    /// Line 2 as the base page writes it: date, folder and replace expression, comma-separated.
+    static QString baseDescription(const QString &folder, const QString &replace);
+    /// The current local time as line 2 writes it ("%m/%d/%Y %H:%M:%S").
+    static QString currentDate();
+
+    /// Parses the bytes of a log; never fails (a log without a byte-order mark is read as empty).
+    static Contents parse(const QByteArray &bytes);
+    /// Reads and parses the log at path; ENOENT when there is none.
+    static Result<Contents> read(const QString &path);
+    /// Splits line 2 for the undo confirmation.
+    static Description splitDescription(const QString &line);
+
+    /// Whether a log exists at path and lacks its completion line (an interrupted run).
+    static bool isInterrupted(const QString &path);
+    /// Appends "\r\n" and the completion line to an existing log (the page's close); nothing
+    /// happens when there is no log.
+    static Result<void> completeOnClose(const QString &path);
+
+    /// Whether a name or path can be written as one record (it holds no line break).
+    static bool canHold(const QString &path);
+
+private:
+    Result<void> writeText(const QString &text);
+    void syncLoop();
+    void stopSyncThread();
+
+    QString m_path;
+    int m_fd = -1;
+    std::thread m_syncThread;
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_dirty = false; // guarded by m_mutex
+    bool m_stop = false;  // guarded by m_mutex
+};

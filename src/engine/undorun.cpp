@@ -1,0 +1,105 @@
+#include "undorun.h"
+
+#include "undolog.h"
+
+#include <cerrno>
+
+UndoRun::UndoRun(Platform::FileSystem &fs)
+    : m_fs(fs)
+{
+}
+
+std::optional<UndoRun::Record>
+UndoRun::splitRecord(const QString &line, const std::function<bool(const QString &)> &exists)
+{
+    // A rename record's target never ends with "/"; a created folder's record always does.
+    if (line.endsWith(u'/')) {
+        if (!line.startsWith(u'/'))
+            return std::nullopt;
+        QString folder = line.chopped(1);
+        while (folder.endsWith(u'/'))
+            folder.chop(1);
+        if (folder.isEmpty())
+            return std::nullopt;
+        return Record{QString(), folder, true};
+    }
+    if (!line.startsWith(u'/'))
+        return std::nullopt;
+
+    QList<qsizetype> splits;
+    for (qsizetype i = line.indexOf(QStringView(u",/")); i >= 0;
+         i = line.indexOf(QStringView(u",/"), i + 1))
+        splits.append(i);
+    if (splits.isEmpty())
+        return std::nullopt;
+    const auto at = [&](qsizetype i) { return Record{line.left(i), line.mid(i + 1), false}; };
+    if (splits.size() == 1)
+        return at(splits.first());
+
+    QList<Record> present;
+    for (const qsizetype i : splits) {
+        Record r = at(i);
+        if (exists(r.target))
+            present.append(r);
+    }
+    if (present.size() == 1)
+        return present.first();
+    QList<Record> free;
+    for (const Record &r : std::as_const(present)) {
+        if (!exists(r.source))
+            free.append(r);
+    }
+    if (free.size() == 1)
+        return free.first();
+    return std::nullopt;
+}
+
+UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
+{
+    Report report;
+    const Result<UndoLog::Contents> contents = UndoLog::read(logPath);
+    if (!contents)
+        return report;
+    report.logFound = true;
+    const QStringList &records = contents->records;
+    int done = 0;
+    int total = 0;
+    for (const QString &line : records)
+        total += line.isEmpty() ? 0 : 1;
+    report.records = total;
+
+    for (qsizetype i = records.size() - 1; i >= 0; --i) {
+        const QString &line = records.at(i);
+        if (line.isEmpty())
+            continue;
+        const std::optional<Record> record =
+            splitRecord(line, [this](const QString &p) { return m_fs.exists(p); });
+        if (progress) {
+            const QString shown = record ? record->target : line;
+            progress->undoStep(shown.mid(shown.lastIndexOf(u'/') + 1), done, total);
+        }
+        ++done;
+        if (!record) {
+            report.failures.append(QStringLiteral("Cannot tell the two paths apart: %1").arg(line));
+            continue;
+        }
+        if (record->folder) {
+            const Result<void> r = m_fs.removeFolder(record->target);
+            if (r)
+                ++report.foldersRemoved;
+            else if (r.error().code != ENOENT && r.error().code != ENOTEMPTY &&
+                     r.error().code != EEXIST)
+                report.failures.append(r.error().message);
+            continue;
+        }
+        if (record->source == record->target)
+            continue;
+        const Result<void> r = m_fs.move(record->target, record->source);
+        if (r)
+            ++report.restored;
+        else
+            report.failures.append(r.error().message);
+    }
+    m_fs.removeFile(logPath);
+    return report;
+}
