@@ -37,30 +37,38 @@ public:
 
     /// Status of the object itself (a link is not followed); ENOENT when absent.
     virtual Result<FileStatus> status(const QString &path) = 0;
-    /// Whether an object (also a dangling link) exists at path.
+    /// Whether an object (also a dangling link) exists at path. When that cannot be told
+    /// (EACCES, EIO...) it answers true, so that nobody takes the name for free.
     virtual bool exists(const QString &path) = 0;
+    /// Whether both paths name the same directory entry, also where a file system ignores case
+    /// ("a.txt" and "A.TXT" on exfat); two hard links are two entries.
+    virtual bool sameObject(const QString &first, const QString &second) = 0;
 
-    /// Renames or moves source to target; fails with EEXIST when target exists. Across file
-    /// systems it copies (keeping mode, times and extended attributes) then removes the source,
-    /// never leaving a partial target.
+    /// Renames or moves source to target; fails with EEXIST when target exists (succeeds without
+    /// change when both are the same path). Across file systems it copies (keeping mode, owner,
+    /// times and extended attributes) then removes the source, never leaving a partial target.
     virtual Result<void> move(const QString &source, const QString &target) = 0;
     /// Moves source over target, replacing target; only where the user chose to overwrite.
     virtual Result<void> moveReplacing(const QString &source, const QString &target) = 0;
     /// Renames source to a name that differs only in letter case, also on file systems that
-    /// ignore case (through a unique temporary name in the same folder).
+    /// ignore case (through a unique temporary name in the same folder); EEXIST when target
+    /// names another object.
     virtual Result<void> renameCaseOnly(const QString &source, const QString &target) = 0;
-    /// Copies a file (or a folder, recursively) to target; never replaces anything.
+    /// Copies a file (or a folder, recursively; a link as a link) to target, keeping mode, times
+    /// and extended attributes; never replaces anything and leaves nothing behind on failure.
     virtual Result<void> copy(const QString &source, const QString &target) = 0;
     /// Creates target as a hard link of source; never replaces.
     virtual Result<void> hardLink(const QString &source, const QString &target) = 0;
     /// Creates target as a symbolic link pointing to source's absolute path; never replaces.
     virtual Result<void> symbolicLink(const QString &source, const QString &target) = 0;
-    /// Moves path to the user's trash (freedesktop.org Trash).
+    /// Moves path to the user's trash (freedesktop.org Trash) on its own file system; fails
+    /// rather than copying when that file system has no usable trash.
     virtual Result<void> moveToTrash(const QString &path) = 0;
 
     /// Creates one folder; EEXIST when something is there.
     virtual Result<void> makeFolder(const QString &path) = 0;
-    /// Creates path and its missing parents; returns the folders created, outermost first.
+    /// Creates path and its missing parents; returns the folders created, outermost first (none
+    /// when path is a folder already). On failure it removes what it created.
     virtual Result<QStringList> makeFolders(const QString &path) = 0;
     /// Removes a file or a symbolic link (never a folder).
     virtual Result<void> removeFile(const QString &path) = 0;

@@ -1,0 +1,99 @@
+#pragma once
+
+#include "filesystem.h"
+
+#include <QList>
+
+#include <cerrno>
+#include <functional>
+#include <optional>
+
+namespace Platform {
+
+/// A FileSystem for tests: forwards every call to another one, numbers the calls that change
+/// something (steps, from 1) and fails chosen calls with a chosen errno before they reach it.
+class FaultyFileSystem : public FileSystem
+{
+public:
+    enum class Call {
+        Status,
+        Move,
+        MoveReplacing,
+        RenameCaseOnly,
+        Copy,
+        HardLink,
+        SymbolicLink,
+        MoveToTrash,
+        MakeFolder,
+        MakeFolders,
+        RemoveFile,
+        RemoveFolder,
+    };
+
+    /// Which calls fail: all conditions that are set must hold.
+    struct Fault
+    {
+        int step = 0;             // only this step (1-based); 0: any call
+        QString path;             // only calls whose source or target contains this text
+        std::optional<Call> call; // only this kind of call
+        int code = EIO;           // the errno to fail with
+        int times = 1;            // how many matching calls fail; -1: all of them
+    };
+
+    /// Runs before each step with its number, kind and paths; a crash hook may end the
+    /// process here, so that step k is never made.
+    using StepHook =
+        std::function<void(int step, Call call, const QString &source, const QString &target)>;
+
+    explicit FaultyFileSystem(FileSystem &inner);
+
+    /// Adds a rule; the first matching rule with calls left decides.
+    void addFault(const Fault &fault);
+    /// Fails step number step with errno code.
+    void failStep(int step, int code = EIO);
+    /// Fails every call on a path containing text with errno code.
+    void failPath(const QString &text, int code = EIO);
+    /// Removes every rule; the step count goes on.
+    void clearFaults();
+    /// Sets the hook run before every step (an empty function removes it).
+    void setStepHook(StepHook hook);
+
+    /// The number of steps made so far (failed ones included).
+    int steps() const;
+    /// One line per step so far: "<call> <source>[ -> <target>]", with " FAILED" for failures.
+    QStringList journal() const;
+    /// The name of a call as the journal writes it ("move", "makeFolders"...).
+    static QString callName(Call call);
+
+    Result<FileStatus> status(const QString &path) override;
+    bool exists(const QString &path) override;
+    bool sameObject(const QString &first, const QString &second) override;
+
+    Result<void> move(const QString &source, const QString &target) override;
+    Result<void> moveReplacing(const QString &source, const QString &target) override;
+    Result<void> renameCaseOnly(const QString &source, const QString &target) override;
+    Result<void> copy(const QString &source, const QString &target) override;
+    Result<void> hardLink(const QString &source, const QString &target) override;
+    Result<void> symbolicLink(const QString &source, const QString &target) override;
+    Result<void> moveToTrash(const QString &path) override;
+
+    Result<void> makeFolder(const QString &path) override;
+    Result<QStringList> makeFolders(const QString &path) override;
+    Result<void> removeFile(const QString &path) override;
+    Result<void> removeFolder(const QString &path) override;
+
+private:
+    std::optional<Error> injected(Call call, int step, const QString &source,
+                                  const QString &target);
+    std::optional<Error> beginStep(Call call, const QString &source, const QString &target = {});
+    template<typename T>
+    Result<T> finish(Result<T> result);
+
+    FileSystem &m_inner;
+    QList<Fault> m_faults;
+    StepHook m_hook;
+    int m_steps = 0;
+    QStringList m_journal;
+};
+
+} // namespace Platform

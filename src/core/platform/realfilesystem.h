@@ -1,0 +1,30 @@
+#pragma once
+
+#include "filesystem.h"
+
+namespace Platform {
+
+/// The file system of this machine through Linux system calls (see docs/platform.md, "File
+/// operations").
+class RealFileSystem : public FileSystem
+{
+public:
+    Result<FileStatus> status(const QString &path) override;
+    bool exists(const QString &path) override;
+    bool sameObject(const QString &first, const QString &second) override;
+
+    Result<void> move(const QString &source, const QString &target) override;
+    Result<void> moveReplacing(const QString &source, const QString &target) override;
+    Result<void> renameCaseOnly(const QString &source, const QString &target) override;
+    Result<void> copy(const QString &source, const QString &target) override;
+    Result<void> hardLink(const QString &source, const QString &target) override;
+    Result<void> symbolicLink(const QString &source, const QString &target) override;
+    Result<void> moveToTrash(const QString &path) override;
+
+    Result<void> makeFolder(const QString &path) override;
+    Result<QStringList> makeFolders(const QString &path) override;
+    Result<void> removeFile(const QString &path) override;
+    Result<void> removeFolder(const QString &path) override;
+};
+
+} // namespace Platform
