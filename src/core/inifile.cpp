@@ -1,0 +1,450 @@
+#include "inifile.h"
+
+#include "filename.h"
+#include "inidocument.h"
+
+#include <QFileInfo>
+#include <QHash>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Files larger than this are not settings files; they read as empty and are never rewritten.
+constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
+struct Signature
+{
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec mtime{};
+    timespec ctime{};
+
+    static Signature of(const struct stat &st)
+    {
+        Signature s;
+        s.exists = true;
+        s.device = st.st_dev;
+        s.inode = st.st_ino;
+        s.size = st.st_size;
+        s.mtime = st.st_mtim;
+        s.ctime = st.st_ctim;
+        return s;
+    }
+
+    bool operator==(const Signature &o) const
+    {
+        if (!exists || !o.exists)
+            return exists == o.exists;
+        return device == o.device && inode == o.inode && size == o.size &&
+               mtime.tv_sec == o.mtime.tv_sec && mtime.tv_nsec == o.mtime.tv_nsec &&
+               ctime.tv_sec == o.ctime.tv_sec && ctime.tv_nsec == o.ctime.tv_nsec;
+    }
+};
+
+struct Loaded
+{
+    Signature signature;
+    std::shared_ptr<const IniDocument> document;
+    bool tooLarge = false;
+};
+
+struct Cache
+{
+    std::mutex mutex; // guards entries
+    QHash<QString, Loaded> entries;
+};
+
+Cache &cache()
+{
+    static Cache c;
+    return c;
+}
+
+Error errnoError(int code, const QString &what, const QString &path)
+{
+    return Error{
+        code,
+        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
+}
+
+/// Reads and parses the file; the signature is taken from the same open file.
+Loaded load(const QByteArray &path)
+{
+    Loaded loaded;
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st;
+    if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (fd >= 0)
+            ::close(fd);
+        loaded.document = std::make_shared<IniDocument>();
+        if (fd >= 0)
+            loaded.tooLarge = true; // not a regular file: never replace it
+        return loaded;
+    }
+    loaded.signature = Signature::of(st);
+    if (st.st_size > kMaxFileSize) {
+        ::close(fd);
+        loaded.document = std::make_shared<IniDocument>();
+        loaded.tooLarge = true;
+        return loaded;
+    }
+    QByteArray bytes;
+    bytes.reserve(st.st_size);
+    char buffer[65536];
+    while (bytes.size() <= kMaxFileSize) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    loaded.document = std::make_shared<IniDocument>(IniDocument::fromBytes(bytes));
+    return loaded;
+}
+
+Signature statPath(const QByteArray &path)
+{
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return Signature();
+    return Signature::of(st);
+}
+
+/// The parsed file, from the cache when the file did not change since it was parsed.
+std::shared_ptr<const IniDocument> document(const QString &path)
+{
+    const QByteArray bytes = FileName::encode(path);
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    auto it = c.entries.find(path);
+    const Signature now = statPath(bytes);
+    if (it != c.entries.end() && it->signature == now)
+        return it->document;
+    Loaded loaded = load(bytes);
+    auto doc = loaded.document;
+    c.entries.insert(path, std::move(loaded));
+    return doc;
+}
+
+bool hasLineBreak(const QString &s)
+{
+    for (QChar ch : s) {
+        if (ch == u'\n' || ch == u'\r' || ch == QChar(0))
+            return true;
+    }
+    return false;
+}
+
+Result<void> checkName(const QString &section, const QString &key)
+{
+    if (hasLineBreak(section) || hasLineBreak(key))
+        return Error{EINVAL, QStringLiteral("A section or key name holds a line break")};
+    const QString k = key.trimmed();
+    if (k.contains(u'=') || k.startsWith(u'[') || k.startsWith(u';'))
+        return Error{EINVAL, QStringLiteral("The key \"%1\" cannot be stored").arg(key)};
+    return {};
+}
+
+/// Holds an exclusive flock on the lock file beside the ini file while it lives.
+class WriteLock
+{
+public:
+    explicit WriteLock(const QByteArray &lockPath)
+    {
+        m_fd = ::open(lockPath.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        if (m_fd < 0) {
+            m_error = errno;
+            return;
+        }
+        while (::flock(m_fd, LOCK_EX) != 0) {
+            if (errno != EINTR) {
+                m_error = errno;
+                break;
+            }
+        }
+    }
+    ~WriteLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd); // releases the lock
+    }
+    WriteLock(const WriteLock &) = delete;
+    WriteLock &operator=(const WriteLock &) = delete;
+
+    int error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    int m_error = 0;
+};
+
+/// Writes all bytes to a new file beside `target`, flushes it and renames it over `target`.
+Result<void> replaceFile(const QByteArray &target, const QByteArray &bytes, mode_t mode,
+                         const QString &displayPath)
+{
+    static std::atomic<unsigned> counter{0};
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
+    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
+    QByteArray temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder + '.' + base + '.' + QByteArray::number(::getpid()) + '.' +
+               QByteArray::number(counter.fetch_add(1)) + ".tmp";
+        fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0)
+        return errnoError(errno, QStringLiteral("Cannot write"), displayPath);
+    if (mode != 0)
+        ::fchmod(fd, mode & 07777);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const int code = n < 0 ? errno : ENOSPC;
+            ::close(fd);
+            ::unlink(temp.constData());
+            return errnoError(code, QStringLiteral("Cannot write"), displayPath);
+        }
+        done += n;
+    }
+    if (::fsync(fd) != 0 || ::close(fd) != 0) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        return errnoError(code, QStringLiteral("Cannot write"), displayPath);
+    }
+    // Replacing our own settings file is the point of this write: the new content is complete
+    // on disk before the old file goes, so a crash leaves either the old or the new file.
+    if (::rename(temp.constData(), target.constData()) != 0) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        return errnoError(code, QStringLiteral("Cannot replace"), displayPath);
+    }
+    const int dir = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return {};
+}
+
+} // namespace
+
+CIniFile::CIniFile(const QString &path)
+    : m_path(path)
+{
+}
+
+CIniFile::~CIniFile() = default;
+
+void CIniFile::SetPath(const QString &path)
+{
+    m_path = path;
+}
+
+QString CIniFile::GetString(const QString &section, const QString &key, const QString &def) const
+{
+    if (m_path.isEmpty())
+        return def;
+    const auto doc = document(m_path);
+    return doc->value(section, key).value_or(def);
+}
+
+int CIniFile::GetInt(const QString &section, const QString &key, int def) const
+{
+    const QString value = GetString(section, key);
+    if (value.isEmpty())
+        return def;
+    qsizetype i = 0;
+    bool negative = false;
+    if (value[i] == u'-' || value[i] == u'+')
+        negative = value[i++] == u'-';
+    int base = 10;
+    if (i + 1 < value.size() && value[i] == u'0' && (value[i + 1] == u'x' || value[i + 1] == u'X'))
+        base = 16, i += 2;
+    quint64 result = 0;
+    for (; i < value.size(); ++i) {
+        const char16_t c = value[i].unicode();
+        int digit = -1;
+        if (c >= u'0' && c <= u'9')
+            digit = c - u'0';
+        else if (base == 16 && c >= u'a' && c <= u'f')
+            digit = c - u'a' + 10;
+        else if (base == 16 && c >= u'A' && c <= u'F')
+            digit = c - u'A' + 10;
+        if (digit < 0)
+            break;
+        result = std::min<quint64>(result * base + digit, 0xFFFFFFFFu);
+    }
+    // Wraps like the 32-bit conversion of the profile functions.
+    const quint32 bits = quint32(result);
+    return negative ? int(0u - bits) : int(bits);
+}
+
+int CIniFile::ReadSection(const QString &section, QStringList &list) const
+{
+    if (m_path.isEmpty())
+        return 0;
+    const auto entries = document(m_path)->section(section);
+    if (!entries)
+        return 0;
+    list.append(*entries);
+    return int(entries->size());
+}
+
+QStringList CIniFile::GetSectionNames() const
+{
+    return m_path.isEmpty() ? QStringList() : document(m_path)->sectionNames();
+}
+
+bool CIniFile::HasSection(const QString &section) const
+{
+    return !m_path.isEmpty() && document(m_path)->section(section).has_value();
+}
+
+Result<void> CIniFile::WriteString(const QString &section, const QString &key, const QString &value)
+{
+    if (auto ok = checkName(section, key); !ok)
+        return ok;
+    if (hasLineBreak(value))
+        return Error{EINVAL, QStringLiteral("The value of \"%1\" holds a line break").arg(key)};
+    return modify([&](IniDocument &doc) { doc.setValue(section, key, value); });
+}
+
+Result<void> CIniFile::WriteInt(const QString &section, const QString &key, int value)
+{
+    return WriteString(section, key, QString::number(value));
+}
+
+Result<void> CIniFile::WriteSection(const QString &section, const QStringList &entries)
+{
+    if (auto ok = checkName(section, QString()); !ok)
+        return ok;
+    for (const QString &entry : entries) {
+        if (hasLineBreak(entry))
+            return Error{EINVAL,
+                         QStringLiteral("An entry of [%1] holds a line break").arg(section)};
+    }
+    return modify([&](IniDocument &doc) { doc.replaceSection(section, entries); });
+}
+
+Result<void> CIniFile::DeleteKey(const QString &section, const QString &key)
+{
+    return modify([&](IniDocument &doc) { doc.removeKey(section, key); });
+}
+
+Result<void> CIniFile::DeleteSection(const QString &section)
+{
+    return modify([&](IniDocument &doc) { doc.removeSection(section); });
+}
+
+Result<void> CIniFile::CreateIfMissing() const
+{
+    if (m_path.isEmpty())
+        return Error{EINVAL, QStringLiteral("No settings file")};
+    const QByteArray path = FileName::encode(m_path);
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0)
+        return {};
+    static const char kEmpty[] = "\xFF\xFE\r\0\n\0";
+    const QByteArray bytes(kEmpty, 6);
+    // Write a complete temporary file and link it into place: link() never replaces an
+    // existing file, so a file another process created meanwhile is kept.
+    const QByteArray temp = path + '.' + QByteArray::number(::getpid()) + ".new";
+    const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errnoError(errno, QStringLiteral("Cannot create"), m_path);
+    const bool written =
+        ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    ::close(fd);
+    if (!written) {
+        const int code = errno;
+        ::unlink(temp.constData());
+        return errnoError(code, QStringLiteral("Cannot create"), m_path);
+    }
+    int code = 0;
+    if (::link(temp.constData(), path.constData()) != 0) {
+        code = errno;
+        if (code == EEXIST) {
+            code = 0;
+        } else {
+            // File systems without hard links: create exclusively and fill in place.
+            const int out = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (out >= 0) {
+                code = ::write(out, bytes.constData(), size_t(bytes.size())) == bytes.size()
+                           ? 0
+                           : errno;
+                ::close(out);
+            } else {
+                code = errno == EEXIST ? 0 : errno;
+            }
+        }
+    }
+    ::unlink(temp.constData());
+    if (code != 0)
+        return errnoError(code, QStringLiteral("Cannot create"), m_path);
+    return {};
+}
+
+Result<void> CIniFile::modify(const std::function<void(IniDocument &)> &change) const
+{
+    if (m_path.isEmpty())
+        return Error{EINVAL, QStringLiteral("No settings file")};
+    // Write through a symbolic link to its target, so a linked settings file stays linked.
+    QString target = m_path;
+    const QFileInfo info(m_path);
+    if (info.isSymLink() && info.exists())
+        target = info.canonicalFilePath();
+    const QByteArray path = FileName::encode(target);
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray lockPath = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".lock";
+
+    WriteLock lock(lockPath);
+    if (lock.error())
+        return errnoError(lock.error(), QStringLiteral("Cannot lock"), m_path);
+
+    // Always re-read under the lock: another process may have written a moment ago.
+    Loaded loaded = load(path);
+    if (loaded.tooLarge)
+        return Error{EFBIG, QStringLiteral("%1 is not a settings file").arg(m_path)};
+    IniDocument doc = *loaded.document;
+    change(doc);
+    struct stat st;
+    const mode_t mode = ::stat(path.constData(), &st) == 0 ? st.st_mode : 0;
+    if (auto ok = replaceFile(path, doc.toBytes(), mode, m_path); !ok)
+        return ok;
+
+    Cache &c = cache();
+    std::lock_guard cacheLock(c.mutex);
+    Loaded fresh;
+    fresh.signature = statPath(FileName::encode(m_path));
+    fresh.document = std::make_shared<IniDocument>(std::move(doc));
+    c.entries.insert(m_path, std::move(fresh));
+    return {};
+}
+
+void CIniFile::clearCache()
+{
+    Cache &c = cache();
+    std::lock_guard lock(c.mutex);
+    c.entries.clear();
+}

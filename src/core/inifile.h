@@ -1,0 +1,65 @@
+#pragma once
+
+#include "core/result.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class IniDocument;
+
+/// Keyed access to one ini file with the semantics of the Windows profile functions.
+/// Reads are served from a process-wide cache of parsed files that is refreshed only when
+/// the file changed on disk (device, inode, size, times). Writes lock the file against other
+/// writers (also in other processes), re-read it, and replace it atomically: a temporary file
+/// in the same folder is written, flushed to disk and renamed over the old one, so a reader
+/// never sees a half-written file. A missing file reads as all defaults. Thread-safe.
+class CIniFile
+{
+public:
+    CIniFile() = default;
+    explicit CIniFile(const QString &path);
+    virtual ~CIniFile();
+
+    /// Sets the path of the ini file.
+    void SetPath(const QString &path);
+    /// The path of the ini file.
+    QString GetPath() const { return m_path; }
+
+    /// The whole value of the first `key` in the first `section`, or `def` when there is none.
+    QString GetString(const QString &section, const QString &key, const QString &def = {}) const;
+    /// The value as a number like GetPrivateProfileInt: `def` when missing or empty, else the
+    /// leading integer (decimal, or hexadecimal after "0x"), 0 when there is none.
+    int GetInt(const QString &section, const QString &key, int def) const;
+    /// Appends the entries of `section` ("key=value" lines as stored, trimmed) to `list` and
+    /// returns how many there were.
+    int ReadSection(const QString &section, QStringList &list) const;
+    /// The names of the sections in file order.
+    QStringList GetSectionNames() const;
+    /// Whether the file has `section`.
+    bool HasSection(const QString &section) const;
+
+    /// Sets `key` in `section`. Fails, writing nothing, when section, key or value hold a line
+    /// break or NUL, the key holds "=" or starts with "[" or ";", or the file cannot be written.
+    Result<void> WriteString(const QString &section, const QString &key, const QString &value);
+    /// WriteString with a decimal number.
+    Result<void> WriteInt(const QString &section, const QString &key, int value);
+    /// Replaces the whole `section` by `entries` ("key=value" lines); same checks as above.
+    Result<void> WriteSection(const QString &section, const QStringList &entries);
+    /// Removes `key` from `section` (no error when it is missing).
+    Result<void> DeleteKey(const QString &section, const QString &key);
+    /// Removes `section` with all its keys (no error when it is missing).
+    Result<void> DeleteSection(const QString &section);
+
+    /// Creates the file, when it does not exist, as UTF-16LE holding only the mark and CR LF.
+    Result<void> CreateIfMissing() const;
+
+    /// Drops every cached file, so the next read parses from disk (tests, benchmarks).
+    static void clearCache();
+
+private:
+    Result<void> modify(const std::function<void(IniDocument &)> &change) const;
+
+    QString m_path;
+};

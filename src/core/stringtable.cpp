@@ -1,0 +1,166 @@
+#include "stringtable.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace StringTable {
+
+namespace {
+
+struct Entry
+{
+    int id;
+    const char16_t *text;
+};
+
+// The English texts of the string resources, sorted by number. Rows may be added; a number
+// keeps its text for ever, because language files and callers refer to it.
+constexpr Entry kTable[] = {
+    {64, u"Vexmoor\n\nVexmoor\n\n\nVexmoorEx.Document\nVexmoor Document"},
+    {66, u"Rename file, using tag information.\nTagRename"},
+    {102, u"%m/%d/%Y %H:%M:%S"},
+    {103, u"Rename Completed Successfully!"},
+    {104, u"This file is used to UNDO, and Error recovery."},
+    {106, u"Vexmoor"},
+    {107, u"Destination Name is in Collision!\n  Folder: %s\n  SourceName:  %s\n  DestinationName: "
+          u"%s\n\nSelect Disposal and Press Continue."},
+    {108,
+     u"Failured to Rename!\n  Folder: %s\n  SourceName: %s\n  DestinationName: %s\n\nContinue?"},
+    {109, u"Undo this operation?\nDate: %s\nFolder: %s\nSearch for: %s\nReplace with: %s"},
+    {110, u"%s\nIllegal Log\nLast operation was probably abnormal terminated."},
+    {111, u"Undo Completed."},
+    {112, u"Select Target Folder"},
+    {117, u"Skip This File and Continue"},
+    {118, u"Skip All Error File and Continue"},
+    {120, u"Abort Operation with Current Condition"},
+    {122, u"Selection of Source File"},
+    {123, u"Wildcard(*, ?) is Available"},
+    {124, u"Wildcard(*, ?)-Matched Substrings Equals to \\1-\\9"},
+    {126, u"Rename the files in the preview list"},
+    {127, u"Undo last renaming operation"},
+    {129, u"Rename Selected Files Only If Any, All Files If No Selection."},
+    {130, u"Recursive Under Subfolders"},
+    {133, u"Failured to File Copy!\n%s"},
+    {136, u"Renaming..."},
+    {137, u"Modifing Attributes..."},
+    {139, u"Undo Renaming..."},
+    {140, u"Current Name"},
+    {141, u"New Name"},
+    {148, u"Creating Objects..."},
+    {151, u"Search by Wildcard"},
+    {152, u"Search by Regular-Expression"},
+    {153, u"Regular-Expression is Available"},
+    {154, u"Bracket-RegExp-Matched Substrings Equals to \\1-\\9"},
+    {155, u"Name"},
+    {156, u"Size"},
+    {157, u"Search Method"},
+    {158, u"Search"},
+    {159, u"Replace"},
+    {160, u"Preset Name"},
+    {164, u"<Q>How to Search and Replace"},
+    {166, u"No Target File"},
+    {167, u"Changing the language is applied at the next starts."},
+    {171, u"Recall Already Defined SearchFor/ReplaceWith"},
+    {172, u"Support to Search"},
+    {173, u"Support to Replace"},
+    {174, u"Options Concerning Rename"},
+    {176, u"Select Preset"},
+    {179, u"Type"},
+    {180, u"Date Updated"},
+    {181, u"Date Created"},
+    {182, u"Date Accessed"},
+    {183, u"Attribute"},
+    {184, u"Modify Selected File/Folder Only"},
+    {185, u"Meta-expressions are intactly treated as syntax of script. To deal as a string, put in "
+          u"double-quotations(Ex.\"\\0\")."},
+    {186, u"Displayed: %5d Objects"},
+    {187, u"Selected: %5d Objects"},
+    {188, u"Options Concerning Regular-Expression"},
+    {189, u"Search is complete. There are no results to display."},
+    {190, u"Search is complete. There are no results to display."},
+    {192, u"Select Rename Function"},
+    {193, u"Input Search for"},
+    {194, u"Input Replace with"},
+    {203, u"Folder List"},
+    {204, u"Folder"},
+    {213, u"Depth of the Subfolder to Search"},
+    {216, u"Can define plural filter(wildcard), Separating by semicolon(;)"},
+    {221, u"The following character cannot be used for a file name:\n\\/:*?\\\"<>|"},
+    {222, u"Retry Operation"},
+    {223, u"&Modify"},
+    {225, u"Order Favorites"},
+    {226, u"Skip"},
+    {227, u"Process Selected File/Folder Only"},
+    {228, u"Process All File/Folder"},
+    {229, u"Select Destination Folder"},
+    {236, u"Script"},
+    {240, u"Target"},
+    {241, u"Filter"},
+    {242, u"Format"},
+    {243, u"Rename"},
+    {244, u"TagRename"},
+    {245, u"Attribute"},
+    {250, u"Drop Files or Folders Here from Windows Explorer"},
+    {255, u"No modification of attributes and timestamp"},
+    {256, u"Format of New Name"},
+    {257, u"List of Supported Tag-Informatoin"},
+    {262, u"Specify File"},
+    {263, u"In Folder"},
+    {264, u"Searching..."},
+    {266, u"Adding to List..."},
+    {268, u"Although the objects were dropped, none were added to a list.\nCheck the \"Target\" "
+          u"and retry dropping."},
+    {273, u"Favorites"},
+    {282, u"Rename"},
+    {283, u"Move&Rename to Another Folder"},
+    {284, u"Copy&Rename to Another Folder"},
+    {285, u"Move to Recycle Bin"},
+    {286, u"Create Shortcut&Rename to Another Folder"},
+    {287, u"Create HardLink&Rename to Another Folder"},
+    {295, u"Operation to Perform"},
+    {297, u"Min:"},
+    {298, u"Start:"},
+    {299, u"Searching %s"},
+    {300, u"Search completed"},
+    {301, u"New Preset"},
+    {302, u"List of Supported Function"},
+    {303, u"Edit property definition"},
+    {311, u"Insert Number or String"},
+    {312, u"Remove Number or String"},
+    {313, u"Translate Letters"},
+    {314, u"Replace String"},
+    {315, u"Organize Number Value"},
+    {316, u"Modify Extension"},
+    {501, u"Folder\\shell\\Vexmoor"},
+};
+
+static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),
+                             [](const Entry &a, const Entry &b) { return a.id < b.id; }),
+              "the string table must stay sorted by number");
+
+} // namespace
+
+QString text(int id)
+{
+    const auto it = std::lower_bound(std::begin(kTable), std::end(kTable), id,
+                                     [](const Entry &e, int value) { return e.id < value; });
+    if (it == std::end(kTable) || it->id != id)
+        return {};
+    return QString::fromUtf16(it->text);
+}
+
+bool contains(int id)
+{
+    return std::binary_search(std::begin(kTable), std::end(kTable), Entry{id, nullptr},
+                              [](const Entry &a, const Entry &b) { return a.id < b.id; });
+}
+
+QList<int> ids()
+{
+    QList<int> all;
+    for (const Entry &e : kTable)
+        all.append(e.id);
+    return all;
+}
+
+} // namespace StringTable
