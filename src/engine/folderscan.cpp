@@ -1,0 +1,228 @@
+#include "folderscan.h"
+
+#include "core/filename.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr unsigned kDosSystem = 0x4;
+
+Error errnoError(int code, const QByteArray &path)
+{
+    return Error{code, QStringLiteral("%1: %2").arg(FileName::decode(path),
+                                                    QString::fromLocal8Bit(std::strerror(code)))};
+}
+
+/// Parses the leading "0x..." hex text of a DOS attribute value (Samba writes it first, both
+/// in its old text form and its newer binary form).
+unsigned parseDosAttrib(const char *data, ssize_t size)
+{
+    if (size < 3 || data[0] != '0' || (data[1] != 'x' && data[1] != 'X'))
+        return 0;
+    unsigned value = 0;
+    for (ssize_t i = 2; i < size && i < 10; ++i) {
+        const char c = data[i];
+        int digit;
+        if (c >= '0' && c <= '9')
+            digit = c - '0';
+        else if (c >= 'a' && c <= 'f')
+            digit = c - 'a' + 10;
+        else if (c >= 'A' && c <= 'F')
+            digit = c - 'A' + 10;
+        else
+            break;
+        value = value * 16 + unsigned(digit);
+    }
+    return value;
+}
+
+QChar upperOf(QChar c)
+{
+    return c.unicode() < 128
+               ? QChar(c.unicode() >= 'a' && c.unicode() <= 'z' ? c.unicode() - 32 : c.unicode())
+               : c.toUpper();
+}
+
+} // namespace
+
+FolderScan::~FolderScan()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Result<void> FolderScan::open(const QByteArray &path, bool noFollow)
+{
+    int flags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+    if (noFollow)
+        flags |= O_NOFOLLOW;
+    m_fd = ::open(path.constData(), flags);
+    if (m_fd < 0)
+        return errnoError(errno, path);
+    m_path = path;
+    if (!m_path.endsWith('/'))
+        m_path += '/';
+    // Memory file systems hold no DOS attributes worth asking for per entry.
+    struct statfs fs
+    {
+    };
+    if (::fstatfs(m_fd, &fs) == 0) {
+        constexpr long kTmpfs = 0x01021994, kRamfs = 0x858458f6, kProc = 0x9fa0,
+                       kSysfs = 0x62656572;
+        const long type = long(fs.f_type);
+        if (type == kTmpfs || type == kRamfs || type == kProc || type == kSysfs)
+            m_checkAttributes = false;
+    }
+    if (m_checkAttributes) {
+        char buf[8];
+        if (::fgetxattr(m_fd, "user.DOSATTRIB", buf, sizeof buf) < 0 && errno == ENOTSUP &&
+            ::fgetxattr(m_fd, "system.ntfs_attrib", buf, sizeof buf) < 0 && errno == ENOTSUP)
+            m_checkAttributes = false;
+    }
+    return {};
+}
+
+Result<void> FolderScan::readEntries()
+{
+    const int dupFd = ::dup(m_fd);
+    if (dupFd < 0)
+        return errnoError(errno, m_path);
+    DIR *dir = ::fdopendir(dupFd);
+    if (!dir) {
+        const int err = errno;
+        ::close(dupFd);
+        return errnoError(err, m_path);
+    }
+    m_entries.clear();
+    errno = 0;
+    while (const dirent *d = ::readdir(dir)) {
+        const char *n = d->d_name;
+        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
+            continue;
+        Entry e;
+        e.bytes = QByteArray(n);
+        e.name = FileName::decode(e.bytes);
+        switch (d->d_type) {
+        case DT_DIR:
+            e.kind = Kind::Folder;
+            break;
+        case DT_REG:
+            e.kind = Kind::File;
+            break;
+        case DT_LNK:
+            e.kind = Kind::SymLink;
+            break;
+        case DT_CHR:
+        case DT_BLK:
+        case DT_FIFO:
+        case DT_SOCK:
+            e.kind = Kind::Special;
+            break;
+        default:
+            e.kind = Kind::Unknown;
+        }
+        m_entries.push_back(std::move(e));
+    }
+    const int err = errno;
+    ::closedir(dir);
+    if (err)
+        return errnoError(err, m_path);
+    std::sort(m_entries.begin(), m_entries.end(),
+              [](const Entry &a, const Entry &b) { return lessByUpperName(a.name, b.name); });
+    return {};
+}
+
+bool FolderScan::lessByUpperName(const QString &a, const QString &b)
+{
+    const qsizetype n = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t ca = upperOf(a[i]).unicode();
+        const char16_t cb = upperOf(b[i]).unicode();
+        if (ca != cb)
+            return ca < cb;
+    }
+    return a.size() < b.size();
+}
+
+FolderScan::Status FolderScan::status(const Entry &entry) const
+{
+    Status s;
+    struct statx sx
+    {
+    };
+    if (::statx(m_fd, entry.bytes.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0)
+        return s;
+    s.ok = true;
+    const unsigned type = sx.stx_mode & S_IFMT;
+    s.isFolder = type == S_IFDIR;
+    s.isSpecial = type == S_IFCHR || type == S_IFBLK || type == S_IFIFO || type == S_IFSOCK;
+    s.size = s.isFolder ? 0 : sx.stx_size;
+    if (sx.stx_mask & STATX_MTIME)
+        s.updated =
+            FileTime::fromTimespec({time_t(sx.stx_mtime.tv_sec), long(sx.stx_mtime.tv_nsec)});
+    if (sx.stx_mask & STATX_BTIME)
+        s.created =
+            FileTime::fromTimespec({time_t(sx.stx_btime.tv_sec), long(sx.stx_btime.tv_nsec)});
+    return s;
+}
+
+bool FolderScan::isSystem(const Entry &entry, const Status &status) const
+{
+    if (status.isSpecial || entry.kind == Kind::Special)
+        return true;
+    if (!m_checkAttributes || entry.kind == Kind::SymLink)
+        return false;
+    const QByteArray path = m_path + entry.bytes;
+    char buf[64];
+    ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buf, sizeof buf);
+    if (n > 0)
+        return parseDosAttrib(buf, n) & kDosSystem;
+    std::uint32_t ntfs = 0;
+    n = ::lgetxattr(path.constData(), "system.ntfs_attrib", &ntfs, sizeof ntfs);
+    if (n == sizeof ntfs)
+        return ntfs & kDosSystem;
+    return false;
+}
+
+bool FolderScan::matchesFilter(const QString &pattern, const QString &name)
+{
+    if (pattern.size() == 1 && pattern[0] == u'*')
+        return true;
+    // "*.*" and "x.*" accept a name without a dot, as the Windows finder does.
+    QString pat = pattern;
+    if (!name.contains(u'.')) {
+        if (pat.endsWith(QLatin1String(".*")))
+            pat.chop(2);
+        else if (pat.size() > 1 && pat.endsWith(u'.'))
+            pat.chop(1);
+    }
+    // Iterative matching with one backtrack point: linear in practice, never exponential.
+    qsizetype p = 0, n = 0, starP = -1, starN = 0;
+    while (n < name.size()) {
+        if (p < pat.size() && pat[p] == u'*') {
+            starP = p++;
+            starN = n;
+        } else if (p < pat.size() && (pat[p] == u'?' || upperOf(pat[p]) == upperOf(name[n]))) {
+            ++p;
+            ++n;
+        } else if (starP >= 0) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pat.size() && pat[p] == u'*')
+        ++p;
+    return p == pat.size();
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "core/result.h"
+#include "engine/filetime.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <vector>
+
+/// One folder's entries for target gathering: read with getdents, ordered like NTFS orders
+/// them (ordinal comparison of the upper-cased names) and examined with statx without ever
+/// following a symbolic link.
+class FolderScan
+{
+public:
+    /// Kind of an entry as far as readdir tells (Unknown: ask statx).
+    enum class Kind : std::uint8_t { Unknown, Folder, File, SymLink, Special };
+
+    struct Entry
+    {
+        QByteArray bytes; ///< the name as stored
+        QString name;     ///< decoded with FileName::decode
+        Kind kind = Kind::Unknown;
+    };
+
+    /// What statx tells about one entry.
+    struct Status
+    {
+        bool ok = false;
+        bool isFolder = false;
+        bool isSpecial = false; ///< device, FIFO or socket
+        quint64 size = 0;
+        FileTime created;
+        FileTime updated;
+    };
+
+    FolderScan() = default;
+    FolderScan(const FolderScan &) = delete;
+    FolderScan &operator=(const FolderScan &) = delete;
+    ~FolderScan();
+
+    /// Opens a folder by path (bytes); noFollow refuses a symbolic link as the last component.
+    Result<void> open(const QByteArray &path, bool noFollow);
+    /// Reads and orders all entries ("." and ".." left out).
+    Result<void> readEntries();
+
+    const std::vector<Entry> &entries() const { return m_entries; }
+    /// statx of an entry (a link is not followed).
+    Status status(const Entry &entry) const;
+    /// Whether an entry is a system object: a special file, or the DOS system bit is set
+    /// (user.DOSATTRIB as Samba writes it, or the NTFS attribute).
+    bool isSystem(const Entry &entry, const Status &status) const;
+    /// The folder's own path bytes with a trailing "/".
+    const QByteArray &pathBytes() const { return m_path; }
+
+    /// The NTFS-like order of two names: ordinal comparison of their upper-cased forms.
+    static bool lessByUpperName(const QString &a, const QString &b);
+    /// Windows-style wildcard test of a filter piece ("*", "?", case-insensitive; a trailing
+    /// ".*" also matches names without a dot).
+    static bool matchesFilter(const QString &pattern, const QString &name);
+
+private:
+    int m_fd = -1;
+    QByteArray m_path;
+    std::vector<Entry> m_entries;
+    bool m_checkAttributes = true; ///< the file system can hold DOS attributes
+};

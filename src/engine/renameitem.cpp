@@ -1,0 +1,73 @@
+#include "renameitem.h"
+
+#include <QLocale>
+
+qsizetype CRenameItem::titleLength(const QString &name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    return dot < 0 ? name.size() : dot;
+}
+
+QString CRenameItem::title() const
+{
+    return m_strName.left(titleLength(m_strName));
+}
+
+QString CRenameItem::extension() const
+{
+    return m_strName.mid(titleLength(m_strName));
+}
+
+QString CRenameItem::extensionLower() const
+{
+    return extension().toLower();
+}
+
+QString CRenameItem::sizeText() const
+{
+    return QString::number(m_nSize);
+}
+
+QString CRenameItem::sizeGroupedText() const
+{
+    QLocale locale = QLocale::system();
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(m_nSize);
+}
+
+QString CRenameItem::relativePath() const
+{
+    if (!m_pParent)
+        return m_strSubPath;
+    return m_pParent->relativePath() + m_strSubPath;
+}
+
+QString CRenameItem::joinFolder(const QString &baseFolder, const QString &relativePath)
+{
+    if (baseFolder.endsWith(u'/')) // the root
+        return baseFolder + relativePath;
+    QString folder;
+    folder.reserve(baseFolder.size() + 1 + relativePath.size());
+    folder += baseFolder;
+    folder += u'/';
+    folder += relativePath;
+    return folder;
+}
+
+QString CRenameItem::folder() const
+{
+    return joinFolder(m_strBaseFolder, relativePath());
+}
+
+QString CRenameItem::folderDisplay() const
+{
+    QString f = folder();
+    if (f.size() > 1)
+        f.chop(1);
+    return f;
+}
+
+QString CRenameItem::fullPath() const
+{
+    return folder() + m_strName;
+}
