@@ -233,7 +233,8 @@ void CRenameBase::startSearch()
     run->list = TargetMode::Folder;
     run->folder = m_strCurrentFolder;
     run->filters = m_filterList.isEmpty() ? QStringList{QStringLiteral("*")} : m_filterList;
-    run->allFiles = run->filters == QStringList{QStringLiteral("*")};
+    run->allFiles = run->filters == QStringList{QStringLiteral("*")} ||
+                    run->filters == QStringList{QStringLiteral("*.*")};
     run->recursive = m_settings.enableSub;
     run->depthLimit = std::max(0, m_settings.recursiveDepth);
     run->hideSystem = m_settings.hideSystemFile;

@@ -1,0 +1,59 @@
+// Loading and saving the page settings of CRenameBase.
+#include "renamebase.h"
+
+#include "core/inifile.h"
+
+#include <algorithm>
+
+void CRenameBase::LoadSettings(CIniFile &ini)
+{
+    const QString section = GetSection();
+    const QString destination = section + QStringLiteral("Destination");
+    Settings s;
+    s.enableSub = ini.GetInt(section, QStringLiteral("EnableSub"), 0) != 0;
+    s.recursiveDepth = std::max(0, ini.GetInt(section, QStringLiteral("RecursiveDepth"), 0));
+    s.numberingBase = ini.GetInt(section, QStringLiteral("NumberingBase"), 0);
+    s.numberingStep = ini.GetInt(section, QStringLiteral("NumberingStep"), 1);
+    s.numberType = ini.GetInt(section, QStringLiteral("NumberType"), NumberDecimal);
+    s.useUpdatedTime = ini.GetInt(section, QStringLiteral("UseUpdatedTime"), 1) != 0;
+    s.hideSystemFile = ini.GetInt(section, QStringLiteral("HideSystemFile"), 1) != 0;
+    s.showInGroup = std::max(0, ini.GetInt(section, QStringLiteral("ShowInGroup"), 0));
+    s.modeExec = ini.GetInt(section, QStringLiteral("ModeExec"), 0);
+    s.copyFolderStructure = ini.GetInt(destination, QStringLiteral("CopyFolderStructure"), 0) != 0;
+    s.duplicateFormat =
+        ini.GetString(section, QStringLiteral("DuplicateFormat"), QStringLiteral("(?)"));
+    s.duplicateIndex = ini.GetInt(section, QStringLiteral("DuplicateIndex"), 1);
+    s.duplicateSuffix = ini.GetInt(section, QStringLiteral("DuplicateSuffix"), 1);
+    s.duplicateNumberingBase = ini.GetInt(section, QStringLiteral("DuplicateNumberingBase"), 1);
+    s.duplicateNumberingStep = ini.GetInt(section, QStringLiteral("DuplicateNumberingStep"), 1);
+    const QString rename = QStringLiteral("Rename");
+    s.useScript = ini.GetInt(rename, QStringLiteral("UseScript"), 0) != 0;
+    s.scriptLanguage =
+        ini.GetString(rename, QStringLiteral("ScriptLanguage"), QStringLiteral("VBScript"));
+    setSettings(s);
+}
+
+void CRenameBase::SaveSettings(CIniFile &ini) const
+{
+    const QString section = GetSection();
+    const QString destination = section + QStringLiteral("Destination");
+    const Settings &s = m_settings;
+    ini.WriteInt(section, QStringLiteral("EnableSub"), s.enableSub ? 1 : 0);
+    ini.WriteInt(section, QStringLiteral("RecursiveDepth"), s.recursiveDepth);
+    ini.WriteInt(section, QStringLiteral("NumberingBase"), s.numberingBase);
+    ini.WriteInt(section, QStringLiteral("NumberingStep"), s.numberingStep);
+    ini.WriteInt(section, QStringLiteral("NumberType"), s.numberType);
+    ini.WriteInt(section, QStringLiteral("UseUpdatedTime"), s.useUpdatedTime ? 1 : 0);
+    ini.WriteInt(section, QStringLiteral("HideSystemFile"), s.hideSystemFile ? 1 : 0);
+    ini.WriteInt(section, QStringLiteral("ShowInGroup"), s.showInGroup);
+    ini.WriteInt(section, QStringLiteral("ModeExec"), s.modeExec);
+    ini.WriteInt(destination, QStringLiteral("CopyFolderStructure"), s.copyFolderStructure ? 1 : 0);
+    ini.WriteString(section, QStringLiteral("DuplicateFormat"), s.duplicateFormat);
+    ini.WriteInt(section, QStringLiteral("DuplicateIndex"), s.duplicateIndex);
+    ini.WriteInt(section, QStringLiteral("DuplicateSuffix"), s.duplicateSuffix);
+    ini.WriteInt(section, QStringLiteral("DuplicateNumberingBase"), s.duplicateNumberingBase);
+    ini.WriteInt(section, QStringLiteral("DuplicateNumberingStep"), s.duplicateNumberingStep);
+    const QString rename = QStringLiteral("Rename");
+    ini.WriteInt(rename, QStringLiteral("UseScript"), s.useScript ? 1 : 0);
+    ini.WriteString(rename, QStringLiteral("ScriptLanguage"), s.scriptLanguage);
+}

@@ -1,0 +1,498 @@
+#include "core/filename.h"
+#include "engine/folderscan.h"
+#include "engine/renamebase.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+/// A page whose rule returns a fixed expression (or the name when none is set).
+class TestPage : public CRenameBase
+{
+public:
+    TestPage()
+        : CRenameBase(QStringLiteral("Rename"))
+    {
+    }
+    QString rule;
+    bool folders = false;
+    QString GetHintText() override { return {}; }
+    void ApplyPreset(int, const QString &, const QString &, const QString &, bool) override {}
+    QString ApplyRule(const CRenameItem *item) override
+    {
+        return rule.isNull() ? item->m_strName : rule;
+    }
+    int TargetsFolders() override { return folders; }
+    QString NewNameExpression() const override { return rule; }
+    /// Adds a file-mode row by hand.
+    CRenameItem *add(const QString &name, const QString &base = QStringLiteral("/data"),
+                     const QString &sub = QString(), CRenameItem *parent = nullptr,
+                     bool folder = false, quint64 size = 0)
+    {
+        return AddItem(TargetMode::File, parent, base, sub, name, folder, size, FileTime(),
+                       FileTime());
+    }
+};
+
+void touch(const QString &path)
+{
+    const int fd = ::open(FileName::encode(path).constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+}
+
+QStringList names(TestPage &page)
+{
+    QStringList out;
+    for (int i = 0; i < page.rowCount(); ++i)
+        out << page.item(i)->relativePath() + page.item(i)->m_strName;
+    return out;
+}
+
+} // namespace
+
+class tst_RenameBase : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void titleAndExtension_data();
+    void titleAndExtension();
+    void numbering_data();
+    void numbering();
+    void metaExpressions_data();
+    void metaExpressions();
+    void naturalCompare_data();
+    void naturalCompare();
+    void parseFilter_data();
+    void parseFilter();
+    void matchesFilter_data();
+    void matchesFilter();
+    void folderItemKeepsName();
+    void groupNumberingRestarts();
+    void sortBySizeFoldersFirst();
+    void typedNameSurvivesUntilRecompute();
+    void deleteRowReparentsChildren();
+    void columnLayout();
+    void gatherOrderAndDepth();
+    void gatherBadNames();
+    void gatherAsyncBatches();
+    void droppedPaths();
+};
+
+void tst_RenameBase::titleAndExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<QString>("ext");
+    QTest::newRow("no dot") << "README"
+                            << "README"
+                            << "";
+    QTest::newRow("leading only dot") << ".profile"
+                                      << ""
+                                      << ".profile";
+    QTest::newRow("two dots") << "a.b.c"
+                              << "a.b"
+                              << ".c";
+    QTest::newRow("trailing dot") << "a."
+                                  << "a"
+                                  << ".";
+    QTest::newRow("upper ext") << "IMG.JPG"
+                               << "IMG"
+                               << ".JPG";
+}
+
+void tst_RenameBase::titleAndExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, title);
+    QFETCH(QString, ext);
+    CRenameItem item;
+    item.m_strName = name;
+    QCOMPARE(item.title(), title);
+    QCOMPARE(item.extension(), ext);
+    QCOMPARE(item.extensionLower(), ext.toLower());
+}
+
+void tst_RenameBase::numbering_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<int>("type");
+    QTest::addColumn<int>("base");
+    QTest::addColumn<int>("number");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("first row") << "IMG_???" << 0 << 1 << 0 << "IMG_001";
+    QTest::newRow("third row") << "IMG_???" << 0 << 1 << 2 << "IMG_003";
+    QTest::newRow("hex start 9") << "IMG_???" << 1 << 9 << 0 << "IMG_009";
+    QTest::newRow("hex a") << "IMG_???" << 1 << 9 << 1 << "IMG_00a";
+    QTest::newRow("field widens") << "??" << 0 << 123 << 0 << "123";
+    QTest::newRow("alpha 0") << "??" << 2 << 0 << 0 << "aa";
+    QTest::newRow("alpha 25") << "??" << 2 << 0 << 25 << "az";
+    QTest::newRow("alpha 26") << "??" << 2 << 0 << 26 << "ba";
+    QTest::newRow("alpha shortest run everywhere") << "???"
+                                                      "-?"
+                                                   << 2 << 1 << 0 << "bbb-b";
+    QTest::newRow("decimal runs own width") << "???"
+                                               "-?"
+                                            << 0 << 1 << 0 << "001-1";
+    QTest::newRow("same value all runs") << "a?b??" << 0 << 5 << 0 << "a5b05";
+    QTest::newRow("percent kept") << "100%_?" << 0 << 2 << 0 << "100%_2";
+    QTest::newRow("negative") << "???" << 0 << -1 << 0 << "-01";
+    QTest::newRow("unknown type stays") << "x??" << 7 << 1 << 0 << "x??";
+}
+
+void tst_RenameBase::numbering()
+{
+    QFETCH(QString, expr);
+    QFETCH(int, type);
+    QFETCH(int, base);
+    QFETCH(int, number);
+    QFETCH(QString, expected);
+    TestPage page;
+    page.setNumbering(base, 1, type);
+    CRenameItem item;
+    QCOMPARE(page.ApplyNumbering(&item, expr, number), expected);
+    QCOMPARE(page.ApplyNumbering(&item, expr, -1), expr); // -1 leaves the runs
+}
+
+void tst_RenameBase::metaExpressions_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<bool>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("title date ext") << "\\t_\\Y\\m\\d\\e" << false << "photo_20240305.jpg";
+    QTest::newRow("no leading zero") << "\\#m-\\#d-\\#H" << false << "3-5-7";
+    QTest::newRow("folder names") << "\\F_\\f" << false << "data_2024";
+    QTest::newRow("path escaped") << "\\P" << false << "%data%2024%";
+    QTest::newRow("path with script") << "\\P" << true << "/data/2024/";
+    QTest::newRow("sizes") << "\\:|\\;" << false
+                           << QStringLiteral("1234567|%1").arg(QLocale::system().toString(1234567));
+    QTest::newRow("empty is current name") << "" << false << "photo.jpg";
+    QTest::newRow("unknown escape kept") << "\\q\\\\t" << false << "\\q\\photo";
+    QTest::newRow("random digits") << "**" << false << "##";
+}
+
+void tst_RenameBase::metaExpressions()
+{
+    QFETCH(QString, expr);
+    QFETCH(bool, script);
+    QFETCH(QString, expected);
+    TestPage page;
+    page.setSynchronous(true);
+    page.setUseScript(script);
+    page.rule = expr;
+    CRenameItem *item = page.add(QStringLiteral("photo.jpg"), QStringLiteral("/data"),
+                                 QStringLiteral("2024/"), nullptr, false, 1234567);
+    item->m_dtUpdated = FileTime::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+    const QString name = page.GetNewName(item, 0);
+    if (expected == u"##") {
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d\\d$")).match(name).hasMatch());
+        return;
+    }
+    QCOMPARE(name, expected);
+}
+
+void tst_RenameBase::naturalCompare_data()
+{
+    QTest::addColumn<QString>("a");
+    QTest::addColumn<QString>("b");
+    QTest::addColumn<int>("order");
+    QTest::newRow("numbers by value") << "img2"
+                                      << "img10" << -1;
+    QTest::newRow("leading numbers") << "10x"
+                                     << "9x" << 1;
+    QTest::newRow("case ignored") << "ABC"
+                                  << "abc" << 0;
+    QTest::newRow("decimal fraction") << "v1.5"
+                                      << "v1.25" << 1;
+    QTest::newRow("only first number") << "x1y10"
+                                       << "x1y2" << -1;
+    QTest::newRow("plain text") << "apple"
+                                << "banana" << -1;
+    QTest::newRow("huge numbers") << QString(400, u'9') << QString(401, u'9') << -1;
+}
+
+void tst_RenameBase::naturalCompare()
+{
+    QFETCH(QString, a);
+    QFETCH(QString, b);
+    QFETCH(int, order);
+    QCOMPARE(CRenameBase::naturalCompare(a, b), order);
+    QCOMPARE(CRenameBase::naturalCompare(b, a), -order);
+}
+
+void tst_RenameBase::parseFilter_data()
+{
+    QTest::addColumn<QString>("filter");
+    QTest::addColumn<QStringList>("list");
+    QTest::newRow("extensions") << "jpg;png" << QStringList{"*.jpg", "*.png"};
+    QTest::newRow("dotted piece") << "a.b" << QStringList{"*a.b*"};
+    QTest::newRow("empty") << "" << QStringList{"*.*"};
+    QTest::newRow("colon and wildcards") << "*.txt:IMG_*.*" << QStringList{"*.txt", "IMG_*.*"};
+    QTest::newRow("stray separators") << ";;jpg;" << QStringList{"*.jpg"};
+}
+
+void tst_RenameBase::parseFilter()
+{
+    QFETCH(QString, filter);
+    QFETCH(QStringList, list);
+    QCOMPARE(CRenameBase::parseFilter(filter), list);
+}
+
+void tst_RenameBase::matchesFilter_data()
+{
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("case-insensitive") << "*.jpg"
+                                      << "A.JPG" << true;
+    QTest::newRow("star dot star no dot") << "*.*"
+                                          << "README" << true;
+    QTest::newRow("question mark") << "a?c"
+                                   << "abc" << true;
+    QTest::newRow("too short") << "a?c"
+                               << "ac" << false;
+    QTest::newRow("star dot matches no ext") << "*."
+                                             << "README" << true;
+    QTest::newRow("many stars no blowup")
+        << QString(60, u'*') + u'x' << QString(5000, u'a') << false;
+}
+
+void tst_RenameBase::matchesFilter()
+{
+    QFETCH(QString, pattern);
+    QFETCH(QString, name);
+    QFETCH(bool, match);
+    QCOMPARE(FolderScan::matchesFilter(pattern, name), match);
+}
+
+void tst_RenameBase::folderItemKeepsName()
+{
+    TestPage page;
+    page.setSynchronous(true);
+    page.rule = QStringLiteral("X");
+    CRenameItem *folder =
+        page.add(QStringLiteral("dir"), QStringLiteral("/data"), QString(), nullptr, true);
+    QCOMPARE(page.GetNewName(folder, 0), QStringLiteral("dir"));
+    folder->m_bNewNameValid = 0;
+    page.folders = true;
+    QCOMPARE(page.GetNewName(folder, 0), QStringLiteral("X"));
+}
+
+void tst_RenameBase::groupNumberingRestarts()
+{
+    TestPage page;
+    page.setSynchronous(true);
+    page.setTargetMode(CRenameBase::TargetMode::File);
+    page.rule = QStringLiteral("n?");
+    page.add(QStringLiteral("b"), QStringLiteral("/x"));
+    page.add(QStringLiteral("a"), QStringLiteral("/y"));
+    page.add(QStringLiteral("c"), QStringLiteral("/x"));
+    page.add(QStringLiteral("d"), QStringLiteral("/y"));
+    page.SetGroupMode(CRenameBase::GroupInFolder);
+    page.sortItems(CRenameBase::ColumnName, true);
+    QCOMPARE(names(page), (QStringList{"b", "c", "a", "d"}));
+    QStringList got;
+    for (int i = 0; i < page.rowCount(); ++i)
+        got << page.newName(i);
+    QCOMPARE(got, (QStringList{"n0", "n1", "n0", "n1"}));
+    // Descending keeps the group order, reverses inside the groups.
+    page.sortItems(CRenameBase::ColumnName, false);
+    QCOMPARE(names(page), (QStringList{"c", "b", "d", "a"}));
+}
+
+void tst_RenameBase::sortBySizeFoldersFirst()
+{
+    TestPage page;
+    page.setSynchronous(true);
+    page.setTargetMode(CRenameBase::TargetMode::File);
+    page.add(QStringLiteral("big"), QStringLiteral("/a"), {}, nullptr, false, 100);
+    page.add(QStringLiteral("dir"), QStringLiteral("/a"), {}, nullptr, true, 0);
+    page.add(QStringLiteral("small2"), QStringLiteral("/c"), {}, nullptr, false, 5);
+    page.add(QStringLiteral("small1"), QStringLiteral("/b"), {}, nullptr, false, 5);
+    page.sortItems(CRenameBase::ColumnSize, true);
+    QCOMPARE(names(page), (QStringList{"dir", "small1", "small2", "big"}));
+    page.shuffle();
+    QCOMPARE(page.rowCount(), 4);
+    for (int i = 1; i < page.rowCount(); ++i)
+        QVERIFY(page.item(i - 1)->m_nShuffleKey <= page.item(i)->m_nShuffleKey);
+}
+
+void tst_RenameBase::typedNameSurvivesUntilRecompute()
+{
+    TestPage page;
+    page.setSynchronous(true);
+    page.setTargetMode(CRenameBase::TargetMode::File);
+    page.rule = QStringLiteral("R");
+    page.add(QStringLiteral("a"));
+    page.add(QStringLiteral("b"));
+    QCOMPARE(page.newName(0), QStringLiteral("R"));
+    QVERIFY(page.setTypedNewName(0, QStringLiteral("typed")));
+    QVERIFY(!page.setTypedNewName(0, QString()));
+    page.sortItems(CRenameBase::ColumnName, true); // no "?": the order does not recompute
+    QCOMPARE(page.newName(0), QStringLiteral("typed"));
+    page.RefreshPreview();
+    QCOMPARE(page.newName(0), QStringLiteral("R"));
+}
+
+void tst_RenameBase::deleteRowReparentsChildren()
+{
+    TestPage page;
+    page.setSynchronous(true);
+    page.setTargetMode(CRenameBase::TargetMode::File);
+    CRenameItem *top =
+        page.add(QStringLiteral("top"), QStringLiteral("/base"), QString(), nullptr, true);
+    CRenameItem *mid =
+        page.add(QStringLiteral("mid"), QStringLiteral("/base"), QStringLiteral("top/"), top, true);
+    CRenameItem *leaf =
+        page.add(QStringLiteral("leaf"), QStringLiteral("/base"), QStringLiteral("mid/"), mid);
+    QCOMPARE(leaf->fullPath(), QStringLiteral("/base/top/mid/leaf"));
+    QVERIFY(page.deleteRows({0}));
+    QCOMPARE(page.rowCount(), 2);
+    QCOMPARE(mid->m_pParent, nullptr);
+    QCOMPARE(mid->m_strBaseFolder, QStringLiteral("/base/top"));
+    QCOMPARE(mid->fullPath(), QStringLiteral("/base/top/mid"));
+    QCOMPARE(leaf->fullPath(), QStringLiteral("/base/top/mid/leaf"));
+    QVERIFY(page.deleteRows({1}));
+    QVERIFY(mid->m_listChildren.isEmpty());
+}
+
+void tst_RenameBase::columnLayout()
+{
+    TestPage page;
+    QCOMPARE(page.columnLayoutKey(CRenameBase::TargetMode::File),
+             QStringLiteral("ListCtrl-1001-0-0"));
+    const QList<CRenameBase::ColumnLayout> cols{{120, 0, 0}, {80, 2, 0}, {60, 1, 3}};
+    const QString value = CRenameBase::formatColumnLayout(cols, 1, false);
+    QCOMPARE(value, QStringLiteral("120,0,0,80,2,0,60,1,3,-2"));
+    QList<CRenameBase::ColumnLayout> back;
+    int sort = 0;
+    bool asc = true;
+    QVERIFY(CRenameBase::parseColumnLayout(value, back, sort, asc));
+    QCOMPARE(back.size(), 3);
+    QCOMPARE(back[2].extra, 3);
+    QCOMPARE(sort, 1);
+    QVERIFY(!asc);
+    QVERIFY(!CRenameBase::parseColumnLayout(QStringLiteral("1,2,x"), back, sort, asc));
+}
+
+void tst_RenameBase::gatherOrderAndDepth()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    touch(root + "/b.txt");
+    touch(root + "/A.jpg");
+    touch(root + "/_c.JPG");
+    touch(root + "/a10.jpg");
+    QDir(root).mkpath("sub/deeper");
+    touch(root + "/sub/s.jpg");
+    touch(root + "/sub/deeper/d.jpg");
+    QVERIFY(::mkfifo(QFile::encodeName(root + "/fifo.jpg").constData(), 0644) == 0);
+    QVERIFY(QFile::link(root + "/sub", root + "/sub/loop"));
+
+    TestPage page;
+    page.setSynchronous(true);
+    page.setCurrentFolder(root);
+    page.setFilterText(QStringLiteral("jpg"));
+    page.Reload(true);
+    // NTFS order: upper-cased names compared ordinally ("_" sorts after letters).
+    QCOMPARE(names(page), (QStringList{"A.jpg", "a10.jpg", "_c.JPG"}));
+
+    page.setRecursion(true, 1);
+    page.Reload(true);
+    QCOMPARE(names(page), (QStringList{"sub/s.jpg", "A.jpg", "a10.jpg", "_c.JPG"}));
+    page.setRecursion(true, 0);
+    page.setFilterText(QStringLiteral("*"));
+    page.folders = true;
+    page.Reload(true);
+    const QStringList all = names(page);
+    QVERIFY(all.contains("sub/deeper/d.jpg"));
+    QVERIFY(all.contains("sub/loop"));  // listed, not followed
+    QVERIFY(!all.contains("fifo.jpg")); // a special file is a system object
+    QVERIFY(!all.join(',').contains("loop/"));
+    page.setHideSystemFile(false);
+    page.Reload(true);
+    QVERIFY(names(page).contains("fifo.jpg"));
+
+    // A wildcard matched twice lists the object twice.
+    page.setRecursion(false, 0);
+    page.setFilterText(QStringLiteral("A*.*;*.jpg"));
+    page.Reload(true);
+    QCOMPARE(names(page).count("A.jpg"), 2);
+}
+
+void tst_RenameBase::gatherBadNames()
+{
+    QTemporaryDir dir;
+    const QByteArray raw = QFile::encodeName(dir.path()) + "/bad\xff\xfe.txt";
+    const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+    const QString longName = QString(251, u'x') + QStringLiteral(".txt");
+    touch(dir.path() + u'/' + longName);
+    TestPage page;
+    page.setSynchronous(true);
+    page.setCurrentFolder(dir.path());
+    page.Reload(true);
+    QCOMPARE(page.rowCount(), 2);
+    const QByteArray back = FileName::encode(page.item(0)->fullPath());
+    QCOMPARE(back, raw);
+    QCOMPARE(page.item(1)->m_strName, longName);
+    ::unlink(raw.constData());
+}
+
+void tst_RenameBase::gatherAsyncBatches()
+{
+    QTemporaryDir dir;
+    for (int i = 0; i < 3000; ++i)
+        touch(dir.path() + QStringLiteral("/f%1").arg(i));
+    TestPage page;
+    page.rule = QStringLiteral("IMG_????");
+    QSignalSpy inserted(&page, &CRenameBase::rowsInserted);
+    QSignalSpy changed(&page, &CRenameBase::listChanged);
+    page.setCurrentFolder(dir.path());
+    page.Reload(true);
+    QVERIFY(page.isSearching());
+    page.waitForIdle();
+    QCOMPARE(page.rowCount(), 3000);
+    QVERIFY(inserted.size() >= 1);
+    QVERIFY(inserted.size() < 100); // batches, never a signal per row
+    QCOMPARE(changed.size(), 1);
+    page.RefreshPreview(); // on the preview thread: more rows than are done inline
+    page.waitForIdle();
+    QCOMPARE(page.displayNewName(2999), QStringLiteral("IMG_2999"));
+    QCOMPARE(changed.size(), 2);
+    // A reload while searching stops the old search cleanly.
+    page.Reload(true);
+    page.Reload(true);
+    page.waitForIdle();
+    QCOMPARE(page.rowCount(), 3000);
+}
+
+void tst_RenameBase::droppedPaths()
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath("d/e");
+    touch(dir.path() + "/f.txt");
+    touch(dir.path() + "/d/e/g.txt");
+    TestPage page;
+    page.setSynchronous(true);
+    page.setTargetMode(CRenameBase::TargetMode::File);
+    QCOMPARE(page.addDroppedPaths({dir.path() + "/d"}), 0); // folders are not targets
+    QCOMPARE(page.addDroppedPaths({dir.path() + "/f.txt", dir.path() + "/missing"}), 1);
+    page.setRecursion(true, 0);
+    page.folders = true;
+    QCOMPARE(page.addDroppedPaths({dir.path() + "/d/"}), 3);
+    QCOMPARE(names(page), (QStringList{"f.txt", "d", "d/e", "d/e/g.txt"}));
+    QCOMPARE(page.item(3)->fullPath(), dir.path() + "/d/e/g.txt");
+    QCOMPARE(page.item(1)->m_strBaseFolder, dir.path());
+}
+
+QTEST_GUILESS_MAIN(tst_RenameBase)
+#include "tst_renamebase.moc"
