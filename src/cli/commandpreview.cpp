@@ -1,9 +1,210 @@
 #include "commands.h"
+#include "targetoptions.h"
+
+#include "core/filename.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 
-int runPreview(const QStringList &)
+namespace {
+
+enum class Format { Table, Tsv, Json };
+
+const char kPreviewUsage[] =
+    "Usage: vexmoor-cli preview [OPTIONS...] FOLDER\n"
+    "       vexmoor-cli preview [OPTIONS...] --files PATH...\n"
+    "\n"
+    "Shows every target with its current and new name; nothing on disk changes.\n"
+    "\n";
+
+/// Writes bytes to stdout through one large buffer.
+class Output
 {
-    std::fputs("vexmoor-cli: 'preview' is not available yet\n", stderr);
-    return ExitUsage;
+public:
+    ~Output() { flush(); }
+    void add(const QByteArray &bytes)
+    {
+        m_buffer += bytes;
+        if (m_buffer.size() > (1 << 20))
+            flush();
+    }
+    void add(const char *text) { add(QByteArray(text)); }
+    void flush()
+    {
+        if (!m_buffer.isEmpty())
+            std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
+        m_buffer.clear();
+    }
+
+private:
+    QByteArray m_buffer;
+};
+
+/// A name for tsv: the bytes as stored, with tab, line breaks and backslash escaped so that
+/// every row stays one line of three fields.
+QByteArray tsvField(const QString &text)
+{
+    QByteArray bytes = FileName::encode(text);
+    if (bytes.contains('\\') || bytes.contains('\t') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        QByteArray out;
+        for (char c : std::as_const(bytes)) {
+            switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+            }
+        }
+        return out;
+    }
+    return bytes;
+}
+
+/// A JSON string; escaped bytes of names that are not UTF-8 appear as their \udcXX escapes.
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out = "\"";
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'"' || c == u'\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || (c >= 0xd800 && c <= 0xdfff)) {
+            out += QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0');
+        } else {
+            out += QString(ch).toUtf8();
+        }
+    }
+    // Pairs of surrogates came through one by one above; that is valid JSON too.
+    out += '"';
+    return out;
+}
+
+/// Display width of a text for the table (one column per UTF-16 unit, tabs and breaks shown
+/// as escapes).
+QString tableText(const QString &text)
+{
+    QString t = text;
+    t.replace(u'\t', QStringLiteral("\\t"));
+    t.replace(u'\n', QStringLiteral("\\n"));
+    t.replace(u'\r', QStringLiteral("\\r"));
+    return t;
+}
+
+} // namespace
+
+int runPreview(const QStringList &args)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(kPreviewUsage, stdout);
+        std::fputs(qPrintable(targetOptionsHelp()), stdout);
+        std::fputs("Output:\n  --format KIND           table (default), tsv or json\n", stdout);
+        return ExitSuccess;
+    }
+    TargetOptions options;
+    QMap<QString, QString> own;
+    QString error;
+    if (!parseTargetOptions(args, {{QStringLiteral("--format"), true}}, options, own, error)) {
+        std::fprintf(stderr, "vexmoor-cli preview: %s\n%s", qPrintable(error), kPreviewUsage);
+        return ExitUsage;
+    }
+    Format format = Format::Table;
+    if (own.contains(QStringLiteral("--format"))) {
+        const QString f = own.value(QStringLiteral("--format"));
+        if (f == u"tsv")
+            format = Format::Tsv;
+        else if (f == u"json")
+            format = Format::Json;
+        else if (f != u"table") {
+            std::fputs("vexmoor-cli preview: --format must be one of: table, tsv, json\n", stderr);
+            return ExitUsage;
+        }
+    }
+    std::unique_ptr<CRenameBase> page = createRulePage(options, error);
+    if (!page) {
+        std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(error));
+        return ExitUsage;
+    }
+    const int missing = gatherTargets(*page, options);
+    if (missing > 0)
+        std::fprintf(stderr, "vexmoor-cli preview: %d path(s) not found\n", missing);
+
+    Output out;
+    const int rows = page->rowCount();
+    if (format == Format::Tsv) {
+        for (int r = 0; r < rows; ++r) {
+            const CRenameItem *item = page->item(r);
+            QByteArray line = tsvField(item->m_strName);
+            line += '\t';
+            line += tsvField(page->newName(r));
+            line += '\t';
+            line += tsvField(item->folderDisplay());
+            line += '\n';
+            out.add(line);
+        }
+    } else if (format == Format::Json) {
+        out.add("[");
+        for (int r = 0; r < rows; ++r) {
+            const CRenameItem *item = page->item(r);
+            const QString newName = page->newName(r);
+            QByteArray obj = r ? ",\n {" : "\n {";
+            obj += "\"name\": " + jsonString(item->m_strName);
+            obj += ", \"newName\": " + jsonString(newName);
+            obj += ", \"folder\": " + jsonString(item->folderDisplay());
+            obj += ", \"isFolder\": ";
+            obj += item->m_bFolder ? "true" : "false";
+            obj += ", \"size\": " + QByteArray::number(item->m_nSize);
+            obj += ", \"changed\": ";
+            obj += newName != item->m_strName ? "true" : "false";
+            obj += "}";
+            out.add(obj);
+        }
+        out.add(rows ? "\n]\n" : "]\n");
+    } else {
+        const bool terminal = ::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
+        const QString h0 = QStringLiteral("Current Name"), h1 = QStringLiteral("New Name"),
+                      h2 = QStringLiteral("In Folder");
+        constexpr qsizetype kMaxWidth = 60; // longer names overflow their column
+        qsizetype w0 = h0.size(), w1 = h1.size();
+        for (int r = 0; r < rows; ++r) {
+            w0 = std::max(w0, std::min(kMaxWidth, tableText(page->item(r)->m_strName).size()));
+            w1 = std::max(w1, std::min(kMaxWidth, tableText(page->newName(r)).size()));
+        }
+        auto cell = [](const QString &text, qsizetype width) {
+            QByteArray b = FileName::encode(text);
+            if (text.size() < width)
+                b += QByteArray(width - text.size(), ' ');
+            return b;
+        };
+        out.add(cell(h0, w0) + "  " + cell(h1, w1) + "  " + FileName::encode(h2) + "\n");
+        for (int r = 0; r < rows; ++r) {
+            const CRenameItem *item = page->item(r);
+            const QString name = tableText(item->m_strName);
+            const QString newName = tableText(page->newName(r));
+            QByteArray line = cell(name, w0) + "  ";
+            const bool dim = terminal && page->newName(r) == item->m_strName;
+            if (dim)
+                line += "\x1b[2m";
+            line += cell(newName, w1);
+            if (dim)
+                line += "\x1b[0m";
+            line += "  " + FileName::encode(tableText(item->folderDisplay())) + "\n";
+            out.add(line);
+        }
+    }
+    out.flush();
+    std::fflush(stdout);
+    return missing > 0 ? ExitSomeFailed : ExitSuccess;
 }

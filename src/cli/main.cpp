@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "core/filename.h"
 #include "core/folders.h"
 #include "core/version.h"
 
@@ -7,6 +8,7 @@
 #include <QTextStream>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <map>
 
@@ -37,7 +39,10 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("vexmoor-cli"));
     QCoreApplication::setApplicationVersion(vexmoorVersion());
 
-    QStringList args = app.arguments().mid(1);
+    // Arguments are decoded like file names so that paths that are not UTF-8 keep their bytes.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << FileName::decode(argv[i], qsizetype(std::strlen(argv[i])));
     while (!args.isEmpty() && args.first().startsWith(u'-')) {
         const QString opt = args.takeFirst();
         if (opt == u"--version") {

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "engine/renamebase.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+/// The target and rule options shared by `preview` and `rename`: what to list (a folder, or
+/// paths as if dropped) and how new names are made.
+struct TargetOptions
+{
+    enum class Targets { Files, Folders, Both };
+
+    bool fileMode = false; ///< --files: paths as if dropped
+    QString folder;        ///< folder mode: the folder (absolute, no trailing "/")
+    QStringList paths;     ///< file mode: absolute paths
+
+    int method = 0; ///< 0 wildcard, 1 regexp, 2 translate
+    QString search = QStringLiteral("*");
+    QString replace;
+    bool caseSensitive = false;
+    bool completeMatch = false;
+    QString filter = QStringLiteral("*");
+    bool recursive = false;
+    int depth = 0;
+    Targets targets = Targets::Files;
+    bool showSystem = false;
+    int start = 0;
+    int step = 1;
+    int numberType = CRenameBase::NumberDecimal;
+    bool useUpdatedTime = true;
+    int groupCommand = CRenameBase::GroupNone;
+    int sortColumn = CRenameBase::kUnsorted; ///< a column, kShuffleColumn, or kUnsorted
+    bool descending = false;
+};
+
+/// An option a command takes besides the target options.
+struct CommandOption
+{
+    QString name;    ///< with the dashes, e.g. "--format"
+    bool takesValue; ///< "--name VALUE" or "--name=VALUE"
+};
+
+/// Parses args into options. Options of the command itself (own) go to ownValues (value, or
+/// "" for a switch). Returns false with a message in error on a usage error.
+bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own,
+                        TargetOptions &options, QMap<QString, QString> &ownValues, QString &error);
+
+/// The help text of the target options (for a command's --help).
+QString targetOptionsHelp();
+
+/// Creates the rule page for the options (synchronous, settings applied, rule set). Returns
+/// nullptr with a message in error when the rule is invalid (a bad regular expression).
+std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QString &error);
+
+/// Lists the targets on page (folder search or dropped paths) and computes every new name in
+/// display order. Returns the number of given paths that could not be listed (file mode).
+int gatherTargets(CRenameBase &page, const TargetOptions &options);
