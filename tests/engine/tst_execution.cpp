@@ -1,0 +1,535 @@
+#include "engine/execution.h"
+#include "engine/undolog.h"
+#include "engine/undorun.h"
+
+#include "core/filename.h"
+#include "core/platform/faultyfilesystem.h"
+#include "core/platform/realfilesystem.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using Platform::FaultyFileSystem;
+using Platform::RealFileSystem;
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return FileName::encode(path);
+}
+
+// Builds a tree from lines: "name" is a file holding its own name, "name/" a folder.
+void makeTree(const QString &root, const QStringList &lines)
+{
+    for (const QString &line : lines) {
+        const QString path = root + u'/' + line;
+        if (line.endsWith(u'/')) {
+            QCOMPARE(::mkdir(native(path.chopped(1)).constData(), 0755), 0);
+            continue;
+        }
+        const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY2(fd >= 0, qPrintable(path));
+        const QByteArray content = native(line);
+        QCOMPARE(::write(fd, content.constData(), size_t(content.size())), content.size());
+        ::close(fd);
+    }
+}
+
+// Lists a tree as "path:content" for files, "path/" for folders and "path@link" for links.
+void listTree(const QString &root, const QString &relative, QStringList &out)
+{
+    DIR *dir = ::opendir(native(root + relative).constData());
+    if (!dir)
+        return;
+    while (dirent *e = ::readdir(dir)) {
+        const QByteArray name(e->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QString rel = relative + u'/' + FileName::decode(name);
+        const QByteArray full = native(root + rel);
+        struct stat st;
+        ::lstat(full.constData(), &st);
+        if (S_ISDIR(st.st_mode)) {
+            out.append(rel.mid(1) + u'/');
+            listTree(root, rel, out);
+        } else if (S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(full.constData(), target, sizeof target);
+            out.append(rel.mid(1) + u'@' +
+                       FileName::decode(QByteArray(target, int(qMax<ssize_t>(0, n)))));
+        } else {
+            QByteArray content(int(st.st_size), '\0');
+            const int fd = ::open(full.constData(), O_RDONLY);
+            if (::read(fd, content.data(), size_t(content.size())) != st.st_size)
+                content = "?";
+            ::close(fd);
+            out.append(rel.mid(1) + u':' + FileName::decode(content));
+        }
+    }
+    ::closedir(dir);
+}
+
+QStringList tree(const QString &root)
+{
+    QStringList out;
+    listTree(root, QString(), out);
+    out.sort();
+    return out;
+}
+
+// Entries from lines "path>newName": path may hold a sub path ("s/x"), ends with "/" for a
+// folder, and starts with "^k " for a child of entry k. "$ROOT" in a new name is the root.
+QList<ExecutionEntry> makeEntries(const QString &root, const QStringList &lines)
+{
+    QList<ExecutionEntry> entries;
+    for (QString line : lines) {
+        ExecutionEntry e;
+        if (line.startsWith(u'^')) {
+            const qsizetype space = line.indexOf(u' ');
+            e.parent = line.mid(1, space - 1).toInt();
+            line = line.mid(space + 1);
+        }
+        const qsizetype arrow = line.indexOf(u'>');
+        QString path = line.left(arrow);
+        e.newName = line.mid(arrow + 1).replace(QStringLiteral("$ROOT"), root);
+        if (path.endsWith(u'/')) {
+            e.folder = true;
+            path.chop(1);
+        }
+        const qsizetype slash = path.lastIndexOf(u'/');
+        e.name = path.mid(slash + 1);
+        e.baseFolder = root;
+        e.subPath = path.left(slash + 1);
+        e.doneName = e.name;
+        e.destFolder = root;
+        entries.append(e);
+    }
+    for (ExecutionEntry &e : entries) {
+        if (e.parent >= 0)
+            e.subPath = entries.at(e.parent).name + u'/';
+    }
+    return entries;
+}
+
+class ScriptedErrors : public ErrorQuestion
+{
+public:
+    QList<ErrorChoice> answers;
+    int asked = 0;
+    ErrorChoice askError(const ItemQuestion &) override
+    {
+        ++asked;
+        return answers.isEmpty() ? ErrorChoice::Skip : answers.takeFirst();
+    }
+};
+
+class ScriptedConflicts : public ConflictQuestion
+{
+public:
+    QList<std::optional<ConflictChoice>> answers;
+    QList<ItemQuestion> questions;
+    int saved = 0;
+    Answer askConflict(const ItemQuestion &q, std::optional<ConflictChoice>,
+                       const NumberingSettings &numbering) override
+    {
+        questions.append(q);
+        return Answer{answers.isEmpty() ? std::nullopt : answers.takeFirst(), numbering};
+    }
+    void saveNumbering(const NumberingSettings &) override { ++saved; }
+};
+
+QString longName(char c)
+{
+    return QString(255, QChar(c));
+}
+
+} // namespace
+
+class tst_Execution : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void runAndUndo_data();
+    void runAndUndo();
+    void resolveTarget_data();
+    void resolveTarget();
+    void lineBreakIsRefusedBeforeAnything();
+    void errorTreatment_data();
+    void errorTreatment();
+    void conflictQuestionAndCancel();
+    void failAtItemThenUndo();
+    void crashPointSweep();
+    void unloggedModesKeepThePreviousLog();
+};
+
+void tst_Execution::runAndUndo_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<int>("conflict"); // -1: no preset (nobody asked: skip)
+    QTest::addColumn<bool>("subfolders");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("done");
+
+    const QString esc = QStringLiteral("caf") + QChar(char16_t(0xDCE9)); // the byte 0xE9 alone
+    const int skip = int(ConflictChoice::Skip);
+    const int number = int(ConflictChoice::AutoNumbering);
+    const int overwrite = int(ConflictChoice::OverwriteAll);
+
+    QTest::newRow("plain rename") << QStringList{"a"} << QStringList{"a>b"} << 0 << -1 << false
+                                  << QStringList{"b:a"} << 1;
+    QTest::newRow("swap with skip loses nothing")
+        << QStringList{"a", "b"} << QStringList{"a>b", "b>a"} << 0 << skip << false
+        << QStringList{"a:a", "b:b"} << 0;
+    QTest::newRow("swap with numbering loses nothing")
+        << QStringList{"a", "b"} << QStringList{"a>b", "b>a"} << 0 << number << false
+        << QStringList{"a:b", "b(1):a"} << 2;
+    QTest::newRow("chain shifting down")
+        << QStringList{"01", "02", "03"} << QStringList{"01>00", "02>01", "03>02"} << 0 << skip
+        << false << QStringList{"00:01", "01:02", "02:03"} << 3;
+    QTest::newRow("chain shifting up collides and skips")
+        << QStringList{"00", "01", "02"} << QStringList{"00>01", "01>02", "02>03"} << 0 << skip
+        << false << QStringList{"00:00", "01:01", "03:02"} << 1;
+    QTest::newRow("two sources to one target, numbered")
+        << QStringList{"b.txt", "x", "y"} << QStringList{"x>b.txt", "y>b.txt"} << 0 << number
+        << false << QStringList{"b(1).txt:x", "b(2).txt:y", "b.txt:b.txt"} << 2;
+    QTest::newRow("overwrite as chosen") << QStringList{"a", "b"} << QStringList{"a>b"} << 0
+                                         << overwrite << false << QStringList{"b:a"} << 1;
+    QTest::newRow("slash moves into a created folder")
+        << QStringList{"a"} << QStringList{"a>n/m/b"} << 0 << -1 << false
+        << QStringList{"n/", "n/m/", "n/m/b:a"} << 1;
+    QTest::newRow("dot-dot moves up") << QStringList{"s/", "s/a"} << QStringList{"s/a>../b"} << 0
+                                      << -1 << false << QStringList{"b:s/a", "s/"} << 1;
+    QTest::newRow("absolute new name") << QStringList{"s/", "a"} << QStringList{"a>$ROOT/s/./b"}
+                                       << 0 << -1 << false << QStringList{"s/", "s/b:a"} << 1;
+    QTest::newRow("folder renamed before its contents")
+        << QStringList{"d/", "d/x"} << QStringList{"d/>e", "^0 x>y"} << 0 << -1 << false
+        << QStringList{"e/", "e/y:d/x"} << 2;
+    QTest::newRow("contents renamed before their folder")
+        << QStringList{"d/", "d/x"} << QStringList{"^1 x>y", "d/>e"} << 0 << -1 << false
+        << QStringList{"e/", "e/y:d/x"} << 2;
+    QTest::newRow("unchanged folder is left alone")
+        << QStringList{"d/"} << QStringList{"d/>d"} << 0 << -1 << false << QStringList{"d/"} << 0;
+    QTest::newRow("case only") << QStringList{"a.txt"} << QStringList{"a.txt>A.txt"} << 0 << -1
+                               << false << QStringList{"A.txt:a.txt"} << 1;
+    QTest::newRow("comma and percent")
+        << QStringList{"a,b%d.txt", "x,"} << QStringList{"a,b%d.txt>c,/d%s,", "x,>y,z"} << 0 << -1
+        << false << QStringList{"c,/", "c,/d%s,:a,b%d.txt", "y,z:x,"} << 2;
+    QTest::newRow("255 bytes") << QStringList{longName('a')}
+                               << QStringList{longName('a') + ">" + longName('b')} << 0 << -1
+                               << false << QStringList{longName('b') + ":" + longName('a')} << 1;
+    QTest::newRow("not UTF-8") << QStringList{esc} << QStringList{esc + ">" + esc + "2"} << 0 << -1
+                               << false << QStringList{esc + "2:" + esc} << 1;
+    QTest::newRow("move to destination") << QStringList{"a", "dest/"} << QStringList{"a>b"} << 1
+                                         << -1 << false << QStringList{"dest/", "dest/b:a"} << 1;
+    QTest::newRow("move a folder with its listed child")
+        << QStringList{"d/", "d/x", "dest/"} << QStringList{"d/>e", "^0 x>y"} << 1 << -1 << false
+        << QStringList{"dest/", "dest/e/", "dest/y:d/x"} << 2;
+    QTest::newRow("move with create-subfolders")
+        << QStringList{"d/", "d/x", "dest/"} << QStringList{"d/>e", "^0 x>y"} << 1 << -1 << true
+        << QStringList{"d/", "dest/", "dest/e/", "dest/e/y:d/x"} << 2;
+    QTest::newRow("move never replaces")
+        << QStringList{"a", "dest/", "dest/b"} << QStringList{"a>b"} << 1 << -1 << false
+        << QStringList{"a:a", "dest/", "dest/b:dest/b"} << 0;
+    QTest::newRow("copy never replaces")
+        << QStringList{"a", "c", "dest/", "dest/b"} << QStringList{"a>b", "c>d"} << 2 << -1 << false
+        << QStringList{"a:a", "c:c", "dest/", "dest/b:dest/b", "dest/d:c"} << 1;
+    QTest::newRow("copy numbered")
+        << QStringList{"a", "dest/", "dest/b"} << QStringList{"a>b"} << 2 << number << false
+        << QStringList{"a:a", "dest/", "dest/b(1):a", "dest/b:dest/b"} << 1;
+    QTest::newRow("hard link") << QStringList{"a", "dest/"} << QStringList{"a>b"} << 5 << -1
+                               << false << QStringList{"a:a", "dest/", "dest/b:a"} << 1;
+    QTest::newRow("bad new names fail") << QStringList{"a", "b"} << QStringList{"a>..", "b>x/"} << 0
+                                        << -1 << false << QStringList{"a:a", "b:b"} << 0;
+}
+
+void tst_Execution::runAndUndo()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, entries);
+    QFETCH(int, mode);
+    QFETCH(int, conflict);
+    QFETCH(bool, subfolders);
+    QFETCH(QStringList, after);
+    QFETCH(int, done);
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/t");
+    QVERIFY(::mkdir(native(root).constData(), 0755) == 0);
+    makeTree(root, files);
+    QStringList before = tree(root);
+
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.mode = OperationMode(mode);
+    options.destination = root + QStringLiteral("/dest");
+    options.createSubfolders = subfolders;
+    if (conflict >= 0)
+        options.conflictPreset = ConflictChoice(conflict);
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    QList<ExecutionEntry> list = makeEntries(root, entries);
+    Execution run(fs, options);
+    const Result<ExecutionSummary> summary = run.run(list);
+    QVERIFY2(summary, summary ? "" : qPrintable(summary.error().message));
+    QCOMPARE(tree(root), after);
+    QCOMPARE(summary->done, done);
+    if (isLoggedMode(options.mode)) {
+        QCOMPARE(UndoLog::isInterrupted(options.logPath), summary->errorOccurred && done > 0);
+        UndoRun undo(fs);
+        const UndoRun::Report report = undo.run(options.logPath);
+        QVERIFY(report.logFound);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+        // An overwritten target is gone for good, as the user chose.
+        if (conflict == int(ConflictChoice::OverwriteAll))
+            before.removeAll(QStringLiteral("b:b"));
+        QCOMPARE(tree(root), before);
+        QVERIFY(!QFile::exists(options.logPath));
+    }
+}
+
+void tst_Execution::resolveTarget_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("target");
+    QTest::newRow("plain") << "b"
+                           << "/base/b";
+    QTest::newRow("subfolder") << "a/b"
+                               << "/base/a/b";
+    QTest::newRow("dot") << "./a/./b"
+                         << "/base/a/b";
+    QTest::newRow("dot-dot") << "../b"
+                             << "/b";
+    QTest::newRow("dot-dot beyond the root") << "../../../b"
+                                             << "/b";
+    QTest::newRow("absolute") << "/x//y/../z"
+                              << "/x/z";
+}
+
+void tst_Execution::resolveTarget()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, target);
+    QCOMPARE(Execution::resolveTarget(QStringLiteral("/base"), name), target);
+}
+
+void tst_Execution::lineBreakIsRefusedBeforeAnything()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "b"});
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    QList<ExecutionEntry> list = makeEntries(dir.path(), {"a>c", "b>x\ny"});
+    const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+    QVERIFY(!summary);
+    QVERIFY(summary.error().message.contains(QStringLiteral("line break")));
+    QCOMPARE(tree(dir.path()), (QStringList{"a:a", "b:b"}));
+    QVERIFY(!QFile::exists(options.logPath));
+    // Copies keep no log, so there a line break is only a name.
+    options.mode = OperationMode::Copy;
+    options.destination = dir.path();
+    list = makeEntries(dir.path(), {"b>x\ny"});
+    QVERIFY(Execution(fs, options).run(list));
+    QCOMPARE(tree(dir.path()), (QStringList{"a:a", "b:b", "x\ny:b"}));
+}
+
+void tst_Execution::errorTreatment_data()
+{
+    QTest::addColumn<QList<ErrorChoice>>("answers");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("asked");
+    QTest::addColumn<bool>("complete"); // the log got its completion line
+    QTest::newRow("retry succeeds")
+        << QList<ErrorChoice>{ErrorChoice::Retry} << QStringList{"A:a", "B:b", "C:c"} << 1 << false;
+    QTest::newRow("skip goes on") << QList<ErrorChoice>{ErrorChoice::Skip}
+                                  << QStringList{"A:a", "C:c", "b:b"} << 1 << false;
+    QTest::newRow("skip all stops asking") << QList<ErrorChoice>{ErrorChoice::SkipAll}
+                                           << QStringList{"A:a", "b:b", "c:c"} << 1 << false;
+    QTest::newRow("cancel keeps what was done")
+        << QList<ErrorChoice>{ErrorChoice::Cancel} << QStringList{"A:a", "b:b", "c:c"} << 1 << true;
+}
+
+void tst_Execution::errorTreatment()
+{
+    QFETCH(QList<ErrorChoice>, answers);
+    QFETCH(QStringList, after);
+    QFETCH(int, asked);
+    QFETCH(bool, complete);
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "b", "c"});
+    RealFileSystem real;
+    FaultyFileSystem fs(real);
+    // b fails once; with Skip All, c fails as well and is skipped silently.
+    fs.addFault({0, QStringLiteral("/b"), FaultyFileSystem::Call::Move, EIO, 1});
+    if (answers.first() == ErrorChoice::SkipAll)
+        fs.addFault({0, QStringLiteral("/c"), FaultyFileSystem::Call::Move, EIO, 1});
+    ScriptedErrors errors;
+    errors.answers = answers;
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    QList<ExecutionEntry> list = makeEntries(dir.path(), {"a>A", "b>B", "c>C"});
+    Execution run(fs, options);
+    run.setErrorQuestion(&errors);
+    const Result<ExecutionSummary> summary = run.run(list);
+    QVERIFY(summary);
+    QCOMPARE(tree(dir.path()).filter(QRegularExpression(QStringLiteral("^[^R]"))), after);
+    QCOMPARE(errors.asked, asked);
+    QCOMPARE(!UndoLog::isInterrupted(options.logPath), complete);
+}
+
+void tst_Execution::conflictQuestionAndCancel()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "b", "c", "d"});
+    RealFileSystem fs;
+    ScriptedConflicts conflicts;
+    conflicts.answers = {ConflictChoice::AutoNumbering, std::nullopt};
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    // a collides (numbered, and numbering stays on without asking for c); then nothing asks.
+    QList<ExecutionEntry> list = makeEntries(dir.path(), {"a>b", "c>b", "d>e"});
+    Execution run(fs, options);
+    run.setConflictQuestion(&conflicts);
+    const Result<ExecutionSummary> summary = run.run(list);
+    QVERIFY(summary);
+    QCOMPARE(conflicts.questions.size(), 1);
+    QCOMPARE(conflicts.questions.first().sourceName, QStringLiteral("a"));
+    QCOMPARE(conflicts.questions.first().destinationName, QStringLiteral("b"));
+    QCOMPARE(conflicts.questions.first().folder, dir.path());
+    QCOMPARE(conflicts.saved, 1);
+    QCOMPARE(summary->done, 3);
+
+    // Cancel at the question aborts: the rest is not reached, the log is complete.
+    QTemporaryDir dir2;
+    makeTree(dir2.path(), {"a", "b", "c"});
+    conflicts.answers = {std::nullopt};
+    conflicts.questions.clear();
+    options.logPath = dir2.filePath(QStringLiteral("Rename.log"));
+    list = makeEntries(dir2.path(), {"a>b", "c>d"});
+    Execution run2(fs, options);
+    run2.setConflictQuestion(&conflicts);
+    const Result<ExecutionSummary> summary2 = run2.run(list);
+    QVERIFY(summary2);
+    QVERIFY(summary2->aborted);
+    QCOMPARE(summary2->notReached, 2);
+    QVERIFY(!UndoLog::isInterrupted(options.logPath));
+    QCOMPARE(tree(dir2.path()).filter(QRegularExpression(QStringLiteral("^[^R]"))),
+             (QStringList{"a:a", "b:b", "c:c"}));
+}
+
+void tst_Execution::failAtItemThenUndo()
+{
+    for (const int k : {1, 2, 3, 5, 6}) {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/t");
+        ::mkdir(native(root).constData(), 0755);
+        makeTree(root, {"01", "02", "03", "x"});
+        const QStringList before = tree(root);
+        RealFileSystem real;
+        FaultyFileSystem fs(real);
+        fs.failStep(k, ENOSPC);
+        ExecutionOptions options;
+        options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+        options.skipAllErrors = true;
+        QList<ExecutionEntry> list = makeEntries(root, {"01>00", "02>01", "03>02", "x>n/x"});
+        const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+        QVERIFY(summary);
+        QCOMPARE(summary->failed, 1);
+        QVERIFY(UndoLog::isInterrupted(options.logPath));
+        UndoRun(real).run(options.logPath);
+        QCOMPARE(tree(root), before);
+    }
+}
+
+void tst_Execution::crashPointSweep()
+{
+    // A plan with a chain, a created folder, a folder renamed before its content and a move
+    // across folders; the process ends before step k (for every k), then undo runs.
+    const QStringList files{"01", "02", "03", "x", "d/", "d/f", "dest/"};
+    const QStringList plan{"01>00", "02>01", "03>02", "x>new/sub/x", "d/>e", "^4 f>g"};
+    int steps = 0;
+    for (int k = 1; k < 100; ++k) {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/t");
+        ::mkdir(native(root).constData(), 0755);
+        makeTree(root, files);
+        const QStringList before = tree(root);
+        const QString logPath = dir.filePath(QStringLiteral("Rename.log"));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            RealFileSystem real;
+            FaultyFileSystem fs(real);
+            fs.setStepHook([k](int step, FaultyFileSystem::Call, const QString &, const QString &) {
+                if (step == k)
+                    ::_exit(3);
+            });
+            ExecutionOptions options;
+            options.logPath = logPath;
+            QList<ExecutionEntry> list = makeEntries(root, plan);
+            const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+            ::_exit(summary && summary->done == 6 ? 100 + fs.steps() : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        if (code >= 100) {
+            steps = code - 100; // ran to the end: k was past the last step
+            QVERIFY(!UndoLog::isInterrupted(logPath));
+        } else {
+            QCOMPARE(code, 3);
+            QVERIFY2(k == 1 || UndoLog::isInterrupted(logPath), qPrintable(QString::number(k)));
+        }
+        RealFileSystem real;
+        const UndoRun::Report report = UndoRun(real).run(logPath);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+        QCOMPARE(tree(root), before);
+        if (code >= 100)
+            break;
+    }
+    QVERIFY(steps >= 6);
+}
+
+void tst_Execution::unloggedModesKeepThePreviousLog()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "c", "dest/"});
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    QList<ExecutionEntry> list = makeEntries(dir.path(), {"a>b"});
+    QVERIFY(Execution(fs, options).run(list));
+    const QByteArray log = [&] {
+        QFile f(options.logPath);
+        f.open(QIODevice::ReadOnly);
+        return f.readAll();
+    }();
+    bool headerCalled = false;
+    options.mode = OperationMode::Shortcut;
+    options.destination = dir.filePath(QStringLiteral("dest"));
+    options.writeLogHeader = [&](UndoLog *file) {
+        headerCalled = file == nullptr;
+        return Result<void>();
+    };
+    list = makeEntries(dir.path(), {"c>l"});
+    QVERIFY(Execution(fs, options).run(list));
+    QVERIFY(headerCalled);
+    QFile f(options.logPath);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), log);
+    QCOMPARE(tree(dir.filePath(QStringLiteral("dest"))), QStringList{"l@" + dir.filePath("c")});
+}
+
+QTEST_GUILESS_MAIN(tst_Execution)
+#include "tst_execution.moc"
