@@ -1,0 +1,638 @@
+#include "search/renamepage.h"
+
+#include "core/inifile.h"
+#include "core/stringtable.h"
+#include "search/replaceexpression.h"
+
+#include <QDateTime>
+#include <QIODevice>
+
+namespace {
+
+const QString kSection = QStringLiteral("Rename");
+const QString kMode = QStringLiteral("Mode");
+const QString kCaseSensitive = QStringLiteral("RegExp_CaseSensitive");
+const QString kViewOnlyCompleteMatch = QStringLiteral("RegExp_ViewOnlyCompleteMatch");
+const QString kSelectFile = QStringLiteral("SelectFile");
+const QString kSelectFolder = QStringLiteral("SelectFolder");
+const QString kAdvancedRename = QStringLiteral("AdvancedRename");
+const QString kUseScript = QStringLiteral("UseScript");
+const QString kScriptLanguage = QStringLiteral("ScriptLanguage");
+const QString kEnableSub = QStringLiteral("EnableSub");
+const QString kHistoryKey = QStringLiteral("MRU=");
+
+// The settings store strips surrounding quotes, so quotes in a stored replace text are escaped.
+QString escapeQuotes(QString text)
+{
+    return text.replace(u'"', QStringLiteral("\\\""));
+}
+
+QString unescapeQuotes(QString text)
+{
+    return text.replace(QStringLiteral("\\\""), QStringLiteral("\""));
+}
+
+bool storable(const QString &text)
+{
+    return !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(QChar(0));
+}
+
+QStringList readHistory(const CIniFile &ini, const QString &section)
+{
+    QStringList lines;
+    ini.ReadSection(section, lines);
+    QStringList entries;
+    for (const QString &line : std::as_const(lines)) {
+        if (line.startsWith(kHistoryKey, Qt::CaseInsensitive))
+            entries.append(line.mid(kHistoryKey.size()));
+    }
+    return entries;
+}
+
+void writeHistory(CIniFile &ini, const QString &section, const QStringList &entries)
+{
+    QStringList lines;
+    for (const QString &entry : entries) {
+        if (lines.size() == CRenamePage::kHistorySize)
+            break;
+        if (storable(entry))
+            lines.append(kHistoryKey + entry);
+    }
+    ini.WriteSection(section, lines);
+}
+
+// The combo list's rule: an entry equal but for case stays where it is when it is at the top,
+// otherwise it moves to the top.
+void moveToTop(QStringList &history, const QString &text)
+{
+    if (text.isEmpty())
+        return;
+    for (qsizetype i = 0; i < history.size(); ++i) {
+        if (history[i].compare(text, Qt::CaseInsensitive) == 0) {
+            if (i == 0)
+                return;
+            history.removeAt(i);
+            break;
+        }
+    }
+    history.prepend(text);
+    while (history.size() > CRenamePage::kHistorySize)
+        history.removeLast();
+}
+
+} // namespace
+
+/// What the search and preview threads read: one consistent state of the rule.
+struct CRenamePage::Rule
+{
+    int method = MethodNone;
+    QString search;
+    QString preparedReplace;
+    Wildcard wildcard;
+    CRegExp regExp;
+    CharTranslation translation;
+    bool viewOnlyCompleteMatch = false;
+    bool targetFiles = true;
+    bool targetFolders = false;
+
+    bool isListed(TargetMode list, const QString &name, bool isFolder) const
+    {
+        if (isFolder ? !targetFolders : !targetFiles)
+            return false;
+        if (search.isEmpty())
+            return true;
+        bool matched = true;
+        switch (method) {
+        case WildCard:
+            matched = wildcard.match(name, nullptr, true);
+            break;
+        case RegExp:
+            matched = viewOnlyCompleteMatch ? regExp.MatchWhole(name, CRegExp::MatchNotNull)
+                                            : regExp.SearchAny(name, CRegExp::MatchNotNull);
+            break;
+        default:
+            break;
+        }
+        // Dropped objects are always listed; those that do not match keep their names.
+        return matched || list == TargetMode::File;
+    }
+
+    QString apply(const QString &name) const
+    {
+        if (search.isEmpty())
+            return name;
+        switch (method) {
+        case WildCard:
+            return wildcard.replace(preparedReplace, name, true);
+        case RegExp:
+            return regExp.Replace(name, CRegExp::MatchNotNull);
+        case CharTrans:
+            return translation.translateName(name);
+        default:
+            return name;
+        }
+    }
+};
+
+CRenamePage::CRenamePage(QObject *parent)
+    : CRenameBase(kSection, parent)
+{
+    m_nMethod = WildCard;
+    m_strSearch = QStringLiteral("*");
+    publishRule();
+}
+
+CRenamePage::~CRenamePage()
+{
+    // The threads read the rule; they end before it goes.
+    stopSearch();
+    stopPreview();
+}
+
+QString CRenamePage::methodName(int method)
+{
+    switch (method) {
+    case WildCard:
+        return QStringLiteral("WildCard");
+    case RegExp:
+        return QStringLiteral("RegExp");
+    case CharTrans:
+        return QStringLiteral("CharTrans");
+    default:
+        return QString();
+    }
+}
+
+int CRenamePage::methodFromName(const QString &name)
+{
+    for (int method = WildCard; method <= CharTrans; ++method) {
+        if (name.compare(methodName(method), Qt::CaseInsensitive) == 0)
+            return method;
+    }
+    return MethodNone;
+}
+
+// ---- the rule ----
+
+std::shared_ptr<const CRenamePage::Rule> CRenamePage::rule() const
+{
+    return m_rule.load(std::memory_order_acquire);
+}
+
+void CRenamePage::publishRule()
+{
+    auto next = std::make_shared<Rule>();
+    next->method = m_nMethod;
+    next->search = m_strSearch;
+    next->preparedReplace = m_strPreparedReplace;
+    if (m_nMethod == WildCard)
+        next->wildcard = Wildcard(m_strSearch);
+    next->regExp = m_regExp;
+    if (m_nMethod == CharTrans)
+        next->translation = m_translation;
+    next->viewOnlyCompleteMatch = m_bViewOnlyCompleteMatch;
+    next->targetFiles = m_bTargetFiles;
+    next->targetFolders = m_bTargetFolders;
+    m_rule.store(std::move(next), std::memory_order_release);
+}
+
+// The rebuild of one method from the texts: the pattern or search list, then the replace.
+void CRenamePage::rebuildSearch()
+{
+    if (m_nMethod == RegExp) {
+        if (m_strSearch.isEmpty())
+            m_regExp.clear(); // an empty search changes nothing; no stale expression
+        else
+            m_regExp.SetPattern(m_strSearch, !m_bCaseSensitive);
+    } else if (m_nMethod == CharTrans) {
+        m_translation.setSearch(m_strSearch);
+    }
+}
+
+void CRenamePage::rebuildReplace()
+{
+    m_strPreparedReplace = PrepareReplace(m_strReplace);
+    if (m_nMethod == RegExp)
+        m_regExp.SetFormat(m_strPreparedReplace);
+    else if (m_nMethod == CharTrans)
+        m_translation.setReplace(m_strReplace);
+    setNewNameExpression(m_strReplace);
+}
+
+void CRenamePage::setMethod(int method)
+{
+    m_nMethod = method >= WildCard && method <= CharTrans ? method : MethodNone;
+    rebuildSearch();
+    rebuildReplace();
+    publishRule();
+}
+
+void CRenamePage::setSearchText(const QString &text)
+{
+    m_strSearch = text;
+    rebuildSearch();
+    publishRule();
+}
+
+void CRenamePage::setReplaceText(const QString &text)
+{
+    m_strReplace = text;
+    rebuildReplace();
+    publishRule();
+}
+
+void CRenamePage::setCaseSensitive(bool on)
+{
+    m_bCaseSensitive = on;
+    rebuildSearch();
+    publishRule();
+}
+
+void CRenamePage::setViewOnlyCompleteMatch(bool on)
+{
+    m_bViewOnlyCompleteMatch = on;
+    publishRule();
+}
+
+void CRenamePage::setTargetFilesState(bool on)
+{
+    m_bTargetFiles = on;
+    publishRule();
+}
+
+void CRenamePage::setTargetFoldersState(bool on)
+{
+    m_bTargetFolders = on;
+    publishRule();
+}
+
+int CRenamePage::searchStatus() const
+{
+    if (m_nMethod != RegExp || m_strSearch.isEmpty())
+        return CRegExp::StatusOk;
+    return m_regExp.status();
+}
+
+QString CRenamePage::searchError() const
+{
+    return searchStatus() == CRegExp::StatusOk ? QString() : m_regExp.errorMessage();
+}
+
+qsizetype CRenamePage::searchErrorPosition() const
+{
+    return searchStatus() == CRegExp::StatusOk ? -1 : m_regExp.errorPosition();
+}
+
+bool CRenamePage::searchGaveUp() const
+{
+    return m_nMethod == RegExp && m_regExp.gaveUp();
+}
+
+bool CRenamePage::isListed(TargetMode list, const QString &name, bool isFolder) const
+{
+    return rule()->isListed(list, name, isFolder);
+}
+
+QString CRenamePage::applyRuleToName(const QString &name) const
+{
+    return rule()->apply(name);
+}
+
+// ---- gestures ----
+
+void CRenamePage::refreshList(bool rescan)
+{
+    if (rescan || NeedsRescan())
+        Reload(true);
+    else
+        CRenameBase::RefreshPreview();
+}
+
+void CRenamePage::SwitchMethod(int method, bool loadTexts)
+{
+    if (method == m_nMethod)
+        return;
+    if (m_nMethod != MethodNone && loadTexts)
+        SaveMethodTexts(false);
+    m_nMethod = method >= WildCard && method <= CharTrans ? method : MethodNone;
+    if (loadTexts)
+        loadMethodTexts();
+    setMethod(m_nMethod);
+    Q_EMIT textsChanged();
+    refreshList(true);
+}
+
+void CRenamePage::OnSearchChanged(const QString &text)
+{
+    stopPreview();
+    setSearchText(text);
+    if (m_nMethod == CharTrans) {
+        CRenameBase::RefreshPreview();
+        return;
+    }
+    rebuildReplace();
+    publishRule();
+    refreshList(false);
+}
+
+void CRenamePage::OnReplaceChanged(const QString &text)
+{
+    stopPreview();
+    m_strReplace = text;
+    RefreshPreview();
+}
+
+void CRenamePage::ToggleCaseSensitive()
+{
+    setCaseSensitive(!m_bCaseSensitive);
+    writeSetting(kCaseSensitive, m_bCaseSensitive ? 1 : 0);
+    refreshList(true);
+}
+
+void CRenamePage::ToggleViewOnlyCompleteMatch()
+{
+    setViewOnlyCompleteMatch(!m_bViewOnlyCompleteMatch);
+    writeSetting(kViewOnlyCompleteMatch, m_bViewOnlyCompleteMatch ? 1 : 0);
+    refreshList(true);
+}
+
+void CRenamePage::SetTargetFiles(bool on)
+{
+    if (on == m_bTargetFiles)
+        return;
+    setTargetFilesState(on);
+    writeSetting(kSelectFile, on ? 1 : 0);
+    refreshList(true);
+}
+
+void CRenamePage::SetTargetFolders(bool on)
+{
+    if (on == m_bTargetFolders)
+        return;
+    setTargetFoldersState(on);
+    writeSetting(kSelectFolder, on ? 1 : 0);
+    refreshList(true);
+}
+
+void CRenamePage::SetRecursive(bool on)
+{
+    if (on == settings().enableSub)
+        return;
+    setRecursion(on, settings().recursiveDepth);
+    writeSetting(kEnableSub, on ? 1 : 0);
+    refreshList(true);
+}
+
+void CRenamePage::SwitchAdvanced(bool checked, bool loadTexts)
+{
+    m_bAdvanced = checked;
+    writeSetting(kAdvancedRename, checked ? 1 : 0);
+    if (checked) {
+        int method = m_nMethod;
+        if (loadTexts) {
+            m_nMethod = MethodNone;
+            method = m_pIni ? m_pIni->GetInt(kSection, kMode, 0) : WildCard;
+            if (m_pIni) {
+                m_settings.scriptLanguage =
+                    m_pIni->GetString(kSection, kScriptLanguage, QStringLiteral("VBScript"));
+                m_settings.useScript = m_pIni->GetInt(kSection, kUseScript, 0) != 0;
+            }
+        }
+        if (method < WildCard || method > CharTrans)
+            method = WildCard;
+        SwitchMethod(method, true);
+        return;
+    }
+    SaveMethodTexts(true);
+    // The simple face renames by the typical panel's operation; with none chosen it lists
+    // everything unchanged.
+    m_nMethod = WildCard;
+    m_strSearch = QStringLiteral("*");
+    m_strReplace.clear();
+    setMethod(WildCard);
+    Q_EMIT textsChanged();
+    refreshList(false);
+}
+
+void CRenamePage::ApplyPreset(int method, const QString &language, const QString &search,
+                              const QString &replace, bool force)
+{
+    SaveMethodTexts(false);
+    stopPreview();
+    const int oldMethod = m_nMethod;
+    const QString oldReplace = m_strReplace;
+    const QString oldSearch = m_strSearch;
+    m_strReplace = replace;
+    m_strSearch = search;
+    Q_EMIT textsChanged();
+
+    const bool searchChanged = oldSearch != search;
+    const QString currentLanguage = settings().useScript ? settings().scriptLanguage : QString();
+    const bool languageChanged = currentLanguage != language;
+    const bool replaceChanged = oldReplace != replace || force;
+
+    if (languageChanged) {
+        if (!language.isEmpty())
+            m_settings.scriptLanguage = language;
+        m_settings.useScript = !language.isEmpty();
+    }
+    if (method != oldMethod) {
+        SwitchMethod(method, false);
+        return;
+    }
+    if (replaceChanged) {
+        rebuildReplace();
+        if (!searchChanged) {
+            publishRule();
+            CRenameBase::RefreshPreview();
+            return;
+        }
+    }
+    if (searchChanged) {
+        rebuildSearch();
+        publishRule();
+        if (m_nMethod == CharTrans)
+            CRenameBase::RefreshPreview();
+        else
+            refreshList(true);
+        return;
+    }
+    if (languageChanged) {
+        publishRule();
+        CRenameBase::RefreshPreview();
+    }
+}
+
+// ---- settings and histories ----
+
+void CRenamePage::writeSetting(const QString &key, int value)
+{
+    if (m_pIni)
+        m_pIni->WriteInt(kSection, key, value);
+}
+
+void CRenamePage::writeSetting(const QString &key, const QString &value)
+{
+    if (m_pIni && storable(value))
+        m_pIni->WriteString(kSection, key, value);
+}
+
+void CRenamePage::loadPageSettings(CIniFile *ini)
+{
+    m_pIni = ini;
+    if (!ini)
+        return;
+    LoadSettings(*ini);
+    m_bViewOnlyCompleteMatch = ini->GetInt(kSection, kViewOnlyCompleteMatch, 0) != 0;
+    m_bCaseSensitive = ini->GetInt(kSection, kCaseSensitive, 0) != 0;
+    m_bTargetFiles = ini->GetInt(kSection, kSelectFile, 1) != 0;
+    m_bTargetFolders = ini->GetInt(kSection, kSelectFolder, 0) != 0;
+    m_bAdvanced = ini->GetInt(kSection, kAdvancedRename, 0) != 0;
+    m_nMethod = WildCard;
+    m_strSearch = QStringLiteral("*");
+    m_strReplace.clear();
+    m_searchHistory.clear();
+    m_replaceHistory.clear();
+    if (m_bAdvanced) {
+        int method = ini->GetInt(kSection, kMode, 0);
+        if (method < WildCard || method > CharTrans)
+            method = WildCard;
+        m_settings.scriptLanguage =
+            ini->GetString(kSection, kScriptLanguage, QStringLiteral("VBScript"));
+        m_settings.useScript = ini->GetInt(kSection, kUseScript, 0) != 0;
+        m_nMethod = method;
+        loadMethodTexts();
+    }
+    setMethod(m_nMethod);
+    Q_EMIT textsChanged();
+}
+
+void CRenamePage::loadMethodTexts()
+{
+    m_searchHistory.clear();
+    m_replaceHistory.clear();
+    const QString name = methodName(m_nMethod);
+    if (name.isEmpty() || !m_pIni)
+        return;
+    m_searchHistory = readHistory(*m_pIni, name + QStringLiteral("Search"));
+    m_replaceHistory = readHistory(*m_pIni, name + QStringLiteral("Replace"));
+    m_strSearch = m_pIni->GetString(kSection, name + QStringLiteral("Search"));
+    m_strReplace = unescapeQuotes(m_pIni->GetString(kSection, name + QStringLiteral("Replace")));
+    Q_EMIT historiesChanged();
+}
+
+void CRenamePage::SaveMethodTexts(bool force)
+{
+    if (!force && !m_bAdvanced)
+        return;
+    const QString name = methodName(m_nMethod);
+    if (name.isEmpty() || !m_pIni)
+        return;
+    m_pIni->WriteInt(kSection, kMode, m_nMethod);
+    writeHistory(*m_pIni, name + QStringLiteral("Search"), m_searchHistory);
+    writeHistory(*m_pIni, name + QStringLiteral("Replace"), m_replaceHistory);
+    writeSetting(name + QStringLiteral("Search"), m_strSearch);
+    writeSetting(name + QStringLiteral("Replace"), escapeQuotes(m_strReplace));
+}
+
+void CRenamePage::updateHistories()
+{
+    moveToTop(m_searchHistory, m_strSearch);
+    moveToTop(m_replaceHistory, m_strReplace);
+    QString filter = filterText();
+    while (filter.startsWith(u';'))
+        filter.remove(0, 1);
+    while (filter.endsWith(u';'))
+        filter.chop(1);
+    if (filter != filterText())
+        setFilterText(filter);
+    moveToTop(m_filterHistory, filter);
+    Q_EMIT historiesChanged();
+}
+
+QString CRenamePage::logHeaderLine() const
+{
+    const QString time =
+        QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
+    return time + u',' + currentFolder() + u',' + m_strSearch + u',' + m_strReplace;
+}
+
+// ---- CRenameBase ----
+
+QString CRenamePage::GetSection() const
+{
+    return kSection;
+}
+
+QString CRenamePage::ApplyRule(const CRenameItem *item)
+{
+    return rule()->apply(item->m_strName);
+}
+
+CRenameItem *CRenamePage::AddItem(TargetMode list, CRenameItem *parent, const QString &baseFolder,
+                                  const QString &subPath, const QString &name, bool isFolder,
+                                  quint64 size, FileTime created, FileTime updated)
+{
+    if (!rule()->isListed(list, name, isFolder))
+        return nullptr;
+    return CRenameBase::AddItem(list, parent, baseFolder, subPath, name, isFolder, size, created,
+                                updated);
+}
+
+int CRenamePage::PrepareSearch()
+{
+    // The expression is compiled whenever its text or switch changes; a pattern that does not
+    // compile leaves the list as it is and the reason in searchError().
+    return searchStatus();
+}
+
+int CRenamePage::TargetsFolders()
+{
+    return rule()->targetFolders ? 1 : 0;
+}
+
+QString CRenamePage::GetHintText()
+{
+    switch (m_nMethod) {
+    case RegExp:
+        return StringTable::text(HintRegExp);
+    case CharTrans:
+        return StringTable::text(HintCharTrans);
+    default:
+        return StringTable::text(HintWildCard);
+    }
+}
+
+int CRenamePage::NeedsRescan()
+{
+    const bool folderChanged = CRenameBase::NeedsRescan();
+    if (m_nMethod != WildCard && m_nMethod != RegExp)
+        return folderChanged;
+    const QString key = currentFolder() + u'/' + m_strSearch;
+    const bool keyChanged = key != m_strLastScanKey;
+    m_strLastScanKey = key;
+    return folderChanged || keyChanged;
+}
+
+void CRenamePage::WriteLogHeader(QIODevice *file)
+{
+    if (file) {
+        const QString header = StringTable::text(104) + QStringLiteral("\r\n") + logHeaderLine() +
+                               QStringLiteral("\r\n");
+        QByteArray bytes;
+        bytes.reserve(header.size() * 2);
+        for (const QChar c : header) {
+            bytes.append(char(c.unicode() & 0xff));
+            bytes.append(char(c.unicode() >> 8));
+        }
+        file->write(bytes);
+    }
+    updateHistories();
+}
+
+void CRenamePage::RefreshPreview()
+{
+    rebuildReplace();
+    publishRule();
+    CRenameBase::RefreshPreview();
+}

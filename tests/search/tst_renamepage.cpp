@@ -1,0 +1,308 @@
+#include "search/renamepage.h"
+
+#include "core/inifile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+// Each row "name>new name", sorted, so a table states the whole listing at a glance.
+QStringList listing(CRenamePage &page)
+{
+    QStringList rows;
+    for (int row = 0; row < page.rowCount(); ++row)
+        rows.append(page.item(row)->m_strName + u'>' + page.newName(row));
+    rows.sort();
+    return rows;
+}
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+} // namespace
+
+class tst_RenamePage : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    void startPage(CRenamePage &page)
+    {
+        page.setSynchronous(true);
+        page.setCurrentFolder(m_dir.path());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        for (const char *name : {"report.txt", "notes.TXT", "banana.jpg", "IMG_1.jpg"})
+            touch(m_dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(QDir(m_dir.path()).mkdir("photos"));
+    }
+
+    void folderListing_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<bool>("caseSensitive");
+        QTest::addColumn<bool>("completeMatch");
+        QTest::addColumn<bool>("folders");
+        QTest::addColumn<QStringList>("rows");
+
+        QTest::newRow("wildcard lists matches, case-insensitive")
+            << int(CRenamePage::WildCard) << "*.txt"
+            << "\\u\\0" << false << false << false
+            << QStringList{"notes.TXT>Notes.TXT", "report.txt>Report.txt"};
+        QTest::newRow("wildcard meta-expressions reach the engine")
+            << int(CRenamePage::WildCard) << "*.jpg"
+            << "\\t-\\e" << false << false << false
+            << QStringList{"IMG_1.jpg>IMG_1-.jpg", "banana.jpg>banana-.jpg"};
+        QTest::newRow("wildcard numbering")
+            << int(CRenamePage::WildCard) << "b*"
+            << "x_??" << false << false << false << QStringList{"banana.jpg>x_00"};
+        QTest::newRow("empty search lists all, changes nothing")
+            << int(CRenamePage::WildCard) << ""
+            << "x" << false << false << false
+            << QStringList{"IMG_1.jpg>IMG_1.jpg", "banana.jpg>banana.jpg", "notes.TXT>notes.TXT",
+                           "report.txt>report.txt"};
+        QTest::newRow("regexp searches anywhere")
+            << int(CRenamePage::RegExp) << "an"
+            << "AN" << false << false << false << QStringList{"banana.jpg>bANANa.jpg"};
+        QTest::newRow("regexp complete match")
+            << int(CRenamePage::RegExp) << "(.*)\\.(...)"
+            << "\\2.\\1" << false << true << false
+            << QStringList{"IMG_1.jpg>jpg.IMG_1", "banana.jpg>jpg.banana", "notes.TXT>TXT.notes",
+                           "report.txt>txt.report"};
+        QTest::newRow("regexp complete match leaves out partial matches")
+            << int(CRenamePage::RegExp) << "an"
+            << "AN" << false << true << false << QStringList{};
+        QTest::newRow("regexp case-sensitive")
+            << int(CRenamePage::RegExp) << "TXT"
+            << "doc" << true << false << false << QStringList{"notes.TXT>notes.doc"};
+        QTest::newRow("translation lists everything")
+            << int(CRenamePage::CharTrans) << "a-z"
+            << "A-Z" << false << false << false
+            << QStringList{"IMG_1.jpg>IMG_1.JPG", "banana.jpg>BANANA.JPG", "notes.TXT>NOTES.TXT",
+                           "report.txt>REPORT.TXT"};
+        QTest::newRow("folders as targets")
+            << int(CRenamePage::WildCard) << "p*"
+            << "\\U\\1" << false << false << true << QStringList{"photos>HOTOS"};
+    }
+
+    void folderListing()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, search);
+        QFETCH(QString, replace);
+        QFETCH(bool, caseSensitive);
+        QFETCH(bool, completeMatch);
+        QFETCH(bool, folders);
+        QFETCH(QStringList, rows);
+
+        CRenamePage page;
+        startPage(page);
+        page.setMethod(method);
+        page.setSearchText(search);
+        page.setReplaceText(replace);
+        page.setCaseSensitive(caseSensitive);
+        page.setViewOnlyCompleteMatch(completeMatch);
+        page.setTargetFilesState(!folders);
+        page.setTargetFoldersState(folders);
+        page.Reload(true);
+        QCOMPARE(listing(page), rows);
+    }
+
+    void droppedObjectsStayListed()
+    {
+        CRenamePage page;
+        startPage(page);
+        page.setTargetMode(CRenameBase::TargetMode::File);
+        page.setMethod(CRenamePage::WildCard);
+        page.setSearchText("*.png");
+        page.setReplaceText("x");
+        page.addDroppedPaths({m_dir.filePath("report.txt"), m_dir.filePath("banana.jpg")});
+        QCOMPARE(listing(page), (QStringList{"banana.jpg>banana.jpg", "report.txt>report.txt"}));
+    }
+
+    void invalidExpressionReportsAndChangesNothing()
+    {
+        CRenamePage page;
+        startPage(page);
+        page.setMethod(CRenamePage::RegExp);
+        page.setSearchText("a");
+        page.setReplaceText("b");
+        page.Reload(true);
+        QCOMPARE(page.rowCount(), 1);
+
+        page.OnSearchChanged("(");
+        QVERIFY(page.PrepareSearch() != 0);
+        QVERIFY(!page.searchError().isEmpty());
+        QCOMPARE(page.applyRuleToName("banana"), QString("banana"));
+
+        page.OnSearchChanged("");
+        QCOMPARE(page.PrepareSearch(), 0);
+        QVERIFY(page.searchError().isEmpty());
+        QCOMPARE(page.rowCount(), 4);
+        for (int row = 0; row < page.rowCount(); ++row)
+            QCOMPARE(page.newName(row), page.item(row)->m_strName);
+    }
+
+    void replaceChangeRecomputesNames()
+    {
+        CRenamePage page;
+        startPage(page);
+        page.SwitchMethod(CRenamePage::WildCard, false);
+        page.OnSearchChanged("b*.jpg");
+        page.OnReplaceChanged("B\\1");
+        QCOMPARE(listing(page), QStringList{"banana.jpg>Banana"});
+        page.OnReplaceChanged("\\1?");
+        QCOMPARE(listing(page), QStringList{"banana.jpg>anana0"});
+        QVERIFY(page.NewNameExpression().contains(u'?'));
+    }
+
+    void needsRescanFollowsFolderAndSearch()
+    {
+        CRenamePage page;
+        startPage(page);
+        page.setMethod(CRenamePage::WildCard);
+        page.Reload(true);
+        QVERIFY(page.NeedsRescan());  // first key
+        QVERIFY(!page.NeedsRescan()); // same folder and search
+        page.setSearchText("a*");
+        QVERIFY(page.NeedsRescan());
+        page.setMethod(CRenamePage::CharTrans);
+        page.setSearchText("b");
+        QVERIFY(!page.NeedsRescan()); // translation never rescans for its search
+    }
+
+    // A preset with another search rescans for the pattern methods (the new file shows up)
+    // and only recomputes names for translation.
+    void presetRescansOnlyPatternMethods_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("rescans");
+        QTest::newRow("wildcard") << int(CRenamePage::WildCard) << true;
+        QTest::newRow("regexp") << int(CRenamePage::RegExp) << true;
+        QTest::newRow("translation") << int(CRenamePage::CharTrans) << false;
+    }
+
+    void presetRescansOnlyPatternMethods()
+    {
+        QFETCH(int, method);
+        QFETCH(bool, rescans);
+        QTemporaryDir dir;
+        touch(dir.filePath("a.txt"));
+        CRenamePage page;
+        page.setSynchronous(true);
+        page.setCurrentFolder(dir.path());
+        page.setMethod(method);
+        page.setSearchText(method == CRenamePage::RegExp ? "." : "*");
+        page.Reload(true);
+        QCOMPARE(page.rowCount(), 1);
+        touch(dir.filePath("b.txt"));
+        const QString search = method == CRenamePage::RegExp ? "txt" : "*.txt";
+        page.ApplyPreset(method, QString(), method == CRenamePage::CharTrans ? "a" : search, "x",
+                         false);
+        QCOMPARE(page.rowCount(), rescans ? 2 : 1);
+    }
+
+    void presetLanguageSwitchesScripting()
+    {
+        CRenamePage page;
+        startPage(page);
+        page.ApplyPreset(CRenamePage::WildCard, "JScript", "*", "", false);
+        QVERIFY(page.settings().useScript);
+        QCOMPARE(page.settings().scriptLanguage, QString("JScript"));
+        page.ApplyPreset(CRenamePage::WildCard, QString(), "*", "", false);
+        QVERIFY(!page.settings().useScript);
+    }
+
+    void methodsKeepTheirOwnTexts()
+    {
+        QTemporaryDir home;
+        CIniFile ini(home.filePath("Vexmoor.ini"));
+        CRenamePage page;
+        startPage(page);
+        page.loadPageSettings(&ini);
+        page.SwitchAdvanced(true, true);
+        QCOMPARE(page.method(), int(CRenamePage::WildCard));
+
+        page.OnSearchChanged("*.txt");
+        page.OnReplaceChanged("say \"\\1\"");
+        page.updateHistories();
+        page.SwitchMethod(CRenamePage::RegExp, true);
+        QCOMPARE(page.searchText(), QString());
+        page.OnSearchChanged("(.*)");
+        page.OnReplaceChanged("\\1_x");
+        page.updateHistories();
+        page.SwitchMethod(CRenamePage::WildCard, true);
+
+        QCOMPARE(page.searchText(), QString("*.txt"));
+        QCOMPARE(page.replaceText(), QString("say \"\\1\""));
+        QCOMPARE(page.searchHistory(), QStringList{"*.txt"});
+        QCOMPARE(page.replaceHistory(), QStringList{"say \"\\1\""});
+
+        // A new page reads the same state back from the settings file.
+        page.SaveMethodTexts(true);
+        CRenamePage again;
+        again.setSynchronous(true);
+        again.loadPageSettings(&ini);
+        QVERIFY(again.advanced());
+        QCOMPARE(again.method(), int(CRenamePage::WildCard));
+        QCOMPARE(again.replaceText(), QString("say \"\\1\""));
+        again.SwitchMethod(CRenamePage::RegExp, true);
+        QCOMPARE(again.searchText(), QString("(.*)"));
+        QCOMPARE(again.replaceHistory(), QStringList{"\\1_x"});
+    }
+
+    void historyMovesEntriesToTheTop()
+    {
+        CRenamePage page;
+        page.setSearchText("a");
+        page.updateHistories();
+        page.setSearchText("b");
+        page.updateHistories();
+        page.setSearchText("A");
+        page.updateHistories();
+        QCOMPARE(page.searchHistory(), (QStringList{"A", "b"}));
+        page.setSearchText("a");
+        page.updateHistories(); // equal but for case and already on top: stays
+        QCOMPARE(page.searchHistory(), (QStringList{"A", "b"}));
+        for (int i = 0; i < 20; ++i) {
+            page.setSearchText(QString::number(i));
+            page.updateHistories();
+        }
+        QCOMPARE(page.searchHistory().size(), CRenamePage::kHistorySize);
+
+        page.setFilterText(";jpg;png;");
+        page.updateHistories();
+        QCOMPARE(page.filterText(), QString("jpg;png"));
+    }
+
+    void targetSwitchesRelist()
+    {
+        CRenamePage page;
+        startPage(page);
+        page.setSearchText("*");
+        page.Reload(true);
+        QCOMPARE(page.rowCount(), 4);
+        page.SetTargetFolders(true);
+        QCOMPARE(page.rowCount(), 5);
+        QVERIFY(page.TargetsFolders());
+        page.SetTargetFiles(false);
+        QCOMPARE(listing(page), QStringList{"photos>photos"});
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_RenamePage)
+#include "tst_renamepage.moc"
