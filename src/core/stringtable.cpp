@@ -57,6 +57,7 @@ constexpr Entry kTable[] = {
     {158, u"Search"},
     {159, u"Replace"},
     {160, u"Preset Name"},
+    {162, u"Replace All Chars in Search List\nwith Equivalent Char in Replace List"},
     {164, u"<Q>How to Search and Replace"},
     {166, u"No Target File"},
     {167, u"Changing the language is applied at the next starts."},

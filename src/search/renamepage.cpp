@@ -2,9 +2,9 @@
 
 #include "core/inifile.h"
 #include "core/stringtable.h"
+#include "engine/undolog.h"
 #include "search/replaceexpression.h"
 
-#include <QDateTime>
 #include <QIODevice>
 
 namespace {
@@ -552,9 +552,17 @@ void CRenamePage::updateHistories()
 
 QString CRenamePage::logHeaderLine() const
 {
-    const QString time =
-        QDateTime::currentDateTime().toString(QStringLiteral("MM/dd/yyyy HH:mm:ss"));
-    return time + u',' + currentFolder() + u',' + m_strSearch + u',' + m_strReplace;
+    return UndoLog::currentDate() + u',' + currentFolder() + u',' + m_strSearch + u',' +
+           m_strReplace;
+}
+
+Result<void> CRenamePage::writeLogHeader(UndoLog *log)
+{
+    Result<void> written;
+    if (log)
+        written = log->writeHeader(logHeaderLine());
+    updateHistories();
+    return written;
 }
 
 // ---- CRenameBase ----
@@ -617,7 +625,7 @@ int CRenamePage::NeedsRescan()
 void CRenamePage::WriteLogHeader(QIODevice *file)
 {
     if (file) {
-        const QString header = StringTable::text(104) + QStringLiteral("\r\n") + logHeaderLine() +
+        const QString header = UndoLog::titleText() + QStringLiteral("\r\n") + logHeaderLine() +
                                QStringLiteral("\r\n");
         QByteArray bytes;
         bytes.reserve(header.size() * 2);

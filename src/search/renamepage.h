@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/result.h"
 #include "engine/renamebase.h"
 #include "search/chartranslation.h"
 #include "search/regexp.h"
@@ -12,6 +13,7 @@
 #include <memory>
 
 class CIniFile;
+class UndoLog;
 
 /// The Rename page's rule: search and replace in names by wildcard, regular expression or
 /// letter translation, each method with its own search and replace texts and histories.
@@ -132,6 +134,9 @@ public:
     void updateHistories();
     /// Line 2 of the undo log: local time, folder, search text and replace text.
     QString logHeaderLine() const;
+    /// The execution's header step: writes the header lines into log (none in the unlogged
+    /// modes) and updates the histories.
+    Result<void> writeLogHeader(UndoLog *log);
 
     /// Whether the raw replace holds "?" (numbering in use).
     bool usesNumbering() const { return m_strReplace.contains(u'?'); }

@@ -1,6 +1,7 @@
 #include "search/renamepage.h"
 
 #include "core/inifile.h"
+#include "engine/undolog.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,6 +288,28 @@ private Q_SLOTS:
         page.setFilterText(";jpg;png;");
         page.updateHistories();
         QCOMPARE(page.filterText(), QString("jpg;png"));
+    }
+
+    void logHeaderNamesTheRuleAndUpdatesHistories()
+    {
+        QTemporaryDir home;
+        CRenamePage page;
+        startPage(page);
+        page.setSearchText("*.txt");
+        page.setReplaceText("\\1_?");
+        UndoLog log;
+        QVERIFY(log.create(home.filePath("Rename.log")));
+        QVERIFY(page.writeLogHeader(&log));
+        QVERIFY(log.close());
+        const Result<UndoLog::Contents> contents = UndoLog::read(home.filePath("Rename.log"));
+        QVERIFY(contents);
+        const UndoLog::Description description = UndoLog::splitDescription(contents->description);
+        QCOMPARE(description.folder, m_dir.path());
+        QCOMPARE(description.search, QString("*.txt"));
+        QCOMPARE(description.replace, QString("\\1_?"));
+        QCOMPARE(page.searchHistory(), QStringList{"*.txt"});
+        QVERIFY(page.writeLogHeader(nullptr)); // unlogged modes still update the histories
+        QCOMPARE(page.replaceHistory(), QStringList{"\\1_?"});
     }
 
     void targetSwitchesRelist()
