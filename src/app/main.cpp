@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 
+#include "core/application.h"
 #include "core/folders.h"
 #include "core/version.h"
 
@@ -23,6 +24,8 @@ int main(int argc, char **argv)
     parser.process(app);
     if (parser.isSet(homeOption))
         Folders::setHome(parser.value(homeOption));
+    // A settings file that cannot be created is not fatal: every key reads its default.
+    initialiseApplication();
 
     MainWindow window;
     window.show();

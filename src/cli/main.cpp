@@ -1,5 +1,6 @@
 #include "commands.h"
 
+#include "core/application.h"
 #include "core/filename.h"
 #include "core/folders.h"
 #include "core/version.h"
@@ -88,5 +89,7 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vexmoor-cli: unknown command '%s'\n%s", qPrintable(name), kUsage);
         return ExitUsage;
     }
+    if (const Result<void> ok = initialiseApplication(); !ok)
+        std::fprintf(stderr, "vexmoor-cli: %s\n", qPrintable(ok.error().message));
     return it->second(args);
 }
