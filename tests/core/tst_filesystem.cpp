@@ -1,7 +1,10 @@
+#include "filesystemfixture.h"
+
 #include "core/filename.h"
 #include "core/platform/faultyfilesystem.h"
 #include "core/platform/filesystem.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -15,71 +18,9 @@
 using Platform::FaultyFileSystem;
 using Platform::FileSystem;
 
+using namespace Fixture;
+
 namespace {
-
-QByteArray bytes(const QString &path)
-{
-    return FileName::encode(path);
-}
-
-void writeFile(const QString &path, const QByteArray &content, mode_t mode = 0644)
-{
-    const int fd = ::open(bytes(path).constData(), O_WRONLY | O_CREAT | O_TRUNC, mode);
-    QVERIFY2(fd >= 0, qPrintable(path));
-    QCOMPARE(::write(fd, content.constData(), size_t(content.size())), ssize_t(content.size()));
-    ::close(fd);
-    ::chmod(bytes(path).constData(), mode);
-}
-
-QByteArray readFile(const QString &path)
-{
-    QByteArray content;
-    const int fd = ::open(bytes(path).constData(), O_RDONLY);
-    if (fd < 0)
-        return "<missing>";
-    char buffer[4096];
-    ssize_t n = 0;
-    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-        content.append(buffer, n);
-    ::close(fd);
-    return content;
-}
-
-struct stat linkStatus(const QString &path)
-{
-    struct stat st
-    {
-    };
-    ::lstat(bytes(path).constData(), &st);
-    return st;
-}
-
-QStringList entries(const QString &folder)
-{
-    QStringList names;
-    QDir dir(folder);
-    for (const QString &name :
-         dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
-        names.append(name);
-    names.sort();
-    return names;
-}
-
-// What is at path, as a short text a comparison shows readably.
-QString describe(const QString &path)
-{
-    const struct stat st = linkStatus(path);
-    if (st.st_mode == 0)
-        return QStringLiteral("absent");
-    if (S_ISLNK(st.st_mode)) {
-        char target[4096];
-        const ssize_t n = ::readlink(bytes(path).constData(), target, sizeof target);
-        return QStringLiteral("link:") + FileName::decode(target, n > 0 ? n : 0);
-    }
-    if (S_ISDIR(st.st_mode))
-        return QStringLiteral("folder:") + entries(path).join(QLatin1Char(','));
-    return QStringLiteral("file:") + QString::fromLatin1(readFile(path));
-}
 
 using Setup = std::function<void(const QString &dir)>;
 using Operation = std::function<Result<void>(FileSystem &fs, const QString &dir)>;
@@ -100,8 +41,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("code");
 
         const Setup files = [](const QString &d) {
-            writeFile(d + "/source", "source");
-            writeFile(d + "/target", "target");
+            QVERIFY(writeFile(d + "/source", "source"));
+            QVERIFY(writeFile(d + "/target", "target"));
         };
         const Setup fileOntoFolder = [](const QString &d) {
             writeFile(d + "/source", "source");
@@ -288,6 +229,132 @@ private Q_SLOTS:
         writeFile(d + "/a/file", "x");
         const Result<QStringList> blocked = fs.makeFolders(d + "/a/file/x/y");
         QCOMPARE(blocked.error().code, ENOTDIR);
+    }
+
+    void copyKeepsAttributes_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder with link, hard link and fifo") << true;
+    }
+
+    void copyKeepsAttributes()
+    {
+        QFETCH(bool, folder);
+        QTemporaryDir dir;
+        const QString source = dir.path() + "/source";
+        QVERIFY(makeSample(source, folder));
+        const QStringList before = snapshot(source);
+        QVERIFY(fs.copy(source, dir.path() + "/copy"));
+        QCOMPARE(snapshot(source), before);
+        QCOMPARE(snapshot(dir.path() + "/copy"), before);
+        QCOMPARE(entries(dir.path()), QStringList({"copy", "source"}));
+
+        const Result<void> again = fs.copy(source, source + "/inside");
+        QVERIFY(!again);
+        QCOMPARE(entries(dir.path()), QStringList({"copy", "source"}));
+    }
+
+    void namesKeepEveryByte_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QByteArray>("trashed");
+        QTest::newRow("comma") << QByteArray("a, b,c.txt") << QByteArray("a, b,c.txt");
+        QTest::newRow("percent") << QByteArray("100%25 %1 %s.txt")
+                                 << QByteArray("100%25 %1 %s.txt");
+        QTest::newRow("not UTF-8")
+            << QByteArray("caf\xe9 \xff\xfe.txt") << QByteArray("caf\xe9 \xff\xfe.txt");
+        QTest::newRow("line break") << QByteArray("two\nlines") << QByteArray("two\nlines");
+        // Its .trashinfo would pass 255 bytes: the trash keeps the extension and cuts the rest.
+        QTest::newRow("255 bytes")
+            << QByteArray(251, 'n') + ".txt" << QByteArray(241, 'n') + ".txt";
+        QTest::newRow("255 bytes of UTF-8")
+            << QByteArray("x") + QByteArray("\xc3\xa4").repeated(125) + ".txt"
+            << QByteArray("x") + QByteArray("\xc3\xa4").repeated(120) + ".txt";
+    }
+
+    void namesKeepEveryByte()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QByteArray, trashed);
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        const QString display = FileName::decode(name);
+        const QString source = d + "/" + display;
+        QVERIFY(writeFile(source, name));
+        QVERIFY(fs.makeFolders(d + "/sub"));
+        QVERIFY(fs.move(source, d + "/sub/" + display));
+        QVERIFY(fs.copy(d + "/sub/" + display, source));
+        QVERIFY(fs.hardLink(source, d + "/sub/hard" + display.left(100)));
+        QVERIFY(fs.symbolicLink(source, d + "/sub/link" + display.left(100)));
+        QCOMPARE(bytes(describe(d + "/sub/link" + display.left(100))), "link:" + bytes(source));
+        QCOMPARE(readFile(d + "/sub/" + display), name);
+        QCOMPARE(readFile(source), name);
+
+        QTemporaryDir shm(QStringLiteral("/dev/shm/vexmoor-test-XXXXXX"));
+        if (shm.isValid()) {
+            QVERIFY(fs.move(source, shm.path() + "/" + display));
+            QCOMPARE(readFile(shm.path() + "/" + display), name);
+            QVERIFY(fs.move(shm.path() + "/" + display, source));
+        }
+
+        const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", bytes(d + "/data"));
+        const Result<void> trash = fs.moveToTrash(source);
+        qputenv("XDG_DATA_HOME", oldHome);
+        QVERIFY2(trash, qPrintable(trash.error().message));
+        QCOMPARE(readFile(d + "/data/Trash/files/" + FileName::decode(trashed)), name);
+        const QByteArray info =
+            readFile(d + "/data/Trash/info/" + FileName::decode(trashed) + ".trashinfo");
+        const QByteArray path = info.split('\n').value(1);
+        QCOMPARE(QByteArray::fromPercentEncoding(path.mid(5)), bytes(source));
+        QVERIFY2(!path.contains(',') && !path.contains('\n'), path.constData());
+        QVERIFY(!fs.exists(source));
+    }
+
+    void trashKeepsEveryEntry()
+    {
+        QTemporaryDir dir;
+        const QString d = dir.path();
+        const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", bytes(d + "/data"));
+        const QString files = d + "/data/Trash/files";
+        QVERIFY(writeFile(d + "/photo.jpg", "1"));
+        QVERIFY(fs.moveToTrash(d + "/photo.jpg"));
+        QVERIFY(writeFile(d + "/photo.jpg", "2"));
+        QVERIFY(fs.moveToTrash(d + "/photo.jpg"));
+        // A stale entry without its .trashinfo is never replaced.
+        QVERIFY(writeFile(files + "/photo.3.jpg", "stale"));
+        QVERIFY(writeFile(d + "/photo.jpg", "4"));
+        QVERIFY(fs.moveToTrash(d + "/photo.jpg"));
+        QVERIFY(fs.makeFolders(d + "/album/inner"));
+        QVERIFY(writeFile(d + "/album/inner/x", "x"));
+        QVERIFY(fs.moveToTrash(d + "/album"));
+        const Result<void> missing = fs.moveToTrash(d + "/missing");
+        qputenv("XDG_DATA_HOME", oldHome);
+
+        QCOMPARE(missing.error().code, ENOENT);
+        QVERIFY(missing.error().message.contains(d + "/missing"));
+        QCOMPARE(entries(files),
+                 QStringList({"album", "photo.2.jpg", "photo.3.jpg", "photo.4.jpg", "photo.jpg"}));
+        QCOMPARE(readFile(files + "/photo.jpg"), "1");
+        QCOMPARE(readFile(files + "/photo.2.jpg"), "2");
+        QCOMPARE(readFile(files + "/photo.3.jpg"), "stale");
+        QCOMPARE(readFile(files + "/photo.4.jpg"), "4");
+        QCOMPARE(readFile(files + "/album/inner/x"), "x");
+        QCOMPARE(entries(d + "/data/Trash/info"),
+                 QStringList({"album.trashinfo", "photo.2.jpg.trashinfo", "photo.4.jpg.trashinfo",
+                              "photo.jpg.trashinfo"}));
+        const QList<QByteArray> info =
+            readFile(d + "/data/Trash/info/photo.4.jpg.trashinfo").split('\n');
+        QCOMPARE(info.value(0), "[Trash Info]");
+        QCOMPARE(info.value(1), "Path=" + bytes(d + "/photo.jpg").toPercentEncoding("/"));
+        QVERIFY2(QRegularExpression("^DeletionDate=\\d{4}-\\d\\d-\\d\\dT\\d\\d:\\d\\d:\\d\\d$")
+                     .match(QString::fromLatin1(info.value(2)))
+                     .hasMatch(),
+                 info.value(2).constData());
+        QCOMPARE(linkStatus(d + "/data/Trash").st_mode & 0777, 0700u);
+        QCOMPARE(entries(d), QStringList({"data"}));
     }
 
     void faultyFileSystem()

@@ -183,6 +183,33 @@ int checkRemovable(const QByteArray &path)
     return 0;
 }
 
+int checkRemovableTree(const QByteArray &path)
+{
+    if (const int e = checkRemovable(path))
+        return e;
+    struct stat st;
+    if (linkStatus(path, st) != 0 || !S_ISDIR(st.st_mode))
+        return 0;
+    DIR *dir = ::opendir(path.constData());
+    if (!dir)
+        return errno;
+    std::vector<QByteArray> names;
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    int e = errno;
+    ::closedir(dir);
+    for (const QByteArray &name : names) {
+        if (e)
+            break;
+        e = checkRemovableTree(join(path, name));
+    }
+    return e;
+}
+
 namespace {
 
 int removeAt(int folderFd, const char *name, bool *removedAny)

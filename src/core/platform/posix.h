@@ -41,6 +41,9 @@ int syncFolder(const QByteArray &folder);
 /// Whether the kernel would let us remove path from its folder: the file system is writable,
 /// the folder grants write access and neither it nor path is immutable or append-only.
 int checkRemovable(const QByteArray &path);
+/// checkRemovable for path and, for a folder, for everything in it, so that a move across
+/// file systems fails before copying rather than half-way through removing the source.
+int checkRemovableTree(const QByteArray &path);
 /// Removes path and, for a folder, everything in it without following symbolic links. Sets
 /// removedAny once something was removed. 0 or errno.
 int removeTree(const QByteArray &path, bool *removedAny = nullptr);

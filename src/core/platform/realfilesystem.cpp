@@ -56,7 +56,7 @@ Result<void> moveAcross(const QString &sourcePath, const QString &targetPath, bo
     if (inside(Posix::absolute(target), Posix::absolute(source)))
         return failure(EINVAL, text, sourcePath, targetPath);
     // Checked first: a source that cannot be removed would leave two copies behind.
-    if (const int e = Posix::checkRemovable(source))
+    if (const int e = Posix::checkRemovableTree(source))
         return failure(e, text, sourcePath, targetPath);
 
     TreeCopy copier({/*keepOwner=*/true, /*sync=*/true});
