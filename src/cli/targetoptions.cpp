@@ -1,6 +1,7 @@
 #include "targetoptions.h"
 
 #include "core/filename.h"
+#include "search/renamepage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -8,45 +9,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-/// The rule of the preview until a page with the full search methods is linked: wildcard
-/// search and replace through the base's pipeline.
-class CliRulePage : public CRenameBase
-{
-public:
-    explicit CliRulePage(const TargetOptions &options)
-        : CRenameBase(QStringLiteral("Rename"))
-        , m_options(options)
-    {
-        setNewNameExpression(options.replace);
-    }
-
-    QString GetHintText() override { return {}; }
-    void ApplyPreset(int, const QString &, const QString &, const QString &, bool) override {}
-    int TargetsFolders() override { return m_options.targets != TargetOptions::Targets::Files; }
-
-    CRenameItem *AddItem(TargetMode list, CRenameItem *parent, const QString &baseFolder,
-                         const QString &subPath, const QString &name, bool isFolder, quint64 size,
-                         FileTime created, FileTime updated) override
-    {
-        const bool wanted = isFolder ? m_options.targets != TargetOptions::Targets::Files
-                                     : m_options.targets != TargetOptions::Targets::Folders;
-        if (!wanted)
-            return nullptr;
-        return CRenameBase::AddItem(list, parent, baseFolder, subPath, name, isFolder, size,
-                                    created, updated);
-    }
-
-    QString ApplyRule(const CRenameItem *item) override
-    {
-        if (m_options.search == u"*")
-            return m_options.replace;
-        return item->m_strName;
-    }
-
-private:
-    TargetOptions m_options;
-};
 
 bool parseInt(const QString &text, int &value)
 {
@@ -252,11 +214,7 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
 
 std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QString &error)
 {
-    if (options.method != 0 && options.search != u"*") {
-        error = QStringLiteral("the regexp and translate methods are not available yet");
-        return nullptr;
-    }
-    auto page = std::make_unique<CliRulePage>(options);
+    auto page = std::make_unique<CRenamePage>();
     page->setSynchronous(true);
     CRenameBase::Settings s = page->settings();
     s.enableSub = options.recursive;
@@ -267,6 +225,17 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QStrin
     s.numberType = options.numberType;
     s.useUpdatedTime = options.useUpdatedTime;
     page->setSettings(s);
+    page->setMethod(options.method);
+    page->setCaseSensitive(options.caseSensitive);
+    page->setViewOnlyCompleteMatch(options.completeMatch);
+    page->setTargetFilesState(options.targets != TargetOptions::Targets::Folders);
+    page->setTargetFoldersState(options.targets != TargetOptions::Targets::Files);
+    page->setSearchText(options.search);
+    page->setReplaceText(options.replace);
+    if (page->searchStatus() != 0) {
+        error = QStringLiteral("invalid regular expression: %1").arg(page->searchError());
+        return nullptr;
+    }
     return page;
 }
 
