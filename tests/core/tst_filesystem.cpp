@@ -136,7 +136,7 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(d + "/h/g").isDir());
     }
 
-    void moveReplacingReplaces()
+    void replacingCallsReplace()
     {
         QTemporaryDir dir;
         const QString d = dir.path();
@@ -145,6 +145,13 @@ private Q_SLOTS:
         QVERIFY(fs.moveReplacing(d + "/a", d + "/b"));
         QCOMPARE(entries(d), QStringList{"b"});
         QCOMPARE(readFile(d + "/b"), QByteArray("a"));
+
+        QVERIFY(writeFile(d + "/c", "c", 0600));
+        QVERIFY(fs.copyReplacing(d + "/c", d + "/b"));
+        QCOMPARE(readFile(d + "/b"), QByteArray("c"));
+        QCOMPARE(linkStatus(d + "/b").st_mode & 0777, 0600u);
+        QCOMPARE(fs.copyReplacing(d + "/c", d + "/c").error().code, EINVAL);
+        QCOMPARE(entries(d), QStringList({"b", "c"}));
     }
 
     void renameCaseOnly_data()

@@ -211,6 +211,20 @@ private Q_SLOTS:
         QCOMPARE(entries(point), present);
     }
 
+    void copyReplacingOnFullDisk()
+    {
+        const QString point = folderOn("disk") + "/full";
+        Mount mount;
+        if (const QString refused = mount.tmpfs(point, "size=512k"); !refused.isEmpty())
+            QSKIP(qPrintable(refused));
+        QVERIFY(makeSample(point + "/source", false));
+        QVERIFY(writeFile(point + "/target", "old"));
+        const Result<void> result = fs.copyReplacing(point + "/source", point + "/target");
+        QCOMPARE(result.error().code, ENOSPC);
+        QCOMPARE(readFile(point + "/target"), "old");
+        QCOMPARE(entries(point), QStringList({"source", "target"}));
+    }
+
     void readOnlyDestination_data()
     {
         QTest::addColumn<Operation>("operation");

@@ -64,6 +64,8 @@ QString FaultyFileSystem::callName(Call call)
         return QStringLiteral("renameCaseOnly");
     case Call::Copy:
         return QStringLiteral("copy");
+    case Call::CopyReplacing:
+        return QStringLiteral("copyReplacing");
     case Call::HardLink:
         return QStringLiteral("hardLink");
     case Call::SymbolicLink:
@@ -167,6 +169,13 @@ Result<void> FaultyFileSystem::copy(const QString &source, const QString &target
     if (auto error = beginStep(Call::Copy, source, target))
         return finish<void>(*error);
     return finish(m_inner.copy(source, target));
+}
+
+Result<void> FaultyFileSystem::copyReplacing(const QString &source, const QString &target)
+{
+    if (auto error = beginStep(Call::CopyReplacing, source, target))
+        return finish<void>(*error);
+    return finish(m_inner.copyReplacing(source, target));
 }
 
 Result<void> FaultyFileSystem::hardLink(const QString &source, const QString &target)

@@ -57,6 +57,9 @@ public:
     /// Copies a file (or a folder, recursively; a link as a link) to target, keeping mode, times
     /// and extended attributes; never replaces anything and leaves nothing behind on failure.
     virtual Result<void> copy(const QString &source, const QString &target) = 0;
+    /// Copies source over target, replacing target only once the copy is complete (a failed
+    /// copy leaves target as it was); only where the user chose to overwrite.
+    virtual Result<void> copyReplacing(const QString &source, const QString &target) = 0;
     /// Creates target as a hard link of source; never replaces.
     virtual Result<void> hardLink(const QString &source, const QString &target) = 0;
     /// Creates target as a symbolic link pointing to source's absolute path; never replaces.

@@ -258,18 +258,23 @@ Result<void> RealFileSystem::renameCaseOnly(const QString &source, const QString
     return failure(e, text, source, target);
 }
 
-Result<void> RealFileSystem::copy(const QString &source, const QString &target)
+namespace {
+
+// Copies under a temporary name beside target and puts the copy in place at the end: a copy
+// cut short by a full disk or a crash never shows under target's name.
+Result<void> copyInto(const QString &source, const QString &target, bool replacing)
 {
-    const QString text = QStringLiteral("Cannot copy %1 to %2");
+    const QString text = replacing ? QStringLiteral("Cannot copy %1 over %2")
+                                   : QStringLiteral("Cannot copy %1 to %2");
     const QByteArray from = native(source);
     const QByteArray to = native(target);
     struct stat st;
-    if (Posix::linkStatus(to, st) == 0)
+    if (!replacing && Posix::linkStatus(to, st) == 0)
         return failure(EEXIST, text, source, target);
     if (inside(Posix::absolute(to), Posix::absolute(from)))
         return failure(EINVAL, text, source, target);
-    // Built under a temporary name and put in place at the end: a copy cut short by a full
-    // disk or a crash never shows under target's name.
+    if (replacing && from == to)
+        return failure(EINVAL, text, source, target);
     TreeCopy copier({/*keepOwner=*/false, /*sync=*/false});
     QByteArray temporary;
     int e = EEXIST;
@@ -279,12 +284,27 @@ Result<void> RealFileSystem::copy(const QString &source, const QString &target)
     }
     if (e)
         return failure(e, text, source, target);
-    e = Posix::renameNoReplace(temporary, to);
+    if (replacing)
+        e = ::rename(temporary.constData(), to.constData()) == 0 ? 0 : errno;
+    else
+        e = Posix::renameNoReplace(temporary, to);
     if (e) {
         Posix::removeTree(temporary);
         return failure(e, text, source, target);
     }
     return {};
+}
+
+} // namespace
+
+Result<void> RealFileSystem::copy(const QString &source, const QString &target)
+{
+    return copyInto(source, target, false);
+}
+
+Result<void> RealFileSystem::copyReplacing(const QString &source, const QString &target)
+{
+    return copyInto(source, target, true);
 }
 
 Result<void> RealFileSystem::hardLink(const QString &source, const QString &target)

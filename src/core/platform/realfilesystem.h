@@ -17,6 +17,7 @@ public:
     Result<void> moveReplacing(const QString &source, const QString &target) override;
     Result<void> renameCaseOnly(const QString &source, const QString &target) override;
     Result<void> copy(const QString &source, const QString &target) override;
+    Result<void> copyReplacing(const QString &source, const QString &target) override;
     Result<void> hardLink(const QString &source, const QString &target) override;
     Result<void> symbolicLink(const QString &source, const QString &target) override;
     Result<void> moveToTrash(const QString &path) override;
