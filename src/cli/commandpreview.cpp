@@ -144,13 +144,21 @@ int runPreview(const QStringList &args)
     Output out;
     const int rows = page->rowCount();
     if (format == Format::Tsv) {
+        // Rows of one folder share their folder strings: encode the folder once per run.
+        const CRenameItem *previous = nullptr;
+        QByteArray folderField;
         for (int r = 0; r < rows; ++r) {
             const CRenameItem *item = page->item(r);
+            if (!previous || previous->m_pParent != item->m_pParent ||
+                !previous->m_strBaseFolder.isSharedWith(item->m_strBaseFolder) ||
+                !previous->m_strSubPath.isSharedWith(item->m_strSubPath))
+                folderField = tsvField(item->folderDisplay());
+            previous = item;
             QByteArray line = tsvField(item->m_strName);
             line += '\t';
             line += tsvField(page->newName(r));
             line += '\t';
-            line += tsvField(item->folderDisplay());
+            line += folderField;
             line += '\n';
             out.add(line);
         }

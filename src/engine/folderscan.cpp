@@ -103,33 +103,46 @@ Result<void> FolderScan::readEntries()
         return errnoError(err, m_path);
     }
     m_entries.clear();
+    m_names.clear();
+    // Names go into one buffer first (few allocations for a million entries); the entries
+    // point into it once it has stopped growing.
+    std::vector<std::pair<qsizetype, Kind>> found;
     errno = 0;
     while (const dirent *d = ::readdir(dir)) {
         const char *n = d->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
-        Entry e;
-        e.bytes = QByteArray(n);
-        e.name = FileName::decode(e.bytes);
+        Kind kind;
         switch (d->d_type) {
         case DT_DIR:
-            e.kind = Kind::Folder;
+            kind = Kind::Folder;
             break;
         case DT_REG:
-            e.kind = Kind::File;
+            kind = Kind::File;
             break;
         case DT_LNK:
-            e.kind = Kind::SymLink;
+            kind = Kind::SymLink;
             break;
         case DT_CHR:
         case DT_BLK:
         case DT_FIFO:
         case DT_SOCK:
-            e.kind = Kind::Special;
+            kind = Kind::Special;
             break;
         default:
-            e.kind = Kind::Unknown;
+            kind = Kind::Unknown;
         }
+        found.emplace_back(m_names.size(), kind);
+        m_names.append(n, qsizetype(std::strlen(n)) + 1);
+    }
+    m_entries.reserve(found.size());
+    for (const auto &[offset, kind] : found) {
+        const char *n = m_names.constData() + offset;
+        const qsizetype len = qsizetype(std::strlen(n));
+        Entry e;
+        e.bytes = QByteArray::fromRawData(n, len);
+        e.name = FileName::decode(n, len);
+        e.kind = kind;
         m_entries.push_back(std::move(e));
     }
     const int err = errno;

@@ -21,7 +21,7 @@ public:
 
     struct Entry
     {
-        QByteArray bytes; ///< the name as stored
+        QByteArray bytes; ///< the name as stored (may point into the scan's own buffer)
         QString name;     ///< decoded with FileName::decode
         Kind kind = Kind::Unknown;
     };
@@ -66,5 +66,6 @@ private:
     int m_fd = -1;
     QByteArray m_path;
     std::vector<Entry> m_entries;
+    QByteArray m_names;            ///< all entry names, NUL-separated; entries point into it
     bool m_checkAttributes = true; ///< the file system can hold DOS attributes
 };

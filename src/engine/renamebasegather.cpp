@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
 #include <mutex>
 
 namespace {
@@ -178,7 +179,8 @@ void CRenameBase::appendRows(TargetMode list, ItemList &batch)
     const int first = int(rows.size());
     const int last = first + int(batch.size()) - 1;
     Q_EMIT rowsAboutToBeInserted(list, first, last);
-    rows.reserve(rows.size() + batch.size());
+    if (rows.capacity() < rows.size() + batch.size())
+        rows.reserve(std::max(rows.size() + batch.size(), rows.capacity() * 2));
     for (auto &p : batch)
         rows.push_back(std::move(p));
     batch.clear();
