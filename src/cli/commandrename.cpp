@@ -1,9 +1,353 @@
 #include "commands.h"
+#include "prompt.h"
+#include "targetoptions.h"
+
+#include "engine/execution.h"
+#include "engine/pageexecution.h"
+
+#include "core/filename.h"
+#include "core/folders.h"
+#include "core/inifile.h"
+#include "core/stringtable.h"
+#include "core/textformat.h"
 
 #include <cstdio>
+#include <unistd.h>
 
-int runRename(const QStringList &)
+namespace {
+
+const char kRenameUsage[] =
+    "Usage: vexmoor-cli rename [OPTIONS...] FOLDER\n"
+    "       vexmoor-cli rename [OPTIONS...] --files PATH...\n"
+    "\n"
+    "Applies the new names that 'preview' shows. Existing objects are never replaced unless\n"
+    "overwriting is chosen. Renames and moves are written to the undo log of the Rename page\n"
+    "('vexmoor-cli undo' reverses them).\n"
+    "\n";
+
+const char kRenameOptionsHelp[] =
+    "Execution:\n"
+    "  --mode MODE             rename (default), move, copy, trash, shortcut or hardlink\n"
+    "  --dest DIR              destination folder (move, copy, shortcut, hardlink)\n"
+    "  --subfolders            recreate the folder structure below the destination\n"
+    "  --on-conflict WHAT      ask, retry, skip, skip-all, overwrite, overwrite-all or number\n"
+    "                          (default: ask on a terminal, skip otherwise)\n"
+    "  --number-format TEXT    numbered names: each run of ? is the number (default \"(?)\")\n"
+    "  --number-at WHERE       end (of the title, default) or start (of the name)\n"
+    "  --number-start N        first number tried (default 1)\n"
+    "  --number-step N         step between tries (default 1; 0 counts as 1)\n"
+    "  --on-error WHAT         ask, skip or abort (default: ask on a terminal, skip otherwise)\n"
+    "  --yes                   do not ask for confirmation\n"
+    "  --quiet                 print only the summary and problems\n";
+
+const QStringList kModes{QStringLiteral("rename"),   QStringLiteral("move"),
+                         QStringLiteral("copy"),     QStringLiteral("trash"),
+                         QStringLiteral("shortcut"), QStringLiteral("hardlink")};
+const OperationMode kModeValues[] = {OperationMode::Rename,   OperationMode::Move,
+                                     OperationMode::Copy,     OperationMode::Trash,
+                                     OperationMode::Shortcut, OperationMode::HardLink};
+
+const char *verbOf(OperationMode mode)
 {
-    std::fputs("vexmoor-cli: 'rename' is not available yet\n", stderr);
-    return ExitUsage;
+    switch (mode) {
+    case OperationMode::Rename:
+        return "renamed";
+    case OperationMode::Move:
+        return "moved";
+    case OperationMode::Copy:
+        return "copied";
+    case OperationMode::Trash:
+        return "trashed";
+    case OperationMode::Shortcut:
+        return "linked";
+    case OperationMode::HardLink:
+        return "hard-linked";
+    }
+    return "done";
+}
+
+/// Prints every item as it finishes; stdout is fully buffered, flushed before any question.
+class Report : public ExecutionProgress
+{
+public:
+    Report(OperationMode mode, bool quiet)
+        : m_mode(mode)
+        , m_quiet(quiet)
+    {
+    }
+
+    void step(const QString &, int) override {}
+    void itemFinished(const ItemOutcome &o) override
+    {
+        QByteArray line;
+        switch (o.status) {
+        case ItemStatus::Done:
+            if (m_quiet)
+                return;
+            line = verbOf(m_mode);
+            line += ' ';
+            line += FileName::encode(o.source);
+            if (m_mode != OperationMode::Trash) {
+                line += " -> ";
+                line += FileName::encode(o.target);
+            }
+            if (o.numbered)
+                line += " (numbered)";
+            if (o.overwrote)
+                line += " (overwrote)";
+            break;
+        case ItemStatus::Unchanged:
+            if (m_quiet)
+                return;
+            line = "unchanged " + FileName::encode(o.source);
+            break;
+        case ItemStatus::Skipped:
+            line = "skipped " + FileName::encode(o.source) + ": " + FileName::encode(o.reason);
+            break;
+        case ItemStatus::Failed:
+            line = "failed " + FileName::encode(o.source) + ": " + FileName::encode(o.reason);
+            break;
+        case ItemStatus::Pending:
+            return;
+        }
+        line += '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    }
+
+private:
+    OperationMode m_mode;
+    bool m_quiet;
+};
+
+class Confirmation : public ExecutionConfirmation
+{
+public:
+    bool confirmExecution(bool selectedOnly, int count) override
+    {
+        const QString text = StringTable::text(selectedOnly ? 227 : 228);
+        return Prompt::yesNo(QStringLiteral("%1 (%2 items)?").arg(text).arg(count));
+    }
+};
+
+class ConflictPrompt : public ConflictQuestion
+{
+public:
+    Answer askConflict(const ItemQuestion &q, std::optional<ConflictChoice> preselected,
+                       const NumberingSettings &numbering) override
+    {
+        const QString text =
+            TextFormat::format(StringTable::text(107), {q.folder, q.sourceName, q.destinationName});
+        const QList<Prompt::Choice> choices{
+            {u'r', QStringLiteral("retry")},         {u's', QStringLiteral("skip")},
+            {u'a', QStringLiteral("skip all")},      {u'o', QStringLiteral("overwrite")},
+            {u'w', QStringLiteral("overwrite all")}, {u'n', QStringLiteral("number")},
+            {u'c', QStringLiteral("cancel")},
+        };
+        const QString keys = QStringLiteral("rsaown");
+        const QChar fallback = preselected ? keys.at(int(*preselected)) : QChar();
+        const QChar key = Prompt::choose(text, choices, fallback);
+        const qsizetype index = keys.indexOf(key);
+        if (index < 0)
+            return Answer{std::nullopt, numbering};
+        return Answer{ConflictChoice(index), numbering};
+    }
+    void saveNumbering(const NumberingSettings &numbering) override
+    {
+        CIniFile ini(Folders::mainSettingsPath());
+        PageExecution::savePageNumbering(ini, QStringLiteral("Rename"), numbering);
+    }
+};
+
+class ErrorPrompt : public ErrorQuestion
+{
+public:
+    ErrorChoice askError(const ItemQuestion &q) override
+    {
+        const QString text = TextFormat::format(StringTable::text(108),
+                                                {q.folder, q.sourceName, q.destinationName}) +
+                             QStringLiteral("\n(") + q.reason + u')';
+        const QChar key = Prompt::choose(text,
+                                         {{u'r', QStringLiteral("retry")},
+                                          {u's', QStringLiteral("skip")},
+                                          {u'a', QStringLiteral("skip all")},
+                                          {u'c', QStringLiteral("cancel")}},
+                                         QChar());
+        switch (key.unicode()) {
+        case u'r':
+            return ErrorChoice::Retry;
+        case u's':
+            return ErrorChoice::Skip;
+        case u'a':
+            return ErrorChoice::SkipAll;
+        default:
+            return ErrorChoice::Cancel;
+        }
+    }
+};
+
+/// Abort at the first error: every error is answered with Cancel.
+class AbortOnError : public ErrorQuestion
+{
+public:
+    ErrorChoice askError(const ItemQuestion &) override { return ErrorChoice::Cancel; }
+};
+
+bool parseNumber(const QString &text, int &value)
+{
+    bool ok = false;
+    value = text.toInt(&ok);
+    return ok;
+}
+
+} // namespace
+
+int runRename(const QStringList &args)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(kRenameUsage, stdout);
+        std::fputs(qPrintable(targetOptionsHelp()), stdout);
+        std::fputs(kRenameOptionsHelp, stdout);
+        return ExitSuccess;
+    }
+    const auto usage = [](const QString &message) {
+        std::fprintf(stderr, "vexmoor-cli rename: %s\n", message.toLocal8Bit().constData());
+        return int(ExitUsage);
+    };
+
+    TargetOptions options;
+    QMap<QString, QString> own;
+    QString error;
+    const QList<CommandOption> ownOptions{
+        {QStringLiteral("--mode"), true},          {QStringLiteral("--dest"), true},
+        {QStringLiteral("--subfolders"), false},   {QStringLiteral("--on-conflict"), true},
+        {QStringLiteral("--number-format"), true}, {QStringLiteral("--number-at"), true},
+        {QStringLiteral("--number-start"), true},  {QStringLiteral("--number-step"), true},
+        {QStringLiteral("--on-error"), true},      {QStringLiteral("--yes"), false},
+        {QStringLiteral("--quiet"), false},
+    };
+    if (!parseTargetOptions(args, ownOptions, options, own, error))
+        return usage(error);
+
+    const QString modeName = own.value(QStringLiteral("--mode"), QStringLiteral("rename"));
+    const qsizetype modeIndex = kModes.indexOf(modeName);
+    if (modeIndex < 0)
+        return usage(QStringLiteral("--mode must be one of: ") + kModes.join(QStringLiteral(", ")));
+    const OperationMode mode = kModeValues[modeIndex];
+
+    QString destination = own.value(QStringLiteral("--dest"));
+    if (isDestinationMode(mode) && destination.isEmpty())
+        return usage(QStringLiteral("--mode %1 needs --dest DIR").arg(modeName));
+    if (!isDestinationMode(mode) && !destination.isEmpty())
+        return usage(QStringLiteral("--dest is only for move, copy, shortcut and hardlink"));
+    if (!destination.isEmpty()) {
+        char cwd[4096];
+        const QString here =
+            ::getcwd(cwd, sizeof cwd) ? FileName::decode(QByteArray(cwd)) : QStringLiteral("/");
+        destination = Execution::resolveTarget(here, destination + QStringLiteral("/."));
+    }
+
+    const bool interactive = ::isatty(STDIN_FILENO);
+    ExecutionRequest request;
+    request.destination = destination;
+
+    const QString onConflict =
+        own.value(QStringLiteral("--on-conflict"),
+                  interactive ? QStringLiteral("ask") : QStringLiteral("skip"));
+    const QStringList conflictNames{QStringLiteral("retry"),         QStringLiteral("skip"),
+                                    QStringLiteral("skip-all"),      QStringLiteral("overwrite"),
+                                    QStringLiteral("overwrite-all"), QStringLiteral("number")};
+    ConflictPrompt conflictPrompt;
+    if (onConflict == u"ask") {
+        request.conflictQuestion = &conflictPrompt;
+    } else if (const qsizetype c = conflictNames.indexOf(onConflict); c >= 0) {
+        request.conflictPreset = ConflictChoice(c);
+    } else {
+        return usage(QStringLiteral("--on-conflict must be one of: ask, ") +
+                     conflictNames.join(QStringLiteral(", ")));
+    }
+
+    CIniFile ini(Folders::mainSettingsPath());
+    NumberingSettings numbering = PageExecution::loadPageNumbering(ini, QStringLiteral("Rename"));
+    bool autoNumbering = false;
+    request.programNumbering = PageExecution::loadProgramNumbering(ini, &autoNumbering);
+    // The program-wide auto numbering applies unless the command line chose a treatment.
+    request.autoNumberingMode = autoNumbering && !own.contains(QStringLiteral("--on-conflict"));
+    if (own.contains(QStringLiteral("--number-format")))
+        numbering.format = own.value(QStringLiteral("--number-format"));
+    if (own.contains(QStringLiteral("--number-at"))) {
+        const QString at = own.value(QStringLiteral("--number-at"));
+        if (at != u"end" && at != u"start")
+            return usage(QStringLiteral("--number-at must be end or start"));
+        numbering.atEnd = at == u"end";
+    }
+    if (own.contains(QStringLiteral("--number-start")) &&
+        !parseNumber(own.value(QStringLiteral("--number-start")), numbering.start))
+        return usage(QStringLiteral("--number-start needs a number"));
+    if (own.contains(QStringLiteral("--number-step")) &&
+        !parseNumber(own.value(QStringLiteral("--number-step")), numbering.step))
+        return usage(QStringLiteral("--number-step needs a number"));
+    request.numbering = numbering;
+    if (request.autoNumberingMode && (own.contains(QStringLiteral("--number-format")) ||
+                                      own.contains(QStringLiteral("--number-at")) ||
+                                      own.contains(QStringLiteral("--number-start")) ||
+                                      own.contains(QStringLiteral("--number-step")))) {
+        request.autoNumberingMode = false;
+        request.conflictPreset = ConflictChoice::AutoNumbering;
+    }
+
+    const QString onError = own.value(QStringLiteral("--on-error"),
+                                      interactive ? QStringLiteral("ask") : QStringLiteral("skip"));
+    ErrorPrompt errorPrompt;
+    AbortOnError abortOnError;
+    if (onError == u"ask")
+        request.errorQuestion = &errorPrompt;
+    else if (onError == u"skip")
+        request.skipAllErrors = true;
+    else if (onError == u"abort")
+        request.errorQuestion = &abortOnError;
+    else
+        return usage(QStringLiteral("--on-error must be one of: ask, skip, abort"));
+
+    Confirmation confirmation;
+    if (!own.contains(QStringLiteral("--yes")))
+        request.confirmation = &confirmation;
+    Report report(mode, own.contains(QStringLiteral("--quiet")));
+    request.progress = &report;
+    request.reload = false;
+
+    std::unique_ptr<CRenameBase> page = createRulePage(options, error);
+    if (!page)
+        return usage(error);
+    const int missing = gatherTargets(*page, options);
+    if (missing > 0)
+        std::fprintf(stderr, "vexmoor-cli rename: %d path(s) not found\n", missing);
+    if (page->rowCount() == 0) {
+        std::fprintf(stderr, "vexmoor-cli rename: %s\n", qPrintable(StringTable::text(166)));
+        return missing > 0 ? ExitSomeFailed : ExitSuccess;
+    }
+
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    const Result<ExecutionSummary> summary = PageExecution::Execute(*page, mode, request);
+    std::fflush(stdout);
+    if (!summary) {
+        std::fprintf(stderr, "vexmoor-cli rename: %s\n",
+                     FileName::encode(summary.error().message).constData());
+        return ExitSomeFailed;
+    }
+    if (!summary->confirmed) {
+        std::fputs("Cancelled; nothing was changed.\n", stdout);
+        return ExitSomeFailed;
+    }
+    std::printf("%d done, %d unchanged, %d skipped, %d failed", summary->done, summary->unchanged,
+                summary->skipped, summary->failed);
+    if (summary->notReached > 0)
+        std::printf(", %d not reached (cancelled)", summary->notReached);
+    std::printf("\n");
+    if (!summary->logProblem.isEmpty())
+        std::fprintf(stderr, "vexmoor-cli rename: %s\n",
+                     FileName::encode(summary->logProblem).constData());
+    const bool allDone = summary->skipped == 0 && summary->failed == 0 &&
+                         summary->notReached == 0 && summary->logProblem.isEmpty() && missing == 0;
+    return allDone ? ExitSuccess : ExitSomeFailed;
 }

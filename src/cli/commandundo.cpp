@@ -1,9 +1,69 @@
 #include "commands.h"
+#include "pageoption.h"
+#include "prompt.h"
+
+#include "engine/undolog.h"
+#include "engine/undorun.h"
+
+#include "core/filename.h"
+#include "core/platform/realfilesystem.h"
+#include "core/stringtable.h"
+#include "core/textformat.h"
 
 #include <cstdio>
 
-int runUndo(const QStringList &)
+namespace {
+
+const char kUndoUsage[] =
+    "Usage: vexmoor-cli undo [--page SECTION] [--yes]\n"
+    "\n"
+    "Undoes the last rename or move run of a page (default: Rename, which 'vexmoor-cli\n"
+    "rename' writes too), most recent operation first, and deletes its undo log.\n"
+    "\n"
+    "  --page SECTION   the page whose log is undone (Rename, TagRename, ...)\n"
+    "  --yes            do not ask for confirmation\n";
+
+void printBytes(FILE *to, const QString &text)
 {
-    std::fputs("vexmoor-cli: 'undo' is not available yet\n", stderr);
-    return ExitUsage;
+    const QByteArray bytes = FileName::encode(text);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), to);
+}
+
+} // namespace
+
+int runUndo(const QStringList &args)
+{
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(kUndoUsage, stdout);
+        return ExitSuccess;
+    }
+    QString page = QStringLiteral("Rename");
+    QStringList given;
+    if (!parsePageOptions(args, {QStringLiteral("--yes")}, page, given, "undo")) {
+        std::fputs(kUndoUsage, stderr);
+        return ExitUsage;
+    }
+    const QString path = UndoLog::pathForSection(page);
+    const Result<UndoLog::Contents> contents = UndoLog::read(path);
+    if (!contents) {
+        std::puts("Nothing to undo.");
+        return ExitSuccess;
+    }
+    const UndoLog::Description d = UndoLog::splitDescription(contents->description);
+    const QString text =
+        TextFormat::format(StringTable::text(109), {d.date, d.folder, d.search, d.replace});
+    if (given.contains(QStringLiteral("--yes"))) {
+        printBytes(stdout, text + u'\n');
+    } else if (!Prompt::yesNo(text)) {
+        std::puts("Cancelled; nothing was changed.");
+        return ExitSomeFailed;
+    }
+    Platform::RealFileSystem fs;
+    const UndoRun::Report report = UndoRun(fs).run(path);
+    for (const QString &failure : report.failures)
+        printBytes(stdout, QStringLiteral("not restored: ") + failure + u'\n');
+    printBytes(stdout, StringTable::text(111) + u'\n');
+    std::printf("%d restored, %d folders removed, %d not restored\n", report.restored,
+                report.foldersRemoved, int(report.failures.size()));
+    return report.failures.isEmpty() ? ExitSuccess : ExitSomeFailed;
 }

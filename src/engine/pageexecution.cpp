@@ -1,0 +1,277 @@
+#include "pageexecution.h"
+
+#include "renamebase.h"
+#include "undolog.h"
+
+#include "core/filename.h"
+#include "core/inifile.h"
+#include "core/platform/realfilesystem.h"
+#include "core/stringtable.h"
+#include "core/textformat.h"
+
+#include <QBuffer>
+#include <QHash>
+
+namespace PageExecution {
+
+namespace {
+
+Platform::FileSystem &fileSystemOf(Platform::FileSystem *fs)
+{
+    static Platform::RealFileSystem real;
+    return fs ? *fs : real;
+}
+
+// Lines 1 and 2 as the page wrote them (UTF-8 text, or UTF-16LE after a byte-order mark);
+// an empty header takes the base's line 2: date, folder, replace expression.
+Result<void> writeHeader(CRenameBase &page, UndoLog *log)
+{
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    page.WriteLogHeader(log ? &buffer : nullptr);
+    if (!log)
+        return {};
+    const QByteArray bytes = buffer.data();
+    if (bytes.isEmpty()) {
+        const QString folder = page.targetMode() == CRenameBase::TargetMode::Folder
+                                   ? page.currentFolder()
+                                   : StringTable::text(262);
+        return log->writeHeader(UndoLog::baseDescription(folder, page.NewNameExpression()));
+    }
+    QString text;
+    if (bytes.startsWith("\xFF\xFE")) {
+        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+            text.append(QChar(char16_t(uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8))));
+    } else {
+        text = FileName::decode(bytes);
+    }
+    text.remove(u'\r');
+    const QStringList lines = text.split(u'\n');
+    return log->writeHeader(lines.size() > 1 ? lines.at(1) : QString());
+}
+
+QString folderOf(const QString &path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
+QString undoLogPath(const CRenameBase &page)
+{
+    return UndoLog::pathForSection(page.GetSection());
+}
+
+Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
+                                 const ExecutionRequest &request)
+{
+    if (page.rowCount() == 0)
+        return Error{0, StringTable::text(166)};
+    page.stopSearch();
+    page.stopPreview();
+
+    const CRenameBase::Settings &settings = page.settings();
+    ExecutionOptions options;
+    options.mode = mode;
+    options.destination = request.destination;
+    options.createSubfolders = mode != OperationMode::Rename && settings.enableSub &&
+                               settings.copyFolderStructure && page.TargetsFolders();
+    if (request.numbering) {
+        options.numbering = *request.numbering;
+    } else {
+        options.numbering.format = settings.duplicateFormat;
+        options.numbering.atEnd = settings.duplicateSuffix != 0;
+        options.numbering.start = settings.duplicateNumberingBase;
+        options.numbering.step = settings.duplicateNumberingStep;
+    }
+    options.autoNumberingMode = request.autoNumberingMode;
+    options.programNumbering = request.programNumbering;
+    options.conflictPreset = request.conflictPreset;
+    options.skipAllErrors = request.skipAllErrors;
+    options.selectedOnly = !request.selectedRows.isEmpty();
+    options.logPath = undoLogPath(page);
+    options.writeLogHeader = [&page](UndoLog *log) { return writeHeader(page, log); };
+
+    // Numbers follow the display order, so every new name is made current before anything
+    // moves (the Recycle Bin needs none).
+    QStringList newNames;
+    if (mode != OperationMode::Trash) {
+        page.assignNumbers();
+        newNames.reserve(page.rowCount());
+        for (int row = 0; row < page.rowCount(); ++row)
+            newNames.append(page.newName(row));
+    }
+
+    const CRenameBase::ItemList &items = page.items();
+    QHash<const CRenameItem *, int> indexOf;
+    indexOf.reserve(qsizetype(items.size()));
+    for (size_t i = 0; i < items.size(); ++i)
+        indexOf.insert(items[i].get(), int(i));
+    QList<ExecutionEntry> entries;
+    entries.reserve(qsizetype(items.size()));
+    const bool all = request.selectedRows.isEmpty();
+    for (size_t row = 0; row < items.size(); ++row) {
+        const CRenameItem *item = items[row].get();
+        ExecutionEntry e;
+        e.name = item->m_strName;
+        e.newName = newNames.isEmpty() ? item->m_strNewName : newNames.at(qsizetype(row));
+        e.baseFolder = item->m_strBaseFolder;
+        e.subPath = item->m_strSubPath;
+        e.folder = item->m_bFolder;
+        e.parent = item->m_pParent ? indexOf.value(item->m_pParent, -1) : -1;
+        e.process = all;
+        e.doneName = item->m_strDoneName;
+        e.destFolder = item->m_strDestFolder;
+        entries.append(e);
+    }
+    for (const int row : request.selectedRows) {
+        if (row >= 0 && row < entries.size())
+            entries[row].process = true;
+    }
+
+    Execution execution(fileSystemOf(request.fileSystem), options);
+    execution.setConfirmation(request.confirmation);
+    execution.setProgress(request.progress);
+    execution.setConflictQuestion(request.conflictQuestion);
+    execution.setErrorQuestion(request.errorQuestion);
+    Result<ExecutionSummary> summary = execution.run(entries);
+    if (!summary || !summary->confirmed)
+        return summary;
+
+    for (size_t i = 0; i < items.size(); ++i) {
+        const ExecutionEntry &e = entries.at(qsizetype(i));
+        CRenameItem *item = items[i].get();
+        item->m_strDoneName = e.doneName;
+        item->m_strDestFolder = e.destFolder;
+    }
+    if (request.reload) {
+        if (page.targetMode() == CRenameBase::TargetMode::File) {
+            // Dropped objects cannot be searched again: the rows follow their objects.
+            for (size_t i = 0; i < items.size(); ++i) {
+                const ExecutionEntry &e = entries.at(qsizetype(i));
+                CRenameItem *item = items[i].get();
+                if (e.outcome.status != ItemStatus::Done || !isLoggedMode(mode) ||
+                    e.currentPath.isEmpty())
+                    continue;
+                item->m_strName = e.currentPath.mid(e.currentPath.lastIndexOf(u'/') + 1);
+                if (!item->m_pParent) {
+                    item->m_strBaseFolder = folderOf(e.currentPath);
+                    item->m_strSubPath.clear();
+                }
+            }
+            for (const auto &item : items) {
+                if (item->m_pParent)
+                    item->m_strSubPath = item->m_pParent->m_strName + u'/';
+            }
+        }
+        page.Reload(true);
+    }
+    return summary;
+}
+
+QString ConfirmUndoText(const CRenameBase &page)
+{
+    const Result<UndoLog::Contents> contents = UndoLog::read(undoLogPath(page));
+    if (!contents)
+        return QString();
+    const UndoLog::Description d = UndoLog::splitDescription(contents->description);
+    return TextFormat::format(StringTable::text(109), {d.date, d.folder, d.search, d.replace});
+}
+
+UndoRun::Report Undo(CRenameBase &page, Platform::FileSystem *fileSystem, UndoProgress *progress,
+                     bool reload)
+{
+    page.stopSearch();
+    page.stopPreview();
+    const UndoRun::Report report =
+        UndoRun(fileSystemOf(fileSystem)).run(undoLogPath(page), progress);
+    if (reload && page.targetMode() == CRenameBase::TargetMode::Folder)
+        page.Reload(true);
+    return report;
+}
+
+QString CheckLogOnStart(const CRenameBase &page)
+{
+    const QString path = undoLogPath(page);
+    if (!UndoLog::isInterrupted(path))
+        return QString();
+    return TextFormat::format(StringTable::text(110), {path});
+}
+
+Result<void> CompleteLogOnClose(const CRenameBase &page)
+{
+    return UndoLog::completeOnClose(undoLogPath(page));
+}
+
+NumberingSettings loadProgramNumbering(const CIniFile &ini, bool *autoNumberingMode)
+{
+    const QString section = QStringLiteral("RenameOption");
+    if (autoNumberingMode)
+        *autoNumberingMode = ini.GetInt(section, QStringLiteral("ConflictionMode"), 0) == 1;
+    NumberingSettings n;
+    n.format = ini.GetString(section, QStringLiteral("FormatSeqNum"), n.format);
+    n.atEnd = ini.GetInt(section, QStringLiteral("SuffixSeqNum"), 1) != 0;
+    n.start = ini.GetInt(section, QStringLiteral("NumberingBase"), n.start);
+    n.step = ini.GetInt(section, QStringLiteral("NumberingStep"), n.step);
+    return n;
+}
+
+NumberingSettings loadPageNumbering(const CIniFile &ini, const QString &section)
+{
+    NumberingSettings n;
+    n.format = ini.GetString(section, QStringLiteral("DuplicateFormat"), n.format);
+    n.atEnd = ini.GetInt(section, QStringLiteral("DuplicateSuffix"), 1) != 0;
+    n.start = ini.GetInt(section, QStringLiteral("DuplicateNumberingBase"), n.start);
+    n.step = ini.GetInt(section, QStringLiteral("DuplicateNumberingStep"), n.step);
+    return n;
+}
+
+Result<void> savePageNumbering(CIniFile &ini, const QString &section,
+                               const NumberingSettings &numbering)
+{
+    const std::pair<const char16_t *, int> numbers[] = {
+        {u"DuplicateIndex", numbering.passCount()},
+        {u"DuplicateSuffix", numbering.atEnd ? 1 : 0},
+        {u"DuplicateNumberingBase", numbering.start},
+        {u"DuplicateNumberingStep", numbering.step},
+    };
+    if (Result<void> r =
+            ini.WriteString(section, QStringLiteral("DuplicateFormat"), numbering.format);
+        !r)
+        return r;
+    for (const auto &[key, value] : numbers) {
+        if (Result<void> r = ini.WriteInt(section, QString::fromUtf16(key), value); !r)
+            return r;
+    }
+    return {};
+}
+
+QStringList loadDestinations(const CIniFile &ini, const QString &section)
+{
+    QStringList lines;
+    ini.ReadSection(section + QStringLiteral("Destination"), lines);
+    QStringList history;
+    const QString key = QStringLiteral("Destination=");
+    for (const QString &line : std::as_const(lines)) {
+        if (line.startsWith(key, Qt::CaseInsensitive))
+            history.prepend(line.mid(key.size()));
+    }
+    return history;
+}
+
+Result<void> pushDestination(CIniFile &ini, const QString &section, const QString &folder)
+{
+    const QString destinationSection = section + QStringLiteral("Destination");
+    QStringList history = loadDestinations(ini, section);
+    history.removeAll(folder);
+    history.prepend(folder);
+    const int copyStructure =
+        ini.GetInt(destinationSection, QStringLiteral("CopyFolderStructure"), 1);
+    QStringList entries{QStringLiteral("CopyFolderStructure=%1").arg(copyStructure)};
+    for (qsizetype i = history.size() - 1; i >= 0; --i)
+        entries.append(QStringLiteral("Destination=") + history.at(i));
+    return ini.WriteSection(destinationSection, entries);
+}
+
+} // namespace PageExecution
