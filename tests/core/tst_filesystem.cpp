@@ -156,30 +156,37 @@ private Q_SLOTS:
 
     void renameCaseOnly_data()
     {
+        QTest::addColumn<QByteArray>("from");
+        QTest::addColumn<QByteArray>("to");
         QTest::addColumn<bool>("folder");
-        QTest::newRow("file a.txt -> A.txt") << false;
-        QTest::newRow("folder Books -> books with contents") << true;
+        QTest::newRow("read-only file a.txt -> A.txt")
+            << QByteArray("a.txt") << QByteArray("A.txt") << false;
+        QTest::newRow("folder Books -> books with contents")
+            << QByteArray("Books") << QByteArray("books") << true;
+        QTest::newRow("255 bytes") << QByteArray(2, '\xc3') + QByteArray(253, 'a')
+                                   << QByteArray(2, '\xc3') + QByteArray(253, 'A') << false;
     }
 
     void renameCaseOnly()
     {
+        QFETCH(QByteArray, from);
+        QFETCH(QByteArray, to);
         QFETCH(bool, folder);
         QTemporaryDir dir;
         const QString d = dir.path();
-        const QString from = d + (folder ? "/Books" : "/a.txt");
-        const QString to = d + (folder ? "/books" : "/A.txt");
+        const QString source = d + "/" + FileName::decode(from);
+        const QString target = d + "/" + FileName::decode(to);
         if (folder) {
-            QDir(d).mkpath("Books/inner");
-            writeFile(from + "/inner/page", "page");
+            QVERIFY(QDir().mkpath(source + "/inner"));
+            QVERIFY(writeFile(source + "/inner/page", "page"));
         } else {
-            writeFile(from, "a", 0444);
+            QVERIFY(writeFile(source, "a", 0444));
         }
-        const mode_t mode = linkStatus(from).st_mode;
-        QVERIFY(fs.renameCaseOnly(from, to));
-        QCOMPARE(entries(d), QStringList{QFileInfo(to).fileName()});
-        QCOMPARE(linkStatus(to).st_mode, mode);
-        if (folder)
-            QCOMPARE(readFile(to + "/inner/page"), QByteArray("page"));
+        const mode_t mode = linkStatus(source).st_mode;
+        QVERIFY(fs.renameCaseOnly(source, target));
+        QCOMPARE(entries(d), QStringList{FileName::decode(to)});
+        QCOMPARE(linkStatus(target).st_mode, mode);
+        QCOMPARE(readFile(target + (folder ? "/inner/page" : "")), folder ? "page" : "a");
     }
 
     void sameObject()

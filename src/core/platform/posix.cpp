@@ -83,10 +83,17 @@ QByteArray absolute(const QByteArray &path)
     return join(cwd, path);
 }
 
-QByteArray temporaryName(const QByteArray &folder)
+QByteArray temporaryName(const QByteArray &folder, const QByteArray &hint)
 {
     const quint64 random = QRandomGenerator::global()->generate64();
-    return join(folder, ".vexmoor-" + QByteArray::number(random, 36) + ".tmp");
+    QByteArray name = ".vexmoor-" + QByteArray::number(random, 36);
+    if (hint.isEmpty())
+        return join(folder, name + ".tmp");
+    name += '-';
+    qsizetype keep = qMin(hint.size(), 255 - name.size());
+    while (keep > 0 && keep < hint.size() && (uchar(hint.at(keep)) & 0xC0) == 0x80)
+        --keep;
+    return join(folder, name + hint.left(keep));
 }
 
 int linkStatus(const QByteArray &path, struct stat &st)

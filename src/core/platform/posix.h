@@ -26,9 +26,9 @@ QByteArray nameOf(const QByteArray &path);
 QByteArray join(const QByteArray &folder, const QByteArray &name);
 /// path itself when it is absolute, else path under the current folder (no links resolved).
 QByteArray absolute(const QByteArray &path);
-/// A fresh, unlikely-to-exist name for a hidden temporary object in folder; creating it must
-/// still be exclusive.
-QByteArray temporaryName(const QByteArray &folder);
+/// A fresh, unlikely-to-exist name for a hidden temporary object in folder, ending in hint
+/// (cut to fit a name's 255 bytes) when one is given; creating it must still be exclusive.
+QByteArray temporaryName(const QByteArray &folder, const QByteArray &hint = {});
 
 /// lstat; 0 or errno.
 int linkStatus(const QByteArray &path, struct stat &st);

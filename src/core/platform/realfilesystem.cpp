@@ -242,7 +242,8 @@ Result<void> RealFileSystem::renameCaseOnly(const QString &source, const QString
     QByteArray temporary;
     int e = EEXIST;
     for (int attempt = 0; attempt < 16 && e == EEXIST; ++attempt) {
-        temporary = Posix::temporaryName(Posix::parentOf(from));
+        // Named after the object, so that one left here by a crash is easy to tell.
+        temporary = Posix::temporaryName(Posix::parentOf(from), Posix::nameOf(to));
         e = Posix::renameNoReplace(from, temporary);
     }
     if (e)
