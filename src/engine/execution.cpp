@@ -186,8 +186,16 @@ Result<void> Execution::overwrite(const QString &source, const QString &target)
     if (existing && existing->isFolder)
         return Error{EISDIR,
                      QStringLiteral("%1 is a folder and cannot be overwritten").arg(target)};
-    if (isLoggedMode(m_options.mode))
+    switch (m_options.mode) {
+    case OperationMode::Rename:
+    case OperationMode::Move:
         return m_fs.moveReplacing(source, target);
+    case OperationMode::Copy:
+        // The old target stays until the copy is complete.
+        return m_fs.copyReplacing(source, target);
+    default:
+        break;
+    }
     if (const Result<void> removed = m_fs.removeFile(target); !removed)
         return removed;
     return operate(source, target);

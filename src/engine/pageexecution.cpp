@@ -22,7 +22,7 @@ Platform::FileSystem &fileSystemOf(Platform::FileSystem *fs)
     return fs ? *fs : real;
 }
 
-// Lines 1 and 2 as the page wrote them (UTF-8 text, or UTF-16LE after a byte-order mark);
+// Lines 1 and 2 as the page wrote them (UTF-16LE, told by its NUL bytes, or UTF-8);
 // an empty header takes the base's line 2: date, folder, replace expression.
 Result<void> writeHeader(CRenameBase &page, UndoLog *log)
 {
@@ -39,8 +39,9 @@ Result<void> writeHeader(CRenameBase &page, UndoLog *log)
         return log->writeHeader(UndoLog::baseDescription(folder, page.NewNameExpression()));
     }
     QString text;
-    if (bytes.startsWith("\xFF\xFE")) {
-        for (qsizetype i = 2; i + 1 < bytes.size(); i += 2)
+    if (bytes.contains('\0')) {
+        const qsizetype start = bytes.startsWith("\xFF\xFE") ? 2 : 0;
+        for (qsizetype i = start; i + 1 < bytes.size(); i += 2)
             text.append(QChar(char16_t(uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8))));
     } else {
         text = FileName::decode(bytes);

@@ -216,6 +216,12 @@ UndoLog::Contents UndoLog::parse(const QByteArray &bytes)
     for (qsizetype i = 0; i < units; ++i)
         text[i] = QChar(char16_t(in[2 * i] | (in[2 * i + 1] << 8)));
 
+    // A power cut can leave the file longer than its written data, as zeros.
+    qsizetype end = text.size();
+    while (end > 0 && text.at(end - 1).isNull())
+        --end;
+    text.truncate(end);
+
     // Lines end with CR LF only, so a lone CR inside a name survives.
     QStringList lines;
     qsizetype start = 0;

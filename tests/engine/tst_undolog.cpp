@@ -112,6 +112,8 @@ void tst_UndoLog::parse_data()
     QTest::newRow("records after completion are not undone")
         << head + "/a,/b\r\nRename Completed Successfully!\r\n/c,/d" << QStringList{"/a,/b"}
         << false;
+    QTest::newRow("zeros after a power cut")
+        << head + "/a,/b\r\n" + QString(8, QChar(0)) << QStringList{"/a,/b"} << false;
     QTest::newRow("lone LF is no line end") << head + "/a\n,/b\r\n"
                                             << QStringList{"/a\n,/b"} << false;
 }
