@@ -273,16 +273,16 @@ public:
         return {};
     }
 
-    /// Makes a file system of megabytes in an image beside point (mkfs.<type> with options)
+    /// Makes a file system of kibibytes in an image beside point (mkfs.<type> with options)
     /// and mounts it at point through a loop device; fuse: with exfat-fuse.
     QString image(const QString &point, const QString &type, const QStringList &mkfsOptions,
-                  int megabytes, bool fuse = false)
+                  int kibibytes, bool fuse = false)
     {
         if (const QString refused = prepare(point); !refused.isEmpty())
             return refused;
         const QString image = point + QStringLiteral(".img");
         QFile file(image);
-        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(megabytes) << 20))
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(qint64(kibibytes) << 10))
             return QStringLiteral("cannot make the image ") + image;
         file.close();
         if (QString failed = run(QStringLiteral("mkfs.") + type, mkfsOptions + QStringList{image});

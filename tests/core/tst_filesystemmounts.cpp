@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <linux/fiemap.h>
+
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -93,8 +95,8 @@ private Q_SLOTS:
         QVERIFY(m_disk.isValid());
         QVERIFY(m_shm.isValid());
         m_btrfsRefused =
-            m_btrfs.image(m_disk.path() + "/btrfs", "btrfs", {"-q", "--mixed", "-f"}, 16);
-        m_exfatRefused = m_exfat.image(m_disk.path() + "/exfat", "exfat", {}, 4, true);
+            m_btrfs.image(m_disk.path() + "/btrfs", "btrfs", {"-q", "--mixed", "-f"}, 16384);
+        m_exfatRefused = m_exfat.image(m_disk.path() + "/exfat", "exfat", {}, 4096, true);
         m_dataHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", bytes(m_disk.path() + "/data"));
     }
@@ -151,6 +153,31 @@ private Q_SLOTS:
         QCOMPARE(entries(targetFolder), QStringList{"moved"});
     }
 
+    void copyOnBtrfsSharesExtents()
+    {
+        if (!m_btrfsRefused.isEmpty())
+            QSKIP(qPrintable("no loop-mounted btrfs: " + m_btrfsRefused));
+        const QString folder = folderOn("btrfs");
+        QVERIFY(makeSample(folder + "/source", true));
+        const QStringList before = snapshot(folder + "/source");
+        QVERIFY(fs.copy(folder + "/source", folder + "/copy"));
+        QCOMPARE(snapshot(folder + "/copy"), before);
+
+        // A reflink: the copy's data extents are shared with the source.
+        const int fd = ::open(bytes(folder + "/copy/photo.jpg").constData(), O_RDONLY);
+        QVERIFY(fd >= 0);
+        alignas(fiemap) char buffer[sizeof(fiemap) + 8 * sizeof(fiemap_extent)] = {};
+        auto *map = reinterpret_cast<fiemap *>(buffer);
+        map->fm_length = FIEMAP_MAX_OFFSET;
+        map->fm_flags = FIEMAP_FLAG_SYNC;
+        map->fm_extent_count = 8;
+        const bool mapped = ::ioctl(fd, FS_IOC_FIEMAP, map) == 0;
+        ::close(fd);
+        QVERIFY(mapped);
+        QVERIFY(map->fm_mapped_extents > 0);
+        QVERIFY(map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
+    }
+
     void moveAcrossNeverReplaces()
     {
         const QString source = folderOn("disk") + "/a";
@@ -170,31 +197,43 @@ private Q_SLOTS:
 
     void fullDisk_data()
     {
+        QTest::addColumn<QString>("fileSystem"); // a tmpfs with options, or ext4 of 256 KiB
         QTest::addColumn<QByteArray>("options");
-        QTest::addColumn<QString>("sourcePlace"); // "disk" or "tmpfs"
+        QTest::addColumn<QString>("sourcePlace"); // "disk", or "full" for the full one itself
         QTest::addColumn<bool>("folder");
         QTest::addColumn<bool>("copy");
         QTest::newRow("move file into a full tmpfs")
-            << QByteArray("size=128k") << "disk" << false << false;
+            << "tmpfs" << QByteArray("size=128k") << "disk" << false << false;
         QTest::newRow("move folder into a full tmpfs")
-            << QByteArray("size=128k") << "disk" << true << false;
+            << "tmpfs" << QByteArray("size=128k") << "disk" << true << false;
         QTest::newRow("move folder into a tmpfs without inodes")
-            << QByteArray("size=8m,nr_inodes=4") << "disk" << true << false;
+            << "tmpfs" << QByteArray("size=8m,nr_inodes=4") << "disk" << true << false;
         QTest::newRow("copy file on a full tmpfs")
-            << QByteArray("size=512k") << "tmpfs" << false << true;
+            << "tmpfs" << QByteArray("size=512k") << "full" << false << true;
         QTest::newRow("copy folder on a full tmpfs")
-            << QByteArray("size=512k") << "tmpfs" << true << true;
+            << "tmpfs" << QByteArray("size=512k") << "full" << true << true;
+        QTest::newRow("move file into a full ext4")
+            << "ext4" << QByteArray() << "disk" << false << false;
+        QTest::newRow("move folder into a full ext4")
+            << "ext4" << QByteArray() << "disk" << true << false;
+        QTest::newRow("copy file from another disk into a full ext4")
+            << "ext4" << QByteArray() << "disk" << false << true;
     }
 
     void fullDisk()
     {
+        QFETCH(QString, fileSystem);
         QFETCH(QByteArray, options);
         QFETCH(QString, sourcePlace);
         QFETCH(bool, folder);
         QFETCH(bool, copy);
         const QString point = folderOn("disk") + "/full";
         Mount mount;
-        if (const QString refused = mount.tmpfs(point, options); !refused.isEmpty())
+        const QString refused =
+            fileSystem == "tmpfs"
+                ? mount.tmpfs(point, options)
+                : mount.image(point, "ext4", {"-q", "-b", "1024", "-N", "16", "-m", "0"}, 256);
+        if (!refused.isEmpty())
             QSKIP(qPrintable(refused));
         const QString source = (sourcePlace == "disk" ? folderOn("disk") : point) + "/source";
         QVERIFY(makeSample(source, folder));
