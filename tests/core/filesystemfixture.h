@@ -300,6 +300,22 @@ public:
         if (!failed.isEmpty())
             return failed;
         m_point = point;
+        m_type = type;
+        return {};
+    }
+
+    /// Unmounts an image and mounts it again, as after a reboot.
+    QString mountAgain()
+    {
+        if (::umount2(bytes(m_point).constData(), 0) != 0)
+            return QStringLiteral("cannot unmount: ") + qt_error_string(errno);
+        const QString point = m_point;
+        m_point.clear();
+        if (QString failed =
+                run(QStringLiteral("mount"), {QStringLiteral("-t"), m_type, m_loop, point});
+            !failed.isEmpty())
+            return failed;
+        m_point = point;
         return {};
     }
 
@@ -325,6 +341,7 @@ private:
 
     QString m_point;
     QString m_loop;
+    QString m_type;
 };
 
 /// Sets inode flags (FS_IMMUTABLE_FL...) on path and clears them again when it goes.

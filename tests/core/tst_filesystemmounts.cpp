@@ -178,6 +178,41 @@ private Q_SLOTS:
         QVERIFY(map->fm_extents[0].fe_flags & FIEMAP_EXTENT_SHARED);
     }
 
+    void moveAcrossSurvivesPowerCut_data()
+    {
+        QTest::addColumn<bool>("folder");
+        QTest::newRow("file") << false;
+        QTest::newRow("folder") << true;
+    }
+
+    void moveAcrossSurvivesPowerCut()
+    {
+        // The shutdown ioctl of ext4 and xfs; NOLOGFLUSH drops what the journal has not got yet,
+        // as a power cut would.
+        constexpr unsigned long shutdownRequest = _IOR('X', 125, __u32);
+        constexpr __u32 noLogFlush = 2;
+        QFETCH(bool, folder);
+        const QString point = folderOn("disk") + "/ext4";
+        Mount mount;
+        if (const QString refused = mount.image(point, "ext4", {"-q"}, 8192); !refused.isEmpty())
+            QSKIP(qPrintable(refused));
+        const QString source = folderOn("disk") + "/source";
+        QVERIFY(makeSample(source, folder));
+        const QStringList before = snapshot(source);
+
+        QVERIFY(fs.move(source, point + "/moved"));
+        const int fd = ::open(bytes(point).constData(), O_RDONLY | O_DIRECTORY);
+        QVERIFY(fd >= 0);
+        const bool cut = ::ioctl(fd, shutdownRequest, &noLogFlush) == 0;
+        ::close(fd);
+        if (!cut)
+            QSKIP("the shutdown ioctl was refused");
+        if (const QString refused = mount.mountAgain(); !refused.isEmpty())
+            QFAIL(qPrintable(refused));
+        QCOMPARE(snapshot(point + "/moved"), before);
+        QVERIFY(!fs.exists(source));
+    }
+
     void moveAcrossNeverReplaces()
     {
         const QString source = folderOn("disk") + "/a";
