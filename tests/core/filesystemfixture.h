@@ -9,10 +9,12 @@
 #include <QDir>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
@@ -216,6 +218,36 @@ inline bool makeSample(const QString &root, bool folder, bool foreignOwner = fal
         stamp(root + QLatin1String(each), foreignOwner);
     return true;
 }
+
+/// A temporary folder removed byte-exact when it goes (QTemporaryDir cannot remove names
+/// that are not UTF-8), never crossing into a mount left inside it.
+class TemporaryFolder
+{
+public:
+    TemporaryFolder() { m_dir.setAutoRemove(false); }
+    explicit TemporaryFolder(const QString &pattern)
+        : m_dir(pattern)
+    {
+        m_dir.setAutoRemove(false);
+    }
+    TemporaryFolder(const TemporaryFolder &) = delete;
+    TemporaryFolder &operator=(const TemporaryFolder &) = delete;
+    ~TemporaryFolder()
+    {
+        if (!m_dir.isValid())
+            return;
+        const auto remove = [](const char *path, const struct stat *, int, FTW *) {
+            ::remove(path);
+            return 0;
+        };
+        ::nftw(bytes(m_dir.path()).constData(), remove, 16, FTW_DEPTH | FTW_PHYS | FTW_MOUNT);
+    }
+    bool isValid() const { return m_dir.isValid(); }
+    QString path() const { return m_dir.path(); }
+
+private:
+    QTemporaryDir m_dir;
+};
 
 /// Runs a program; empty when it succeeded, else what it said.
 inline QString run(const QString &program, const QStringList &arguments,

@@ -5,7 +5,6 @@
 #include "core/platform/filesystem.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <fcntl.h>
@@ -97,7 +96,7 @@ private Q_SLOTS:
         QFETCH(Setup, setup);
         QFETCH(Operation, operation);
         QFETCH(int, code);
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         setup(dir.path());
         const QString source = describe(dir.path() + "/source");
         const QString target = describe(dir.path() + "/target");
@@ -113,7 +112,7 @@ private Q_SLOTS:
 
     void moveRenames()
     {
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         writeFile(d + "/a", "a");
         QVERIFY(fs.move(d + "/a", d + "/b"));
@@ -138,7 +137,7 @@ private Q_SLOTS:
 
     void replacingCallsReplace()
     {
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         writeFile(d + "/a", "a");
         writeFile(d + "/b", "b");
@@ -172,7 +171,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, from);
         QFETCH(QByteArray, to);
         QFETCH(bool, folder);
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         const QString source = d + "/" + FileName::decode(from);
         const QString target = d + "/" + FileName::decode(to);
@@ -191,7 +190,7 @@ private Q_SLOTS:
 
     void sameObject()
     {
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         writeFile(d + "/a", "a");
         writeFile(d + "/A", "A");
@@ -206,7 +205,7 @@ private Q_SLOTS:
 
     void statusAndExists()
     {
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         writeFile(d + "/file", "12345", 0640);
         const timespec times[2] = {{1000, 123456789}, {2000, 987654321}};
@@ -233,7 +232,7 @@ private Q_SLOTS:
 
     void makeFolders()
     {
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         const Result<QStringList> created = fs.makeFolders(d + "/a/b/c/");
         QVERIFY(created);
@@ -255,7 +254,7 @@ private Q_SLOTS:
     void copyKeepsAttributes()
     {
         QFETCH(bool, folder);
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString source = dir.path() + "/source";
         QVERIFY(makeSample(source, folder));
         const QStringList before = snapshot(source);
@@ -291,7 +290,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, name);
         QFETCH(QByteArray, trashed);
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         const QString display = FileName::decode(name);
         const QString source = d + "/" + display;
@@ -305,7 +304,7 @@ private Q_SLOTS:
         QCOMPARE(readFile(d + "/sub/" + display), name);
         QCOMPARE(readFile(source), name);
 
-        QTemporaryDir shm(QStringLiteral("/dev/shm/vexmoor-test-XXXXXX"));
+        TemporaryFolder shm(QStringLiteral("/dev/shm/vexmoor-test-XXXXXX"));
         if (shm.isValid()) {
             QVERIFY(fs.move(source, shm.path() + "/" + display));
             QCOMPARE(readFile(shm.path() + "/" + display), name);
@@ -328,7 +327,7 @@ private Q_SLOTS:
 
     void trashKeepsEveryEntry()
     {
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
         qputenv("XDG_DATA_HOME", bytes(d + "/data"));
@@ -373,7 +372,7 @@ private Q_SLOTS:
 
     void faultyFileSystem()
     {
-        QTemporaryDir dir;
+        TemporaryFolder dir;
         const QString d = dir.path();
         writeFile(d + "/a", "a");
         writeFile(d + "/b", "b");

@@ -6,7 +6,6 @@
 
 #include "core/platform/filesystem.h"
 
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <linux/fiemap.h>
@@ -67,8 +66,8 @@ class tst_FileSystemMounts : public QObject
     Q_OBJECT
 
     FileSystem &fs = Platform::realFileSystem();
-    QTemporaryDir m_disk;
-    QTemporaryDir m_shm{QStringLiteral("/dev/shm/vexmoor-test-XXXXXX")};
+    TemporaryFolder m_disk;
+    TemporaryFolder m_shm{QStringLiteral("/dev/shm/vexmoor-test-XXXXXX")};
     Mount m_btrfs;
     QString m_btrfsRefused;
     Mount m_exfat;
