@@ -19,7 +19,7 @@ namespace {
 bool ignorableAttributeError(int e)
 {
     // The target cannot hold this attribute (no xattrs, a namespace only root may write, user
-    // attributes on a link); mv goes on in the same cases.
+    // attributes on a link, a mode vfat cannot store); mv goes on in the same cases.
     return e == ENOTSUP || e == EOPNOTSUPP || e == EPERM || e == EACCES;
 }
 
@@ -204,7 +204,7 @@ int TreeCopy::copyFile(const QByteArray &source, const QByteArray &target, const
     if (e == 0)
         e = copyExtendedAttributes(source, target);
     const mode_t mode = st.st_mode & (m_options.keepOwner ? 07777 : 01777);
-    if (e == 0 && ::fchmod(out, mode) != 0)
+    if (e == 0 && ::fchmod(out, mode) != 0 && !ignorableAttributeError(errno))
         e = errno;
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (e == 0 && ::futimens(out, times) != 0)
@@ -300,7 +300,8 @@ int TreeCopy::copyAttributes(const QByteArray &source, const QByteArray &target,
     if (const int e = copyExtendedAttributes(source, target))
         return e;
     if (!S_ISLNK(st.st_mode) &&
-        ::chmod(target.constData(), st.st_mode & (m_options.keepOwner ? 07777 : 01777)) != 0)
+        ::chmod(target.constData(), st.st_mode & (m_options.keepOwner ? 07777 : 01777)) != 0 &&
+        !ignorableAttributeError(errno))
         return errno;
     const timespec times[2] = {st.st_atim, st.st_mtim};
     if (::utimensat(AT_FDCWD, target.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
