@@ -229,6 +229,21 @@ private Q_SLOTS:
         QVERIFY(!fs.exists(source));
     }
 
+    void moveReplacingOntoItselfThroughBindMount()
+    {
+        const QString root = folderOn("disk");
+        QVERIFY(QDir().mkpath(root + "/backing"));
+        QVERIFY(writeFile(root + "/backing/photo", "photo"));
+        Mount mount;
+        if (const QString refused = mount.bind(root + "/backing", root + "/view", false);
+            !refused.isEmpty())
+            QSKIP(qPrintable(refused));
+        const Result<void> result = fs.moveReplacing(root + "/backing/photo", root + "/view/photo");
+        QCOMPARE(result.error().code, EINVAL);
+        QCOMPARE(readFile(root + "/backing/photo"), "photo");
+        QCOMPARE(entries(root + "/backing"), QStringList{"photo"});
+    }
+
     void fullDisk_data()
     {
         QTest::addColumn<QString>("fileSystem"); // a tmpfs with options, or ext4 of 256 KiB

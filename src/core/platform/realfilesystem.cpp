@@ -51,8 +51,13 @@ Result<void> moveAcross(const QString &sourcePath, const QString &targetPath, bo
     if (const int e = Posix::linkStatus(source, st))
         return failure(e, text, sourcePath, targetPath);
     struct stat existing;
-    if (!replacing && Posix::linkStatus(target, existing) == 0)
+    const bool targetExists = Posix::linkStatus(target, existing) == 0;
+    if (!replacing && targetExists)
         return failure(EEXIST, text, sourcePath, targetPath);
+    // The same file seen through two mounts (a bind mount): replacing it with its copy and
+    // then removing the source would delete the only copy.
+    if (targetExists && existing.st_dev == st.st_dev && existing.st_ino == st.st_ino)
+        return failure(EINVAL, text, sourcePath, targetPath);
     if (inside(Posix::absolute(target), Posix::absolute(source)))
         return failure(EINVAL, text, sourcePath, targetPath);
     // Checked first: a source that cannot be removed would leave two copies behind.
