@@ -3,6 +3,7 @@
 #include "filename.h"
 #include "folders.h"
 #include "language.h"
+#include "logging.h"
 #include "textcodec.h"
 #include "tracelog.h"
 
@@ -46,6 +47,7 @@ Result<void> initialiseApplication()
         trace.Open(QStringLiteral("Trace.log"));
         trace.SetLevel(level);
     }
+    installTraceMessageHandler();
     TRACE_DEVINFO(u"i:\t%s", u"initialiseApplication");
     TRACE_DEVINFO(u"%s", Folders::configFolder());
 

@@ -14,6 +14,9 @@ namespace {
 
 // References nest at most this deep; deeper ones (and cycles) stay as their names.
 constexpr int kMaxDepth = 8;
+// One lookup follows at most this many references in all, so that a file whose entries refer
+// to several others each cannot make a lookup take exponential time.
+constexpr int kMaxReferences = 64;
 // Expansion stops growing a text beyond this many characters.
 constexpr qsizetype kMaxExpanded = 1 << 16;
 
@@ -88,7 +91,8 @@ void Language::choose(const QString &setting, const QString &localeName)
 
 QString Language::GetMUIStr(const QString &section, const QString &text) const
 {
-    return translate(section, text, 0, nullptr);
+    int budget = kMaxReferences;
+    return translate(section, text, 0, budget, nullptr);
 }
 
 QString Language::LoadMUIStr(int id) const
@@ -100,20 +104,21 @@ QString Language::FormatMUIStr(const QString &section, const QString &format, qi
 {
     bool found = false;
     const QString formatted = TextFormat::format(format, {number});
-    const QString translated = translate(section, formatted, 0, &found);
+    int budget = kMaxReferences;
+    const QString translated = translate(section, formatted, 0, budget, &found);
     if (found)
         return translated;
     return TextFormat::format(GetMUIStr(section, format), {number});
 }
 
-QString Language::translate(const QString &section, const QString &text, int depth,
+QString Language::translate(const QString &section, const QString &text, int depth, int &budget,
                             bool *found) const
 {
     if (found)
         *found = false;
     if (text.isEmpty())
         return text;
-    QString key = escape(expandReferences(text, depth));
+    QString key = escape(expandReferences(text, depth, budget));
     bool colon = false;
     if (key.endsWith(u':')) {
         key.chop(1);
@@ -137,10 +142,10 @@ QString Language::translate(const QString &section, const QString &text, int dep
         value = u'<' + value + u'>';
     if (colon)
         value += u':';
-    return expandReferences(unescape(value), depth);
+    return expandReferences(unescape(value), depth, budget);
 }
 
-QString Language::expandReferences(QString text, int depth) const
+QString Language::expandReferences(QString text, int depth, int &budget) const
 {
     static const QString marker = QStringLiteral("%%");
     qsizetype pos = 0;
@@ -153,8 +158,11 @@ QString Language::expandReferences(QString text, int depth) const
             break;
         const QString reference = text.mid(open, close + 2 - open);
         const QString name = text.mid(open + 2, close - open - 2);
+        const bool follow = depth < kMaxDepth && budget > 0;
+        if (follow)
+            --budget;
         const QString translation =
-            depth < kMaxDepth ? translate(kResource, name, depth + 1, nullptr) : name;
+            follow ? translate(kResource, name, depth + 1, budget, nullptr) : name;
         if (text.size() + translation.size() > kMaxExpanded)
             break;
         text.replace(reference, translation);

@@ -52,8 +52,9 @@ public:
     static QList<Info> available();
 
 private:
-    QString translate(const QString &section, const QString &text, int depth, bool *found) const;
-    QString expandReferences(QString text, int depth) const;
+    QString translate(const QString &section, const QString &text, int depth, int &budget,
+                      bool *found) const;
+    QString expandReferences(QString text, int depth, int &budget) const;
 
     CIniFile m_file;
     QString m_shortName = QStringLiteral("en");

@@ -24,6 +24,43 @@ bool converterExists(const char *name)
     return true;
 }
 
+/// The converter last used on this thread, kept open: opening one per line is costly.
+class CachedConverter
+{
+public:
+    ~CachedConverter()
+    {
+        if (m_converter)
+            ucnv_close(m_converter);
+    }
+    UConverter *get(const char *name)
+    {
+        if (m_converter && m_name == name) {
+            ucnv_reset(m_converter);
+            return m_converter;
+        }
+        UErrorCode status = U_ZERO_ERROR;
+        UConverter *converter = ucnv_open(name, &status);
+        if (U_FAILURE(status))
+            return nullptr;
+        if (m_converter)
+            ucnv_close(m_converter);
+        m_converter = converter;
+        m_name = name;
+        return m_converter;
+    }
+
+private:
+    QByteArray m_name;
+    UConverter *m_converter = nullptr;
+};
+
+UConverter *converterFor(const char *name)
+{
+    thread_local CachedConverter cache;
+    return cache.get(name);
+}
+
 } // namespace
 
 QString legacyCodePage()
@@ -98,20 +135,16 @@ QString decodeWith(const char *converter, const char *bytes, qsizetype size, boo
 {
     if (ok)
         *ok = false;
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *conv = ucnv_open(converter, &status);
-    if (U_FAILURE(status))
+    if (size > std::numeric_limits<int32_t>::max() / 4)
         return {};
-    if (size > std::numeric_limits<int32_t>::max() / 4) {
-        ucnv_close(conv);
+    UConverter *conv = converterFor(converter);
+    if (!conv)
         return {};
-    }
     // A code page never needs more than two UTF-16 units per byte.
     QString out(size * 2 + 1, Qt::Uninitialized);
-    status = U_ZERO_ERROR;
+    UErrorCode status = U_ZERO_ERROR;
     const int32_t length = ucnv_toUChars(conv, reinterpret_cast<UChar *>(out.data()),
                                          int32_t(out.size()), bytes, int32_t(size), &status);
-    ucnv_close(conv);
     if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
         return {};
     out.truncate(length);
@@ -124,9 +157,8 @@ QByteArray encodeWith(const char *converter, QStringView text, char substitute, 
 {
     if (lossless)
         *lossless = true;
-    UErrorCode status = U_ZERO_ERROR;
-    UConverter *conv = ucnv_open(converter, &status);
-    if (U_FAILURE(status)) {
+    UConverter *conv = converterFor(converter);
+    if (!conv) {
         if (lossless)
             *lossless = false;
         return text.toUtf8();
@@ -137,8 +169,10 @@ QByteArray encodeWith(const char *converter, QStringView text, char substitute, 
     const UChar *sourceEnd = source + text.size();
     char buffer[4096];
     // Convert with the stop callback so that each unmappable character can be counted and
-    // replaced by the substitute byte, then go on after it.
+    // replaced by the substitute byte; ICU steps over it, and the loop goes on after it.
+    UErrorCode status = U_ZERO_ERROR;
     ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+    qsizetype errors = 0;
     while (true) {
         char *target = buffer;
         status = U_ZERO_ERROR;
@@ -147,8 +181,9 @@ QByteArray encodeWith(const char *converter, QStringView text, char substitute, 
         out.append(buffer, target - buffer);
         if (status == U_BUFFER_OVERFLOW_ERROR)
             continue;
-        if (status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_CHAR_FOUND ||
-            status == U_TRUNCATED_CHAR_FOUND) {
+        if ((status == U_INVALID_CHAR_FOUND || status == U_ILLEGAL_CHAR_FOUND ||
+             status == U_TRUNCATED_CHAR_FOUND) &&
+            ++errors <= text.size()) {
             out.append(substitute);
             if (lossless)
                 *lossless = false;
@@ -157,7 +192,10 @@ QByteArray encodeWith(const char *converter, QStringView text, char substitute, 
         }
         break;
     }
-    ucnv_close(conv);
+    // Leave the cached converter with its usual callback.
+    status = U_ZERO_ERROR;
+    ucnv_setFromUCallBack(conv, UCNV_FROM_U_CALLBACK_SUBSTITUTE, nullptr, nullptr, nullptr,
+                          &status);
     return out;
 }
 

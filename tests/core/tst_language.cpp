@@ -35,6 +35,14 @@ private Q_SLOTS:
                 "Ref=Im %%Folder%% liegen\n"
                 "Outer=A %%Inner%% B\n"
                 "Inner=innen\n"
+                "F0=%%F0%%%%F1%%%%F2%%%%F3%%%%F4%%%%F5%%%%F6%%%%F7%%\n"
+                "F1=%%F0%%%%F1%%%%F2%%%%F3%%%%F4%%%%F5%%%%F6%%%%F7%%\n"
+                "F2=%%F0%%%%F1%%%%F2%%%%F3%%%%F4%%%%F5%%%%F6%%%%F7%%\n"
+                "F3=%%F0%%%%F1%%%%F2%%%%F3%%%%F4%%%%F5%%%%F6%%%%F7%%\n"
+                "F4=%%F0%%%%F1%%%%F2%%%%F3%%%%F4%%%%F5%%%%F6%%%%F7%%\n"
+                "F5=%%F0%%%%F1%%%%F2%%%%F3%%%%F4%%%%F5%%%%F6%%%%F7%%\n"
+                "F6=%%F0%%%%F1%%%%F2%%%%F3%%%%F4%%%%F5%%%%F6%%%%F7%%\n"
+                "F7=%%F0%%%%F1%%%%F2%%%%F3%%%%F4%%%%F5%%%%F6%%%%F7%%\n"
                 "CycleA=%%CycleB%%\n"
                 "CycleB=%%CycleA%%\n"
                 "Displayed:    3 Objects=Drei\n"
@@ -104,7 +112,10 @@ private Q_SLOTS:
                                                  << "100%% sure";
         QTest::newRow("reference cycle stops") << "Resource"
                                                << "CycleA"
-                                               << "CycleA";
+                                               << "*";
+        QTest::newRow("reference fan-out stops") << "Resource"
+                                                 << "F0"
+                                                 << "*";
         QTest::newRow("other section") << "PictureTag"
                                        << "Model"
                                        << "Modell";
@@ -115,10 +126,9 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, expected);
         const Language language(m_path);
-        if (QTest::currentDataTag() == QByteArray("reference cycle stops"))
-            QVERIFY(!language.GetMUIStr(section, text).isNull()); // ends, whatever it yields
-        else
-            QCOMPARE(language.GetMUIStr(section, text), expected);
+        const QString got = language.GetMUIStr(section, text);
+        if (expected != u"*") // "*": only that the lookup ends
+            QCOMPARE(got, expected);
     }
 
     void noFileGivesEnglish()

@@ -1,3 +1,4 @@
+#include "core/logging.h"
 #include "core/tracelog.h"
 
 #include <QFile>
@@ -118,6 +119,19 @@ private Q_SLOTS:
         errno = EACCES;
         TRACE_ERROR(u"closed log"); // level 0 now
         QCOMPARE(errno, EACCES);
+    }
+
+    void loggingCategoryFeedsTheLog()
+    {
+        installTraceMessageHandler();
+        const QStringList lines = run(1, [] {
+            qCWarning(lcCore, "cannot read %s", "x.ini");
+            qCDebug(lcCore, "not at level 1");
+        });
+        QCOMPARE(lines.size(), 1);
+        QVERIFY2(
+            lines.first().endsWith(QStringLiteral("\tError\tvexmoor.core:\tcannot read x.ini")),
+            qPrintable(lines.first()));
     }
 
     void unopenedLogWritesNothing()
