@@ -82,9 +82,9 @@ void CRenameBase::SetGroupMode(int command)
         m_strGroupFormat = GetGroupFormat(command - GroupExtension);
     else
         m_strGroupFormat.clear();
-    if (isSearching())
-        return; // rows that arrive get the new labels; the completion re-sorts
     updateGroupLabels();
+    if (isSearching())
+        return; // rows that arrive get their labels as they come; the completion re-sorts
     sortItems(m_nSortColumn, m_bSortAscending);
     RefreshPreview();
 }
@@ -242,6 +242,9 @@ int CRenameBase::rowOf(const CRenameItem *item) const
 
 void CRenameBase::clearList(TargetMode list)
 {
+    // A running search may still hang new rows below the rows that go.
+    if (list == TargetMode::Folder)
+        stopSearch();
     stopPreview();
     Q_EMIT listAboutToBeReset(list);
     mutableItems(list).clear();
@@ -538,8 +541,10 @@ QString CRenameBase::groupLabelOf(const CRenameItem *item)
 
 void CRenameBase::updateGroupLabels()
 {
-    for (auto &p : mutableItems(m_mode))
-        p->m_strGroup = groupLabelOf(p.get());
+    for (ItemList &list : m_lists) {
+        for (auto &p : list)
+            p->m_strGroup = groupLabelOf(p.get());
+    }
 }
 
 bool CRenameBase::setTypedNewName(int row, const QString &text)

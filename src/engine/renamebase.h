@@ -24,7 +24,8 @@ class QIODevice;
 /// million rows never gets one signal per row. While a search runs, a preview pass runs on its
 /// own thread too. In synchronous mode (setSynchronous, for the CLI and tests) both run inline
 /// on the caller's thread. A page changes its rule state only after stopPreview(), or while
-/// no search is running when AddItem's listing test reads that state.
+/// no search is running when AddItem's listing test reads that state. A derived page calls
+/// stopSearch() and stopPreview() in its own destructor: the threads call its overrides.
 class CRenameBase : public QObject
 {
     Q_OBJECT
@@ -205,6 +206,9 @@ public:
     int addDroppedPaths(const QStringList &paths);
     /// Stops a running search and waits for its end.
     void stopSearch();
+    /// Asks addDroppedPaths (running on this thread, e.g. pumped by a progress window) to
+    /// stop before the next object.
+    void cancelAdding() { m_stopSearch = true; }
     /// Stops a running preview pass and waits for its end.
     void stopPreview();
     bool isSearching() const { return m_searching.load(); }
@@ -244,7 +248,7 @@ public:
     void assignNumbers();
     /// Clears every cached new name of the current list.
     void invalidateNewNames();
-    /// Recomputes every group label of the current list (after a group mode change).
+    /// Recomputes every group label of both lists (after a group mode change).
     void updateGroupLabels();
 
     /// Sets a typed new name on a row (ignored when empty); kept until the next recomputation.

@@ -151,8 +151,6 @@ CRenameItem *CRenameBase::createItem(CRenameItem *parent, const QString &baseFol
         parent->m_listChildren.append(item);
     item->m_strTypeName =
         isFolder ? TypeNameCache::forFolder() : TypeNameCache::forExtension(item->extensionLower());
-    if (m_nGroupMode != GroupNone)
-        item->m_strGroup = groupLabelOf(item);
     return item;
 }
 
@@ -181,8 +179,13 @@ void CRenameBase::appendRows(TargetMode list, ItemList &batch)
     Q_EMIT rowsAboutToBeInserted(list, first, last);
     if (rows.capacity() < rows.size() + batch.size())
         rows.reserve(std::max(rows.size() + batch.size(), rows.capacity() * 2));
-    for (auto &p : batch)
+    // Labels are made here, on the owner thread, where the group mode may change meanwhile.
+    const bool grouped = m_nGroupMode != GroupNone;
+    for (auto &p : batch) {
+        if (grouped)
+            p->m_strGroup = groupLabelOf(p.get());
         rows.push_back(std::move(p));
+    }
     batch.clear();
     numberRows(list, first);
     Q_EMIT rowsInserted(list, first, last);
@@ -377,6 +380,7 @@ void CRenameBase::stopSearch()
 
 int CRenameBase::addDroppedPaths(const QStringList &paths)
 {
+    m_stopSearch = false;
     if (PrepareSearch() != 0)
         return 0;
     SearchRun run;
@@ -399,6 +403,7 @@ int CRenameBase::addDroppedPaths(const QStringList &paths)
     }
     run.flush();
     t_currentRun = saved;
+    m_stopSearch = false;
     if (run.added > 0)
         completeList();
     return run.added;
