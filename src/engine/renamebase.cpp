@@ -386,7 +386,7 @@ void CRenameBase::sortItems(int column, bool ascending)
     m_nSortColumn = column;
     m_bSortAscending = ascending;
     ItemList &list = mutableItems(m_mode);
-    if (column == kUnsorted) {
+    if (column == kUnsorted && m_nGroupMode == GroupNone) {
         assignNumbers();
         return;
     }
@@ -440,6 +440,8 @@ void CRenameBase::sortItems(int column, bool ascending)
             const FileTime ty = useTimestampUpdated ? y->m_dtUpdated : y->m_dtCreated;
             return tx < ty ? -1 : (ty < tx ? 1 : 0);
         }
+        case kUnsorted:
+            return 0;
         case kShuffleColumn:
             return x->m_nShuffleKey < y->m_nShuffleKey ? -1 : (x->m_nShuffleKey > y->m_nShuffleKey);
         default: {
@@ -450,7 +452,8 @@ void CRenameBase::sortItems(int column, bool ascending)
         }
         }
     };
-    const bool tieBreak = column <= ColumnCreated; // also the shuffle column
+    // Unsorted but grouped: only the group labels order the rows (stable).
+    const bool tieBreak = column != kUnsorted && column <= ColumnCreated; // and shuffle
     std::stable_sort(keys.begin(), keys.end(), [&](const SortKey &a, const SortKey &b) {
         const int g = a.item->m_strGroup.compare(b.item->m_strGroup);
         if (g != 0)

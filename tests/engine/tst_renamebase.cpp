@@ -84,6 +84,8 @@ private Q_SLOTS:
     void gatherBadNames();
     void gatherAsyncBatches();
     void droppedPaths();
+    void emptyFolderAndDeepTree();
+    void groupByDateLabels();
 };
 
 void tst_RenameBase::titleAndExtension_data()
@@ -492,6 +494,56 @@ void tst_RenameBase::droppedPaths()
     QCOMPARE(names(page), (QStringList{"f.txt", "d", "d/e", "d/e/g.txt"}));
     QCOMPARE(page.item(3)->fullPath(), dir.path() + "/d/e/g.txt");
     QCOMPARE(page.item(1)->m_strBaseFolder, dir.path());
+}
+
+void tst_RenameBase::emptyFolderAndDeepTree()
+{
+    QTemporaryDir dir;
+    TestPage page;
+    page.setSynchronous(true);
+    QSignalSpy status(&page, &CRenameBase::statusChanged);
+    QSignalSpy changed(&page, &CRenameBase::listChanged);
+    page.setCurrentFolder(dir.path());
+    page.Reload(true);
+    QCOMPARE(page.rowCount(), 0);
+    QCOMPARE(changed.size(), 1);
+    QCOMPARE(status.last().at(0).toInt(), int(CRenameBase::StatusSearchCompleted));
+    // Without force the same folder is not searched again.
+    page.Reload(false);
+    QCOMPARE(changed.size(), 1);
+
+    QString path = dir.path();
+    for (int i = 0; i < 300; ++i)
+        path += QStringLiteral("/d");
+    QVERIFY(QDir().mkpath(path));
+    touch(path + QStringLiteral("/leaf.txt"));
+    page.setRecursion(true, 0);
+    page.Reload(true);
+    QCOMPARE(page.rowCount(), 1);
+    QCOMPARE(page.item(0)->fullPath(), path + QStringLiteral("/leaf.txt"));
+}
+
+void tst_RenameBase::groupByDateLabels()
+{
+    TestPage page;
+    page.setSynchronous(true);
+    page.setTargetMode(CRenameBase::TargetMode::File);
+    page.rule = QStringLiteral("?");
+    const FileTime day1 = FileTime::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(10, 0)));
+    const FileTime day2 = FileTime::fromDateTime(QDateTime(QDate(2024, 3, 6), QTime(10, 0)));
+    page.AddItem(CRenameBase::TargetMode::File, nullptr, "/x", {}, "a", false, 0, {}, day2);
+    page.AddItem(CRenameBase::TargetMode::File, nullptr, "/x", {}, "b", false, 0, {}, day1);
+    page.AddItem(CRenameBase::TargetMode::File, nullptr, "/x", {}, "c", false, 0, {}, day2);
+    page.SetGroupMode(CRenameBase::GroupDate);
+    QCOMPARE(page.GetGroupMode(), int(CRenameBase::GroupDate));
+    QCOMPARE(page.settings().showInGroup, 2);
+    QCOMPARE(names(page), (QStringList{"b", "a", "c"}));
+    QCOMPARE(page.item(0)->m_strGroup, QStringLiteral("20240305"));
+    QCOMPARE(page.newName(0) + page.newName(1) + page.newName(2), QStringLiteral("001"));
+    // A new row joins its group's numbering when it arrives.
+    page.AddItem(CRenameBase::TargetMode::File, nullptr, "/x", {}, "d", false, 0, {}, day2);
+    QCOMPARE(page.item(3)->m_strGroup, QStringLiteral("20240306"));
+    QCOMPARE(page.newName(3), QStringLiteral("2"));
 }
 
 QTEST_GUILESS_MAIN(tst_RenameBase)
