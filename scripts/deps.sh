@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev libboost-regex-dev libicu-dev
     clang clang-format libclang-rt-14-dev
-    e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs attr fuse3
+    e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs attr fuse3 bindfs
     hyperfine
 )
 

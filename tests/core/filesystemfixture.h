@@ -305,6 +305,17 @@ public:
         return {};
     }
 
+    /// Shows folder at point through bindfs, a FUSE file system without RENAME_NOREPLACE.
+    QString bindfs(const QString &folder, const QString &point)
+    {
+        if (const QString refused = prepare(point); !refused.isEmpty())
+            return refused;
+        if (QString failed = run(QStringLiteral("bindfs"), {folder, point}); !failed.isEmpty())
+            return failed;
+        m_point = point;
+        return {};
+    }
+
     /// Makes a file system of kibibytes in an image beside point (mkfs.<type> with options)
     /// and mounts it at point through a loop device; fuse: with exfat-fuse.
     QString image(const QString &point, const QString &type, const QStringList &mkfsOptions,

@@ -436,6 +436,71 @@ private Q_SLOTS:
         QCOMPARE(snapshot(root + "/shm/", false), shmBefore);
     }
 
+    void withoutNoReplace_data()
+    {
+        QTest::addColumn<Operation>("operation");
+        QTest::addColumn<int>("code");
+        QTest::addColumn<QStringList>("after");
+        // In a folder on bindfs holding the files a and b and the folder f (with f/x).
+        QTest::newRow("file to a free name: link and unlink")
+            << Operation([](FileSystem &fs) { return fs.move("a", "c"); }) << 0
+            << QStringList{"b=b", "c=a", "f/x=x"};
+        QTest::newRow("file onto a file")
+            << Operation([](FileSystem &fs) { return fs.move("a", "b"); }) << EEXIST
+            << QStringList{"a=a", "b=b", "f/x=x"};
+        QTest::newRow("file onto a folder")
+            << Operation([](FileSystem &fs) { return fs.move("a", "f"); }) << EEXIST
+            << QStringList{"a=a", "b=b", "f/x=x"};
+        QTest::newRow("folder to a free name: check, then rename")
+            << Operation([](FileSystem &fs) { return fs.move("f", "g"); }) << 0
+            << QStringList{"a=a", "b=b", "g/x=x"};
+        QTest::newRow("folder onto a file")
+            << Operation([](FileSystem &fs) { return fs.move("f", "a"); }) << EEXIST
+            << QStringList{"a=a", "b=b", "f/x=x"};
+        QTest::newRow("folder into itself")
+            << Operation([](FileSystem &fs) { return fs.move("f", "f/g"); }) << EINVAL
+            << QStringList{"a=a", "b=b", "f/x=x"};
+        QTest::newRow("case-only rename")
+            << Operation([](FileSystem &fs) { return fs.renameCaseOnly("a", "A"); }) << 0
+            << QStringList{"A=a", "b=b", "f/x=x"};
+        QTest::newRow("copy onto a file")
+            << Operation([](FileSystem &fs) { return fs.copy("a", "b"); }) << EEXIST
+            << QStringList{"a=a", "b=b", "f/x=x"};
+        QTest::newRow("copy to a free name")
+            << Operation([](FileSystem &fs) { return fs.copy("f", "g"); }) << 0
+            << QStringList{"a=a", "b=b", "f/x=x", "g/x=x"};
+    }
+
+    void withoutNoReplace()
+    {
+        QFETCH(Operation, operation);
+        QFETCH(int, code);
+        QFETCH(QStringList, after);
+        const QString backing = folderOn("disk");
+        QVERIFY(writeFile(backing + "/a", "a") && writeFile(backing + "/b", "b"));
+        QVERIFY(QDir().mkpath(backing + "/f") && writeFile(backing + "/f/x", "x"));
+        const QString view = folderOn("disk") + "/view";
+        Mount mount;
+        if (const QString refused = mount.bindfs(backing, view); !refused.isEmpty())
+            QSKIP(qPrintable("no bindfs: " + refused));
+        const QString cwd = QDir::currentPath();
+        QDir::setCurrent(view);
+        const Result<void> result = operation(fs);
+        QDir::setCurrent(cwd);
+        QCOMPARE(result ? 0 : result.error().code, code);
+        QStringList found;
+        for (const QString &name : entries(backing)) {
+            if (S_ISDIR(linkStatus(backing + "/" + name).st_mode)) {
+                for (const QString &inner : entries(backing + "/" + name))
+                    found.append(name + "/" + inner + "=" +
+                                 QString::fromLatin1(readFile(backing + "/" + name + "/" + inner)));
+            } else {
+                found.append(name + "=" + QString::fromLatin1(readFile(backing + "/" + name)));
+            }
+        }
+        QCOMPARE(found, after);
+    }
+
     void caseInsensitive_data()
     {
         QTest::addColumn<QStringList>("present");
