@@ -370,6 +370,21 @@ private Q_SLOTS:
         QCOMPARE(entries(d), QStringList({"data"}));
     }
 
+    void trashHomeMayBeALink()
+    {
+        TemporaryFolder dir;
+        const QString d = dir.path();
+        QVERIFY(QDir().mkpath(d + "/data") && QDir().mkpath(d + "/elsewhere"));
+        QVERIFY(::symlink("../elsewhere", bytes(d + "/data/Trash").constData()) == 0);
+        QVERIFY(writeFile(d + "/photo.jpg", "1"));
+        const QByteArray oldHome = qgetenv("XDG_DATA_HOME");
+        qputenv("XDG_DATA_HOME", bytes(d + "/data"));
+        const Result<void> result = fs.moveToTrash(d + "/photo.jpg");
+        qputenv("XDG_DATA_HOME", oldHome);
+        QVERIFY2(result, qPrintable(result.error().message));
+        QCOMPARE(readFile(d + "/elsewhere/files/photo.jpg"), "1");
+    }
+
     void faultyFileSystem()
     {
         TemporaryFolder dir;

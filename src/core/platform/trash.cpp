@@ -19,12 +19,11 @@ struct Place
     QByteArray top;    // the mount's top folder; empty for the home trash
 };
 
-int mountStatus(const QByteArray &path, struct statx &sx)
+int mountStatus(const QByteArray &path, struct statx &sx, bool follow = false)
 {
-    return ::statx(AT_FDCWD, path.constData(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MNT_ID,
-                   &sx) == 0
-               ? 0
-               : errno;
+    const int flags = follow ? 0 : AT_SYMLINK_NOFOLLOW;
+    return ::statx(AT_FDCWD, path.constData(), flags, STATX_INO | STATX_MNT_ID, &sx) == 0 ? 0
+                                                                                          : errno;
 }
 
 // Mount ids tell bind mounts of one file system apart, which rename(2) refuses to cross.
@@ -43,22 +42,23 @@ QByteArray homeTrash()
     return Posix::join(dataHome, "Trash");
 }
 
-// A trash folder must be a real folder (not a link to one) that belongs to the user.
-int ownFolder(const QByteArray &path)
+// A trash folder must be a real folder that belongs to the user; only the home trash itself
+// may be a link to one (users move it elsewhere that way).
+int ownFolder(const QByteArray &path, bool follow = false)
 {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
         return errno;
     struct stat st;
-    if (const int e = Posix::linkStatus(path, st))
-        return e;
+    if (follow ? ::stat(path.constData(), &st) != 0 : ::lstat(path.constData(), &st) != 0)
+        return errno;
     if (!S_ISDIR(st.st_mode))
         return ENOTDIR;
     return st.st_uid == ::getuid() ? 0 : EPERM;
 }
 
-int makeLayout(const QByteArray &trash)
+int makeLayout(const QByteArray &trash, bool home = false)
 {
-    if (const int e = ownFolder(trash))
+    if (const int e = ownFolder(trash, home))
         return e;
     if (const int e = ownFolder(trash + "/files"))
         return e;
@@ -84,7 +84,7 @@ Result<Place> placeFor(const QByteArray &path)
     const QByteArray home = homeTrash();
     QByteArray probe = home;
     struct statx homeMount;
-    while (mountStatus(probe, homeMount) != 0) {
+    while (mountStatus(probe, homeMount, true) != 0) {
         if (probe == "/")
             break;
         probe = Posix::parentOf(probe);
@@ -92,7 +92,7 @@ Result<Place> placeFor(const QByteArray &path)
     if (sameMount(object, homeMount)) {
         int e = makeParents(home);
         if (e == 0)
-            e = makeLayout(home);
+            e = makeLayout(home, true);
         if (e)
             return Error{e, {}};
         return Place{home, {}};
