@@ -39,10 +39,24 @@ QString CharTranslation::ExpandCharList(const QString &text)
 void CharTranslation::setSearch(const QString &text)
 {
     m_search = expand(text);
+    auto basic = std::make_shared<std::vector<qint32>>(0x10000, -1);
     m_position.clear();
-    m_position.reserve(m_search->size());
-    for (size_t i = 0; i < m_search->size(); ++i)
-        m_position.emplace((*m_search)[i], i); // keeps the first occurrence
+    for (size_t i = m_search->size(); i-- > 0;) { // the first occurrence wins
+        const char32_t c = (*m_search)[i];
+        if (c < 0x10000)
+            (*basic)[c] = qint32(i);
+        else
+            m_position[c] = i;
+    }
+    m_basicPosition = std::move(basic);
+}
+
+qsizetype CharTranslation::positionOf(char32_t c) const
+{
+    if (c < 0x10000)
+        return (*m_basicPosition)[c];
+    const auto found = m_position.find(c);
+    return found == m_position.end() ? -1 : qsizetype(found->second);
 }
 
 void CharTranslation::setReplace(const QString &text)
@@ -54,6 +68,7 @@ void CharTranslation::clear()
 {
     m_search.reset();
     m_replace.reset();
+    m_basicPosition.reset();
     m_position.clear();
 }
 
@@ -61,17 +76,31 @@ QString CharTranslation::TranslateChars(const QString &text) const
 {
     if (!isReady())
         return text;
-    const std::u32string in = CodePoints::fromString(text);
-    std::u32string out;
-    out.reserve(in.size());
-    for (const char32_t c : in) {
-        const auto found = m_position.find(c);
-        if (found == m_position.end())
-            out.push_back(c);
-        else if (!m_replace->empty())
-            out.push_back((*m_replace)[std::min(found->second, m_replace->size() - 1)]);
+    QString out;
+    out.reserve(text.size());
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        char32_t c = text[i].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(char16_t(c), text[i + 1].unicode());
+            units = 2;
+        }
+        const qsizetype position = positionOf(c);
+        if (position < 0) {
+            out.append(QStringView(text).mid(i, units));
+        } else if (!m_replace->empty()) {
+            const char32_t r = (*m_replace)[std::min(size_t(position), m_replace->size() - 1)];
+            if (QChar::requiresSurrogates(r)) {
+                out.append(QChar(QChar::highSurrogate(r)));
+                out.append(QChar(QChar::lowSurrogate(r)));
+            } else {
+                out.append(QChar(char16_t(r)));
+            }
+        }
+        i += units - 1;
     }
-    return CodePoints::toString(out);
+    return out;
 }
 
 QString CharTranslation::translateName(const QString &name) const

@@ -2,9 +2,11 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 /// Letter translation: every character of a name found in the search list becomes the
 /// character at the same position of the replace list (the last one when the replace list is
@@ -33,7 +35,12 @@ public:
     QString translateName(const QString &name) const;
 
 private:
+    qsizetype positionOf(char32_t c) const;
+
     std::optional<std::u32string> m_search;
     std::optional<std::u32string> m_replace;
-    std::unordered_map<char32_t, size_t> m_position; // first position in the search list
+    // First position in the search list: a table for the basic plane (shared by copies of the
+    // translation, which the preview thread works on) and a map beyond it.
+    std::shared_ptr<const std::vector<qint32>> m_basicPosition;
+    std::unordered_map<char32_t, size_t> m_position;
 };

@@ -4,20 +4,26 @@
 
 namespace CodePoints {
 
-std::u32string fromString(QStringView text)
+void fromString(QStringView text, std::u32string &out)
 {
-    std::u32string result;
-    result.reserve(size_t(text.size()));
+    out.clear();
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         const char16_t unit = text[i].unicode();
         if (QChar::isHighSurrogate(unit) && i + 1 < size && text[i + 1].isLowSurrogate()) {
-            result.push_back(QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
+            out.push_back(QChar::surrogateToUcs4(unit, text[i + 1].unicode()));
             ++i;
         } else {
-            result.push_back(unit);
+            out.push_back(unit);
         }
     }
+}
+
+std::u32string fromString(QStringView text)
+{
+    std::u32string result;
+    result.reserve(size_t(text.size()));
+    fromString(text, result);
     return result;
 }
 

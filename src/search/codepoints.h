@@ -12,6 +12,8 @@ namespace CodePoints {
 
 /// Splits UTF-16 into code points; a lone surrogate becomes a code point of its own.
 std::u32string fromString(QStringView text);
+/// fromString into out (replacing its content), so callers can reuse one buffer.
+void fromString(QStringView text, std::u32string &out);
 
 /// Joins code points back into UTF-16; the inverse of fromString.
 QString toString(std::u32string_view text);

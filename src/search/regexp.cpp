@@ -29,6 +29,14 @@ Text replaceAll(const boost::u32regex &expression, const Text &text, const char3
     return result;
 }
 
+// The name being matched, per thread: names are matched by the hundred thousand.
+Text &nameBuffer(QStringView name)
+{
+    thread_local Text buffer;
+    CodePoints::fromString(name, buffer);
+    return buffer;
+}
+
 // Index in UTF-16 units of the code point at index `position`.
 qsizetype utf16Index(const Text &text, std::ptrdiff_t position)
 {
@@ -151,7 +159,7 @@ bool CRegExp::MatchWhole(const QString &name, unsigned flags) const
 {
     if (!isValid())
         return false;
-    const Text text = CodePoints::fromString(name);
+    const Text &text = nameBuffer(name);
     try {
         return boost::u32regex_match(text.begin(), text.end(), m_expression->regex,
                                      boostFlags(flags));
@@ -165,7 +173,7 @@ bool CRegExp::SearchAny(const QString &name, unsigned flags) const
 {
     if (!isValid())
         return false;
-    const Text text = CodePoints::fromString(name);
+    const Text &text = nameBuffer(name);
     try {
         return boost::u32regex_search(text.begin(), text.end(), m_expression->regex,
                                       boostFlags(flags));
@@ -179,8 +187,9 @@ QString CRegExp::Replace(const QString &name, unsigned flags) const
 {
     if (!isValid())
         return name;
-    const Text text = CodePoints::fromString(name);
-    Text result;
+    const Text &text = nameBuffer(name);
+    thread_local Text result;
+    result.clear();
     try {
         boost::u32regex_replace(std::back_inserter(result), text.begin(), text.end(),
                                 m_expression->regex, m_format,

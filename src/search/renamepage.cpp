@@ -1,5 +1,6 @@
 #include "search/renamepage.h"
 
+#include "core/combohistory.h"
 #include "core/inifile.h"
 #include "core/stringtable.h"
 #include "engine/undolog.h"
@@ -19,7 +20,7 @@ const QString kAdvancedRename = QStringLiteral("AdvancedRename");
 const QString kUseScript = QStringLiteral("UseScript");
 const QString kScriptLanguage = QStringLiteral("ScriptLanguage");
 const QString kEnableSub = QStringLiteral("EnableSub");
-const QString kHistoryKey = QStringLiteral("MRU=");
+const QString kFilterHistory = QStringLiteral("RenameFilter");
 
 // The settings store strips surrounding quotes, so quotes in a stored replace text are escaped.
 QString escapeQuotes(QString text)
@@ -35,30 +36,6 @@ QString unescapeQuotes(QString text)
 bool storable(const QString &text)
 {
     return !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(QChar(0));
-}
-
-QStringList readHistory(const CIniFile &ini, const QString &section)
-{
-    QStringList lines;
-    ini.ReadSection(section, lines);
-    QStringList entries;
-    for (const QString &line : std::as_const(lines)) {
-        if (line.startsWith(kHistoryKey, Qt::CaseInsensitive))
-            entries.append(line.mid(kHistoryKey.size()));
-    }
-    return entries;
-}
-
-void writeHistory(CIniFile &ini, const QString &section, const QStringList &entries)
-{
-    QStringList lines;
-    for (const QString &entry : entries) {
-        if (lines.size() == CRenamePage::kHistorySize)
-            break;
-        if (storable(entry))
-            lines.append(kHistoryKey + entry);
-    }
-    ini.WriteSection(section, lines);
 }
 
 // The combo list's rule: an entry equal but for case stays where it is when it is at the top,
@@ -493,6 +470,9 @@ void CRenamePage::loadPageSettings(CIniFile *ini)
     m_strReplace.clear();
     m_searchHistory.clear();
     m_replaceHistory.clear();
+    m_filterHistory = LoadComboHistory(*ini, kFilterHistory);
+    if (m_filterHistory.isEmpty())
+        m_filterHistory = defaultFilterList();
     if (m_bAdvanced) {
         int method = ini->GetInt(kSection, kMode, 0);
         if (method < WildCard || method > CharTrans)
@@ -514,8 +494,8 @@ void CRenamePage::loadMethodTexts()
     const QString name = methodName(m_nMethod);
     if (name.isEmpty() || !m_pIni)
         return;
-    m_searchHistory = readHistory(*m_pIni, name + QStringLiteral("Search"));
-    m_replaceHistory = readHistory(*m_pIni, name + QStringLiteral("Replace"));
+    m_searchHistory = LoadComboHistory(*m_pIni, name + QStringLiteral("Search"));
+    m_replaceHistory = LoadComboHistory(*m_pIni, name + QStringLiteral("Replace"));
     m_strSearch = m_pIni->GetString(kSection, name + QStringLiteral("Search"));
     m_strReplace = unescapeQuotes(m_pIni->GetString(kSection, name + QStringLiteral("Replace")));
     Q_EMIT historiesChanged();
@@ -529,10 +509,23 @@ void CRenamePage::SaveMethodTexts(bool force)
     if (name.isEmpty() || !m_pIni)
         return;
     m_pIni->WriteInt(kSection, kMode, m_nMethod);
-    writeHistory(*m_pIni, name + QStringLiteral("Search"), m_searchHistory);
-    writeHistory(*m_pIni, name + QStringLiteral("Replace"), m_replaceHistory);
+    SaveComboHistory(*m_pIni, name + QStringLiteral("Search"), m_searchHistory);
+    SaveComboHistory(*m_pIni, name + QStringLiteral("Replace"), m_replaceHistory);
     writeSetting(name + QStringLiteral("Search"), m_strSearch);
     writeSetting(name + QStringLiteral("Replace"), escapeQuotes(m_strReplace));
+}
+
+QStringList CRenamePage::defaultFilterList()
+{
+    return {QStringLiteral("bmp;dib;gif;jpg;jpe*;png;ico;cur"),
+            QStringLiteral("htm*;htx;asp;alx;stm;shtml"), QStringLiteral("txt;doc;xls;ppt;vsd"),
+            QStringLiteral("exe;dll;ocx")};
+}
+
+void CRenamePage::SaveFilterHistory()
+{
+    if (m_pIni)
+        SaveComboHistory(*m_pIni, kFilterHistory, m_filterHistory);
 }
 
 void CRenamePage::updateHistories()

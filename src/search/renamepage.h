@@ -49,7 +49,7 @@ public:
     };
 
     /// Entries kept per history list.
-    static constexpr int kHistorySize = 10;
+    static constexpr int kHistorySize = 10; // kComboHistoryMaximum
 
     explicit CRenamePage(QObject *parent = nullptr);
     ~CRenamePage() override;
@@ -118,6 +118,8 @@ public:
     /// switches to that method; cleared saves the texts and falls back to WildCard "*".
     void SwitchAdvanced(bool checked, bool loadTexts);
     bool advanced() const { return m_bAdvanced; }
+    /// Whether "Create &Subfolder at Destination" applies: folders are targets, recursively.
+    bool canCreateSubfolders() const { return m_bTargetFolders && settings().enableSub; }
 
     // ---- settings and histories ----
     /// Reads the page's settings from ini (section "Rename") and keeps ini for later writes;
@@ -128,8 +130,12 @@ public:
     /// The Search and Replace histories of the current method, most recent first.
     QStringList searchHistory() const { return m_searchHistory; }
     QStringList replaceHistory() const { return m_replaceHistory; }
-    /// The filter history, most recent first.
+    /// The filter history ("RenameFilter"), most recent first; the default list when empty.
     QStringList filterHistory() const { return m_filterHistory; }
+    /// Saves the filter history (at most 10 entries).
+    void SaveFilterHistory();
+    /// The filter texts offered when the filter history is empty.
+    static QStringList defaultFilterList();
     /// Moves the current search, replace and (trimmed) filter texts to the top of their lists.
     void updateHistories();
     /// Line 2 of the undo log: local time, folder, search text and replace text.

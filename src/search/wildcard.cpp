@@ -3,56 +3,110 @@
 #include "search/codepoints.h"
 #include "search/replaceexpression.h"
 
+namespace {
+
+// Per-thread scratch space: names are matched by the hundred thousand, on the search thread and
+// the preview thread at once.
+struct Scratch
+{
+    std::u32string name;
+    std::vector<size_t> bounds;
+    std::vector<char> table;
+};
+
+Scratch &scratch()
+{
+    thread_local Scratch s;
+    return s;
+}
+
+} // namespace
+
 Wildcard::Wildcard(const QString &pattern)
     : m_pattern(pattern)
 {
     const std::u32string text = CodePoints::fromString(pattern);
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == U'*') {
-            m_tokens.push_back({Token::Kind::Star, 0, 0});
+            m_tokens.push_back({Token::Kind::Star, 0, 0, 0});
         } else if (text[i] == U'?') {
             size_t run = 1;
             while (i + 1 < text.size() && text[i + 1] == U'?') {
                 ++run;
                 ++i;
             }
-            m_tokens.push_back({Token::Kind::AnyRun, 0, run});
+            m_tokens.push_back({Token::Kind::AnyRun, 0, 0, run});
             m_fixedLength += run;
         } else {
-            m_tokens.push_back({Token::Kind::Literal, text[i], 1});
+            m_tokens.push_back({Token::Kind::Literal, text[i], CodePoints::toUpper(text[i]), 1});
             ++m_fixedLength;
         }
     }
+    for (size_t t = 0; t + 1 < m_tokens.size(); ++t)
+        m_innerStar = m_innerStar || m_tokens[t].kind == Token::Kind::Star;
+}
+
+// Without an inner `*` every token takes a fixed number of characters (a last `*` the rest).
+bool Wildcard::matchLinear(const std::u32string &name, std::vector<size_t> *bounds,
+                           bool caseInsensitive) const
+{
+    const size_t length = name.size();
+    size_t i = 0;
+    for (size_t t = 0; t < m_tokens.size(); ++t) {
+        const Token &token = m_tokens[t];
+        const bool last = t + 1 == m_tokens.size();
+        switch (token.kind) {
+        case Token::Kind::Literal:
+            if (i == length || name[i] != (caseInsensitive ? token.upper : token.literal))
+                return false;
+            ++i;
+            break;
+        case Token::Kind::AnyRun:
+            // The name may not end inside the run, nor right after it while pattern follows.
+            if (i + token.length > length || (i + token.length == length && !last))
+                return false;
+            if (bounds) {
+                bounds->push_back(i);
+                bounds->push_back(i + token.length);
+            }
+            i += token.length;
+            break;
+        case Token::Kind::Star:
+            if (bounds) {
+                bounds->push_back(i);
+                bounds->push_back(length);
+            }
+            i = length;
+            break;
+        }
+    }
+    return i == length;
 }
 
 // The rule is the plain recursive walk (a `*` tries its splits shortest first, the first
 // split whose rest matches wins), but the recursion is exponential in the number of `*` on a
 // name that almost matches. A table of which pattern suffix matches which name suffix gives
 // the same first split in time pattern x name.
-bool Wildcard::matchCodePoints(const std::u32string &name, std::vector<size_t> *bounds,
-                               bool caseInsensitive) const
+bool Wildcard::matchTable(const std::u32string &name, std::vector<size_t> *bounds,
+                          bool caseInsensitive) const
 {
     const size_t tokens = m_tokens.size();
     const size_t length = name.size();
-    if (length < m_fixedLength)
-        return false;
     const size_t width = length + 1;
-    std::vector<char> ok((tokens + 1) * width, 0);
+    std::vector<char> &ok = scratch().table;
+    ok.assign((tokens + 1) * width, 0);
     auto at = [&](size_t t, size_t i) -> char & { return ok[t * width + i]; };
     at(tokens, length) = 1;
     for (size_t t = tokens; t-- > 0;) {
         const Token &token = m_tokens[t];
         const bool last = t + 1 == tokens;
         switch (token.kind) {
-        case Token::Kind::Literal:
-            for (size_t i = 0; i < length; ++i) {
-                const char32_t c = name[i];
-                const bool equal =
-                    caseInsensitive ? CodePoints::toUpper(c) == CodePoints::toUpper(token.literal)
-                                    : c == token.literal;
-                at(t, i) = equal && at(t + 1, i + 1);
-            }
+        case Token::Kind::Literal: {
+            const char32_t key = caseInsensitive ? token.upper : token.literal;
+            for (size_t i = 0; i < length; ++i)
+                at(t, i) = at(t + 1, i + 1) && name[i] == key;
             break;
+        }
         case Token::Kind::AnyRun:
             for (size_t i = 0; i + token.length <= length; ++i) {
                 const bool endsAfterRun = i + token.length == length;
@@ -105,33 +159,86 @@ bool Wildcard::matchCodePoints(const std::u32string &name, std::vector<size_t> *
     return true;
 }
 
-bool Wildcard::match(const QString &name, QStringList *captures, bool caseInsensitive) const
+bool Wildcard::matchBounds(QStringView name, Bounds *bounds, bool caseInsensitive) const
 {
-    const std::u32string text = CodePoints::fromString(name);
-    std::vector<size_t> bounds;
-    if (!matchCodePoints(text, captures ? &bounds : nullptr, caseInsensitive))
-        return false;
-    if (captures) {
-        captures->clear();
-        for (size_t b = 0; b + 1 < bounds.size(); b += 2) {
-            const std::u32string_view part(text.data() + bounds[b], bounds[b + 1] - bounds[b]);
-            captures->append(CodePoints::toString(part));
+    if (m_tokens.size() == 1 && m_tokens.front().kind == Token::Kind::Star) {
+        if (bounds)
+            *bounds = {0, name.size()};
+        return true;
+    }
+    Scratch &s = scratch();
+    s.name.clear();
+    const qsizetype size = name.size();
+    bool pairs = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = name[i].unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < size && name[i + 1].isLowSurrogate()) {
+            s.name.push_back(QChar::surrogateToUcs4(unit, name[i + 1].unicode()));
+            pairs = true;
+            ++i;
+        } else {
+            s.name.push_back(unit);
         }
     }
+    if (s.name.size() < m_fixedLength)
+        return false;
+    if (caseInsensitive) {
+        // Simple case mapping keeps one code point per code point, so positions stay.
+        for (char32_t &c : s.name)
+            c = CodePoints::toUpper(c);
+    }
+    s.bounds.clear();
+    std::vector<size_t> *points = bounds ? &s.bounds : nullptr;
+    const bool matched = m_innerStar ? matchTable(s.name, points, caseInsensitive)
+                                     : matchLinear(s.name, points, caseInsensitive);
+    if (!matched || !bounds)
+        return matched;
+    bounds->clear();
+    if (!pairs) {
+        bounds->assign(s.bounds.begin(), s.bounds.end());
+        return true;
+    }
+    // Code-point positions back to UTF-16 positions.
+    std::vector<qsizetype> offset;
+    offset.reserve(s.name.size() + 1);
+    for (qsizetype i = 0; i < size; ++i) {
+        offset.push_back(i);
+        if (name[i].isHighSurrogate() && i + 1 < size && name[i + 1].isLowSurrogate())
+            ++i;
+    }
+    offset.push_back(size);
+    for (const size_t b : s.bounds)
+        bounds->push_back(offset[b]);
+    return true;
+}
+
+bool Wildcard::match(const QString &name, QStringList *captures, bool caseInsensitive) const
+{
+    if (!captures)
+        return matchBounds(name, nullptr, caseInsensitive);
+    Bounds bounds;
+    if (!matchBounds(name, &bounds, caseInsensitive))
+        return false;
+    captures->clear();
+    for (size_t b = 0; b + 1 < bounds.size(); b += 2)
+        captures->append(name.mid(bounds[b], bounds[b + 1] - bounds[b]));
     return true;
 }
 
 QString Wildcard::replace(const QString &replace, const QString &name, bool caseInsensitive) const
 {
-    QStringList captures;
-    if (!match(name, &captures, caseInsensitive))
+    thread_local Bounds bounds;
+    bounds.clear();
+    if (!matchBounds(name, &bounds, caseInsensitive))
         return QString();
+    const qsizetype captures = qsizetype(bounds.size() / 2);
+    const QStringView nameView(name);
     QString result;
     result.reserve(replace.size() + name.size());
     const qsizetype size = replace.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = replace[i];
-        if (c != QLatin1Char('\\')) {
+        if (c != u'\\') {
             result.append(c);
             continue;
         }
@@ -140,24 +247,24 @@ QString Wildcard::replace(const QString &replace, const QString &name, bool case
             break;
         }
         const QChar next = replace[++i];
-        if (next == QLatin1Char('0')) {
+        if (next == u'0') {
             result.append(name);
-        } else if (next >= QLatin1Char('1') && next <= QLatin1Char('9')) {
-            const int group = next.unicode() - '0';
-            if (group <= captures.size())
-                result.append(captures[group - 1]);
-            else
+        } else if (next >= u'1' && next <= u'9') {
+            const qsizetype group = next.unicode() - '0';
+            if (group <= captures) {
+                const qsizetype start = bounds[size_t(2 * group - 2)];
+                result.append(nameView.mid(start, bounds[size_t(2 * group - 1)] - start));
+            } else {
                 result.append(next);
-        } else if (next == QLatin1Char('l') || next == QLatin1Char('L') ||
-                   next == QLatin1Char('u') || next == QLatin1Char('U') ||
-                   next == QLatin1Char('E')) {
+            }
+        } else if (next == u'l' || next == u'L' || next == u'u' || next == u'U' || next == u'E') {
             result.append(c);
             result.append(next);
         } else {
             result.append(next);
         }
     }
-    if (result.contains(QLatin1Char('\\')))
+    if (result.contains(u'\\'))
         result = ApplyCaseEscapes(result);
     return result;
 }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 #include <string>
 #include <vector>
@@ -29,15 +30,23 @@ private:
     {
         enum class Kind { Literal, AnyRun, Star } kind;
         char32_t literal = 0;
-        size_t length = 0; // characters of an AnyRun
+        char32_t upper = 0; // literal upper-cased, for case-insensitive comparison
+        size_t length = 0;  // characters of an AnyRun
     };
 
-    bool matchCodePoints(const std::u32string &name, std::vector<size_t> *bounds,
-                         bool caseInsensitive) const;
+    // Capture bounds in UTF-16 units of the name: start and end of each capture in turn.
+    using Bounds = std::vector<qsizetype>;
+    bool matchBounds(QStringView name, Bounds *bounds, bool caseInsensitive) const;
+    // name is upper-cased already when caseInsensitive.
+    bool matchLinear(const std::u32string &name, std::vector<size_t> *bounds,
+                     bool caseInsensitive) const;
+    bool matchTable(const std::u32string &name, std::vector<size_t> *bounds,
+                    bool caseInsensitive) const;
 
     QString m_pattern;
     std::vector<Token> m_tokens;
     size_t m_fixedLength = 0; // characters every match needs for literals and `?`
+    bool m_innerStar = false; // a `*` before the last token: splits must be searched
 };
 
 /// Whether the wildcard pattern matches the whole name; fills captures on success.

@@ -266,6 +266,22 @@ private Q_SLOTS:
         QCOMPARE(again.replaceHistory(), QStringList{"\\1_x"});
     }
 
+    void defaultFiltersOnlyWhenTheHistoryIsEmpty()
+    {
+        QTemporaryDir home;
+        CIniFile ini(home.filePath("Vexmoor.ini"));
+        CRenamePage page;
+        page.loadPageSettings(&ini);
+        QCOMPARE(page.filterHistory(), CRenamePage::defaultFilterList());
+        page.setFilterText("raw;cr2");
+        page.updateHistories();
+        page.SaveFilterHistory();
+        CRenamePage again;
+        again.loadPageSettings(&ini);
+        QCOMPARE(again.filterHistory().first(), QString("raw;cr2"));
+        QCOMPARE(again.filterHistory().size(), CRenamePage::defaultFilterList().size() + 1);
+    }
+
     void historyMovesEntriesToTheTop()
     {
         CRenamePage page;

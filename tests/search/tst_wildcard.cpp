@@ -37,6 +37,9 @@ private Q_SLOTS:
                                                   << "abab" << true << QStringList{"a", "ab"};
         QTest::newRow("? takes one code point") << "?.txt"
                                                 << "😀.txt" << true << QStringList{"😀"};
+        QTest::newRow("captures around a supplementary character")
+            << "*😀*"
+            << "a😀b😀c" << true << QStringList{"a", "b😀c"};
         QTest::newRow("escaped byte is one character")
             << "caf?" << QString("caf") + QChar(0xDCE9) << true
             << QStringList{QString(QChar(0xDCE9))};
