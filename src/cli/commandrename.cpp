@@ -80,6 +80,7 @@ public:
     void itemFinished(const ItemOutcome &o) override
     {
         QByteArray line;
+        line.reserve(2 * (o.source.size() + o.target.size()) + 32);
         switch (o.status) {
         case ItemStatus::Done:
             if (m_quiet)

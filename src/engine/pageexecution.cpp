@@ -124,7 +124,7 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
         e.process = all;
         e.doneName = item->m_strDoneName;
         e.destFolder = item->m_strDestFolder;
-        entries.append(e);
+        entries.append(std::move(e));
     }
     for (const int row : request.selectedRows) {
         if (row >= 0 && row < entries.size())

@@ -4,6 +4,7 @@
 #include "core/folders.h"
 
 #include <QDateTime>
+#include <QSysInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -23,16 +24,29 @@ Error systemError(const QString &what, const QString &path)
         QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
 }
 
-QByteArray utf16le(const QString &text)
+char *putUtf16le(char *out, QStringView text)
 {
-    QByteArray bytes;
-    bytes.resize(text.size() * 2);
-    char *out = bytes.data();
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
+        return out + text.size() * 2;
+    }
     for (const QChar c : text) {
         const char16_t u = c.unicode();
         *out++ = char(u & 0xFF);
         *out++ = char(u >> 8);
     }
+    return out;
+}
+
+QByteArray utf16le(std::initializer_list<QStringView> parts)
+{
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size() * 2;
+    QByteArray bytes(size, Qt::Uninitialized);
+    char *out = bytes.data();
+    for (const QStringView part : parts)
+        out = putUtf16le(out, part);
     return bytes;
 }
 
@@ -115,44 +129,42 @@ Result<void> UndoLog::create(const QString &path)
     {
         std::lock_guard lock(m_mutex);
         m_stop = false;
-        m_dirty = false;
     }
+    m_dirty = false;
     m_syncThread = std::thread([this] { syncLoop(); });
     return {};
 }
 
-Result<void> UndoLog::writeText(const QString &text)
+Result<void> UndoLog::writeText(std::initializer_list<QStringView> parts)
 {
     if (m_fd < 0)
         return Error{EBADF, QStringLiteral("The undo log is not open")};
-    const QByteArray bytes = utf16le(text);
+    const QByteArray bytes = utf16le(parts);
     if (!writeAll(m_fd, bytes.constData(), bytes.size()))
         return systemError(QStringLiteral("Cannot write the undo log"), m_path);
-    {
-        std::lock_guard lock(m_mutex);
-        m_dirty = true;
-    }
+    m_dirty.store(true, std::memory_order_relaxed);
     return {};
 }
 
 Result<void> UndoLog::writeHeader(const QString &description)
 {
-    return writeText(titleText() + kLineEnd + oneLine(description) + kLineEnd);
+    const QString line = oneLine(description);
+    return writeText({titleText(), kLineEnd, line, kLineEnd});
 }
 
 Result<void> UndoLog::appendRecord(const QString &source, const QString &target)
 {
-    return writeText(source + u',' + target + kLineEnd);
+    return writeText({source, u",", target, kLineEnd});
 }
 
 Result<void> UndoLog::appendFolderRecord(const QString &folder)
 {
-    return writeText(folder + u'/' + kLineEnd);
+    return writeText({folder, u"/", kLineEnd});
 }
 
 Result<void> UndoLog::appendCompletion()
 {
-    return writeText(completionText());
+    return writeText({completionText()});
 }
 
 Result<void> UndoLog::close()
@@ -174,8 +186,7 @@ void UndoLog::syncLoop()
     std::unique_lock lock(m_mutex);
     while (!m_stop) {
         m_wake.wait_for(lock, std::chrono::milliseconds(100));
-        if (m_dirty) {
-            m_dirty = false;
+        if (m_dirty.exchange(false)) {
             lock.unlock();
             ::fdatasync(m_fd);
             lock.lock();
@@ -302,7 +313,7 @@ Result<void> UndoLog::completeOnClose(const QString &path)
             return {};
         return systemError(QStringLiteral("Cannot open the undo log"), path);
     }
-    const QByteArray bytes = utf16le(QString(kLineEnd) + completionText());
+    const QByteArray bytes = utf16le({kLineEnd, completionText()});
     Result<void> result;
     if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fdatasync(fd) != 0)
         result = systemError(QStringLiteral("Cannot write the undo log"), path);

@@ -5,7 +5,11 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <initializer_list>
+
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -91,7 +95,7 @@ public:
     static bool canHold(const QString &path);
 
 private:
-    Result<void> writeText(const QString &text);
+    Result<void> writeText(std::initializer_list<QStringView> parts);
     void syncLoop();
     void stopSyncThread();
 
@@ -100,6 +104,6 @@ private:
     std::thread m_syncThread;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    bool m_dirty = false; // guarded by m_mutex
-    bool m_stop = false;  // guarded by m_mutex
+    std::atomic<bool> m_dirty{false}; // written since the last sync
+    bool m_stop = false;              // guarded by m_mutex
 };
