@@ -118,10 +118,12 @@ void putText(Sink &out, const Spec &spec, const Arg &arg, bool eightBit)
         return;
     }
     // UTF-8 to UTF-16 on the fly; invalid bytes print as U+FFFD.
-    QVarLengthArray<char16_t, 512> units;
+    // A plain array: GCC's -O2 flow analysis sees QVarLengthArray as maybe-uninitialised.
+    char16_t units[4098];
+    qsizetype count = 0;
     const auto *s = reinterpret_cast<const unsigned char *>(arg.text8());
     const qsizetype size = arg.size();
-    for (qsizetype i = 0; i < size && units.size() < 4096;) {
+    for (qsizetype i = 0; i < size && count < 4096;) {
         const unsigned char c = s[i];
         char32_t cp = 0xFFFD;
         int len = 1;
@@ -143,17 +145,17 @@ void putText(Sink &out, const Spec &spec, const Arg &arg, bool eightBit)
         if (cp > 0x10FFFF)
             cp = 0xFFFD;
         if (cp >= 0x10000) {
-            units.append(char16_t(0xD800 + ((cp - 0x10000) >> 10)));
-            units.append(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+            units[count++] = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            units[count++] = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
-            units.append(char16_t(cp));
+            units[count++] = char16_t(cp);
         }
         i += len;
     }
-    qsizetype n = units.size();
+    qsizetype n = count;
     if (spec.precision >= 0 && spec.precision < n)
         n = spec.precision;
-    putPadded(out, spec, units.constData(), n, 0, false);
+    putPadded(out, spec, units, n, 0, false);
 }
 
 void putMismatch(Sink &out)
