@@ -212,6 +212,44 @@ private Q_SLOTS:
         QVERIFY(!fs.exists(source));
     }
 
+    void holesStay_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("move disk -> shm") << "disk"
+                                          << "shm" << false;
+        QTest::newRow("move shm -> disk") << "shm"
+                                          << "disk" << false;
+        QTest::newRow("copy on disk") << "disk"
+                                      << "disk" << true;
+    }
+
+    void holesStay()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(bool, copy);
+        constexpr off_t size = off_t(8) << 20;
+        const QString source = folderOn(from) + "/sparse";
+        const QString target = folderOn(to) + "/sparse";
+        const int fd = ::open(bytes(source).constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        QVERIFY(fd >= 0);
+        const bool made = ::pwrite(fd, "middle", 6, size / 2) == 6 &&
+                          ::pwrite(fd, "x", 1, 0) == 1 && ::ftruncate(fd, size) == 0;
+        ::close(fd);
+        QVERIFY(made);
+
+        QVERIFY(copy ? fs.copy(source, target) : fs.move(source, target));
+        const struct stat st = linkStatus(target);
+        QCOMPARE(st.st_size, size);
+        QVERIFY2(st.st_blocks * 512 < size / 4, "the holes were filled");
+        const QByteArray content = readFile(target);
+        QCOMPARE(content.mid(size / 2, 6), "middle");
+        QCOMPARE(content.at(0), 'x');
+        QCOMPARE(content.count('\0'), size - 7);
+    }
+
     void moveAcrossNeverReplaces()
     {
         const QString source = folderOn("disk") + "/a";

@@ -68,10 +68,10 @@ int copyExtendedAttributes(const QByteArray &source, const QByteArray &target)
     return 0;
 }
 
-int writeAll(int fd, const char *data, ssize_t size)
+int writeAllAt(int fd, const char *data, ssize_t size, off_t offset)
 {
     while (size > 0) {
-        const ssize_t n = ::write(fd, data, size_t(size));
+        const ssize_t n = ::pwrite(fd, data, size_t(size), offset);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -79,35 +79,39 @@ int writeAll(int fd, const char *data, ssize_t size)
         }
         data += n;
         size -= n;
+        offset += n;
     }
     return 0;
 }
 
-int copyData(int in, int out)
+// copy_file_range is refused for this pair of files: plain reads and writes do it.
+bool refusedRange(int e)
 {
-    if (::ioctl(out, FICLONE, in) == 0)
-        return 0;
-    bool ranged = false;
-    for (;;) {
-        const ssize_t n = ::copy_file_range(in, nullptr, out, nullptr, size_t(1) << 30, 0);
-        if (n > 0) {
-            ranged = true;
+    return e == EXDEV || e == EINVAL || e == ENOSYS || e == EOPNOTSUPP || e == EBADF || e == EPERM;
+}
+
+// Copies bytes from..to of in to the same place in out, stopping early at the end of in.
+int copyRange(int in, int out, off_t from, off_t to, bool &ranged)
+{
+    off_t inOffset = from;
+    off_t outOffset = from;
+    std::vector<char> buffer;
+    while (inOffset < to) {
+        if (ranged) {
+            const ssize_t n =
+                ::copy_file_range(in, &inOffset, out, &outOffset, size_t(to - inOffset), 0);
+            if (n > 0 || (n < 0 && errno == EINTR))
+                continue;
+            // 0 is the end of the file, or a file system that stops early: reads tell which.
+            if (n < 0 && !refusedRange(errno))
+                return errno;
+            ranged = false;
             continue;
         }
-        if (n == 0)
-            break;
-        if (errno == EINTR)
-            continue;
-        // Refused for this pair of file systems: plain reads and writes do it.
-        if (!ranged && (errno == EXDEV || errno == EINVAL || errno == ENOSYS ||
-                        errno == EOPNOTSUPP || errno == EBADF || errno == EPERM))
-            break;
-        return errno;
-    }
-    // Also finishes what copy_file_range left when it stopped early (some file systems do).
-    std::vector<char> buffer(size_t(256) * 1024);
-    for (;;) {
-        const ssize_t n = ::read(in, buffer.data(), buffer.size());
+        if (buffer.empty())
+            buffer.resize(size_t(256) * 1024);
+        const ssize_t n =
+            ::pread(in, buffer.data(), size_t(qMin(off_t(buffer.size()), to - inOffset)), inOffset);
         if (n == 0)
             return 0;
         if (n < 0) {
@@ -115,9 +119,47 @@ int copyData(int in, int out)
                 continue;
             return errno;
         }
-        if (const int e = writeAll(out, buffer.data(), n))
+        if (const int e = writeAllAt(out, buffer.data(), n, outOffset))
+            return e;
+        inOffset += n;
+        outOffset += n;
+    }
+    return 0;
+}
+
+// Copies only the data of a file with holes, so the copy keeps them as mv does; ENOTSUP
+// (nothing written) where the file system cannot tell data from holes.
+int copySegments(int in, int out, off_t size, bool &ranged)
+{
+    off_t position = 0;
+    while (position < size) {
+        const off_t data = ::lseek(in, position, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) // only a hole is left
+                break;
+            return position == 0 ? ENOTSUP : errno;
+        }
+        const off_t hole = ::lseek(in, data, SEEK_HOLE);
+        if (hole < 0)
+            return errno;
+        if (const int e = copyRange(in, out, data, qMin(hole, size), ranged))
+            return e;
+        position = hole;
+    }
+    return ::ftruncate(out, size) == 0 ? 0 : errno;
+}
+
+int copyData(int in, int out, const struct stat &st)
+{
+    if (::ioctl(out, FICLONE, in) == 0)
+        return 0;
+    bool ranged = true;
+    if (off_t(st.st_blocks) * 512 < st.st_size) {
+        const int e = copySegments(in, out, st.st_size, ranged);
+        if (e != ENOTSUP)
             return e;
     }
+    return copyRange(in, out, 0, st.st_size, ranged);
 }
 
 // Not being allowed to give the copy away is no failure: it then belongs to whoever moves it.
@@ -197,7 +239,7 @@ int TreeCopy::copyFile(const QByteArray &source, const QByteArray &target, const
         ::close(in);
         return e;
     }
-    int e = copyData(in, out);
+    int e = copyData(in, out, st);
     // Owner first: chown clears set-user-id bits and capabilities, so mode and attributes follow.
     if (e == 0 && m_options.keepOwner)
         keepOwner(target, st);
