@@ -604,6 +604,27 @@ QString CRenamePage::GetHintText()
     }
 }
 
+int CRenamePage::hintLineId() const
+{
+    if (settings().useScript)
+        return HintScript;
+    return m_nMethod == RegExp ? HintRegExp : m_nMethod == CharTrans ? HintCharTrans : HintWildCard;
+}
+
+int CRenamePage::searchTipId(int method)
+{
+    return method == RegExp      ? TipRegExpSearch
+           : method == CharTrans ? TipCharTransSearch
+                                 : TipWildCardSearch;
+}
+
+int CRenamePage::replaceTipId(int method)
+{
+    return method == RegExp      ? TipRegExpReplace
+           : method == CharTrans ? TipCharTransReplace
+                                 : TipWildCardReplace;
+}
+
 int CRenamePage::NeedsRescan()
 {
     const bool folderChanged = CRenameBase::NeedsRescan();

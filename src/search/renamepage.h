@@ -46,6 +46,8 @@ public:
         TipRegExpSearch = 153,
         TipCharTransSearch = 193,
         TipCharTransReplace = 194,
+        TipWildCardReplace = HintWildCard,
+        TipRegExpReplace = HintRegExp,
     };
 
     /// Entries kept per history list.
@@ -143,6 +145,12 @@ public:
     /// The execution's header step: writes the header lines into log (none in the unlogged
     /// modes) and updates the histories.
     Result<void> writeLogHeader(UndoLog *log);
+
+    /// The string-table id of the hint line: 185 while a script is in use, else by method.
+    int hintLineId() const;
+    /// The string-table ids of the Search and Replace tooltips of a method.
+    static int searchTipId(int method);
+    static int replaceTipId(int method);
 
     /// Whether the raw replace holds "?" (numbering in use).
     bool usesNumbering() const { return m_strReplace.contains(u'?'); }
