@@ -256,6 +256,9 @@ QString CRenameBase::newName(int row)
     CRenameItem *it = item(row);
     if (it->m_bNewNameValid.load(std::memory_order_acquire))
         return it->m_strNewName;
+    // The pass may be writing this very item: cut it short; later rows are computed on demand.
+    if (isPreviewing())
+        stopPreview();
     if (it->m_nNumber < 0)
         numberRows(m_mode, row);
     return GetNewName(it, it->m_nNumber);

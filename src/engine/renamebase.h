@@ -228,7 +228,8 @@ public:
     /// Empties a list, freeing its items.
     void clearList(TargetMode list);
 
-    /// The new name of a row: the cached name, or computed with the row's number.
+    /// The new name of a row: the cached name, or computed with the row's number (a running
+    /// preview pass is stopped first).
     QString newName(int row);
     /// The new name for display: like newName, but never computes a row a running preview
     /// pass still owns (returns the current name meanwhile).

@@ -268,20 +268,30 @@ QString CRenameBase::ApplyNumbering(const CRenameItem *, const QString &text, in
                 t.replace(QString(n, u'?'), alphabetic(v, n));
             }
         } else {
-            // Runs from the end to the start; every run gets the same value, its own width.
-            qsizetype pos = t.size();
-            while (true) {
-                const qsizetype last = t.lastIndexOf(u'?', pos - 1);
-                if (last < 0)
-                    break;
-                qsizetype first = last;
-                while (first > 0 && t[first - 1] == u'?')
-                    --first;
-                t.replace(first, last - first + 1, formatNumber(type, v, int(last - first + 1)));
-                pos = first;
-                if (pos == 0)
-                    break;
+            // Every run gets the same value at its own width, so one pass from the start gives
+            // what the runs processed from the end give, in linear time.
+            QString out;
+            out.reserve(t.size() + 16);
+            QString cached;
+            int cachedWidth = -1;
+            qsizetype i = 0;
+            while (i < t.size()) {
+                if (t[i] != u'?') {
+                    out += t[i++];
+                    continue;
+                }
+                qsizetype end = i;
+                while (end < t.size() && t[end] == u'?')
+                    ++end;
+                const int width = int(end - i);
+                if (width != cachedWidth) {
+                    cached = formatNumber(type, v, width);
+                    cachedWidth = width;
+                }
+                out += cached;
+                i = end;
             }
+            t = out;
         }
     }
     if (!m_settings.useScript && t.contains(u'*')) {

@@ -1,4 +1,5 @@
 #include "core/filename.h"
+#include "core/inifile.h"
 #include "engine/folderscan.h"
 #include "engine/renamebase.h"
 
@@ -86,6 +87,7 @@ private Q_SLOTS:
     void droppedPaths();
     void emptyFolderAndDeepTree();
     void groupByDateLabels();
+    void settingsRoundTrip();
 };
 
 void tst_RenameBase::titleAndExtension_data()
@@ -144,6 +146,9 @@ void tst_RenameBase::numbering_data()
                                                "-?"
                                             << 0 << 1 << 0 << "001-1";
     QTest::newRow("same value all runs") << "a?b??" << 0 << 5 << 0 << "a5b05";
+    QTest::newRow("many runs") << "?-?"
+                                  "?-?"
+                               << 1 << 10 << 0 << "a-0a-a";
     QTest::newRow("percent kept") << "100%_?" << 0 << 2 << 0 << "100%_2";
     QTest::newRow("negative") << "???" << 0 << -1 << 0 << "-01";
     QTest::newRow("unknown type stays") << "x??" << 7 << 1 << 0 << "x??";
@@ -544,6 +549,43 @@ void tst_RenameBase::groupByDateLabels()
     page.AddItem(CRenameBase::TargetMode::File, nullptr, "/x", {}, "d", false, 0, {}, day2);
     QCOMPARE(page.item(3)->m_strGroup, QStringLiteral("20240306"));
     QCOMPARE(page.newName(3), QStringLiteral("2"));
+}
+
+void tst_RenameBase::settingsRoundTrip()
+{
+    QTemporaryDir dir;
+    CIniFile ini(dir.path() + QStringLiteral("/Vexmoor.ini"));
+    TestPage fresh;
+    fresh.LoadSettings(ini); // a missing file reads as the defaults
+    QCOMPARE(fresh.settings().hideSystemFile, true);
+    QCOMPARE(fresh.settings().numberingStep, 1);
+    QCOMPARE(fresh.settings().duplicateFormat, QStringLiteral("(?)"));
+
+    CRenameBase::Settings s;
+    s.enableSub = true;
+    s.recursiveDepth = 3;
+    s.numberingBase = -5;
+    s.numberingStep = 7;
+    s.numberType = 2;
+    s.useUpdatedTime = false;
+    s.hideSystemFile = false;
+    s.showInGroup = 1;
+    s.duplicateFormat = QStringLiteral("_?");
+    s.useScript = true;
+    TestPage page;
+    page.setSettings(s);
+    page.SaveSettings(ini);
+    QCOMPARE(ini.GetInt(QStringLiteral("Rename"), QStringLiteral("RecursiveDepth"), 0), 3);
+    TestPage back;
+    back.LoadSettings(ini);
+    const CRenameBase::Settings &b = back.settings();
+    QVERIFY(b.enableSub && !b.useUpdatedTime && !b.hideSystemFile && b.useScript);
+    QCOMPARE(b.recursiveDepth, 3);
+    QCOMPARE(b.numberingBase, -5);
+    QCOMPARE(b.numberingStep, 7);
+    QCOMPARE(b.numberType, 2);
+    QCOMPARE(b.duplicateFormat, QStringLiteral("_?"));
+    QCOMPARE(back.GetGroupMode(), int(CRenameBase::GroupInFolder));
 }
 
 QTEST_GUILESS_MAIN(tst_RenameBase)
