@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -74,7 +75,12 @@ int CRegExp::SetPattern(const QString &pattern, bool caseInsensitive)
     if (caseInsensitive)
         options |= boost::regex_constants::icase;
     try {
-        expression->regex = boost::make_u32regex(text.begin(), text.end(), options);
+        // Boost 1.74's parser reads one character past an unterminated set ("[a-z"); it
+        // gets a NUL to read instead of the end of a copy of its own.
+        std::vector<UChar32> pattern32(text.begin(), text.end());
+        pattern32.push_back(0);
+        expression->regex =
+            boost::u32regex(pattern32.data(), pattern32.data() + pattern32.size() - 1, options);
         expression->status = StatusOk;
     } catch (const boost::regex_error &error) {
         expression->status = int(error.code());

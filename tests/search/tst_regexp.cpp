@@ -146,6 +146,7 @@ private Q_SLOTS:
         QTest::newRow("bad bracket") << "[a";
         QTest::newRow("bad escape at end") << "a\\";
         QTest::newRow("bad class") << "[[:nope:]]";
+        QTest::newRow("unterminated set ending in a range") << "[a-z😀-😃";
     }
 
     void invalidPattern()
