@@ -63,7 +63,7 @@ int runUndo(const QStringList &args)
     for (const QString &failure : report.failures)
         printBytes(stdout, QStringLiteral("not restored: ") + failure + u'\n');
     printBytes(stdout, StringTable::text(111) + u'\n');
-    std::printf("%d restored, %d folders removed, %d not restored\n", report.restored,
-                report.foldersRemoved, int(report.failures.size()));
+    std::printf("%d restored, %d folders removed, %d not restored, %d no longer there\n",
+                report.restored, report.foldersRemoved, int(report.failures.size()), report.absent);
     return report.failures.isEmpty() ? ExitSuccess : ExitSomeFailed;
 }

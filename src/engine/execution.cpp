@@ -133,12 +133,32 @@ QString Execution::targetRelativePath(const QList<ExecutionEntry> &entries, int 
     return targetRelativePath(entries, e.parent) + finalName(p) + u'/';
 }
 
+// The record goes to the log before the operation and is taken back when it fails, so a
+// process killed at any instant leaves no renamed object without its record. An undo of a
+// record whose operation never ran finds the source name still taken and changes nothing.
+template<typename Operation>
+Result<void> Execution::recordedAhead(const QString &source, const QString &target,
+                                      Operation operation)
+{
+    if (!isLoggedMode(m_options.mode))
+        return operation();
+    const qint64 mark = m_log.size();
+    if (!record(source, target))
+        return Error{EIO, m_logProblem};
+    Result<void> r = operation();
+    if (!r && !m_log.forget(mark)) {
+        m_logProblem = QStringLiteral("Cannot write the undo log %1").arg(m_log.path());
+        m_aborted = true;
+    }
+    return r;
+}
+
 Result<void> Execution::operate(const QString &source, const QString &target)
 {
     switch (m_options.mode) {
     case OperationMode::Rename:
     case OperationMode::Move:
-        return m_fs.move(source, target);
+        return recordedAhead(source, target, [&] { return m_fs.move(source, target); });
     case OperationMode::Copy:
         return m_fs.copy(source, target);
     case OperationMode::Shortcut:
@@ -153,17 +173,34 @@ Result<void> Execution::operate(const QString &source, const QString &target)
 
 Result<void> Execution::makeFolders(const QString &path)
 {
-    const Result<QStringList> made = m_fs.makeFolders(path);
-    if (!made)
-        return made.error();
-    if (isLoggedMode(m_options.mode)) {
-        for (const QString &folder : *made) {
+    if (!isLoggedMode(m_options.mode)) {
+        const Result<QStringList> made = m_fs.makeFolders(path);
+        return made ? Result<void>() : Result<void>(made.error());
+    }
+    // The folders about to be created are recorded ahead too (see recordedAhead); a record of
+    // a folder that was never made only fails to remove it.
+    QStringList missing;
+    for (QString folder = path; folder.size() > 1 && !m_fs.exists(folder);
+         folder = folderOf(folder))
+        missing.prepend(folder);
+    const qint64 mark = m_log.size();
+    const auto write = [this](const QStringList &folders) {
+        for (const QString &folder : folders) {
             if (!m_log.appendFolderRecord(folder)) {
                 m_logProblem = QStringLiteral("Cannot write the undo log %1").arg(m_log.path());
                 m_aborted = true;
+                return false;
             }
         }
-    }
+        return true;
+    };
+    if (!write(missing))
+        return Error{EIO, m_logProblem};
+    const Result<QStringList> made = m_fs.makeFolders(path);
+    if (!made)
+        return made.error();
+    if (*made != missing && m_log.forget(mark))
+        write(*made);
     return {};
 }
 
@@ -189,7 +226,7 @@ Result<void> Execution::overwrite(const QString &source, const QString &target)
     switch (m_options.mode) {
     case OperationMode::Rename:
     case OperationMode::Move:
-        return m_fs.moveReplacing(source, target);
+        return recordedAhead(source, target, [&] { return m_fs.moveReplacing(source, target); });
     case OperationMode::Copy:
         // The old target stays until the copy is complete.
         return m_fs.copyReplacing(source, target);
@@ -289,7 +326,9 @@ Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, in
             if (!m_fs.exists(target))
                 break;
             if (caseOnly) {
-                r = logged ? m_fs.renameCaseOnly(source, target) : operate(source, target);
+                r = logged ? recordedAhead(source, target,
+                                           [&] { return m_fs.renameCaseOnly(source, target); })
+                           : operate(source, target);
                 break;
             }
 
@@ -365,7 +404,9 @@ Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, in
                 e.doneName = newName;
                 if (!createFolder) {
                     e.currentPath = target;
-                    record(source, target);
+                    // Operations were recorded ahead; an unchanged name has nothing to run.
+                    if (target == source)
+                        record(source, target);
                 }
             }
             return Step::Done;

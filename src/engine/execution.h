@@ -116,6 +116,8 @@ private:
     Result<void> makeFolders(const QString &path);
     Result<void> overwrite(const QString &source, const QString &target);
     bool record(const QString &source, const QString &target);
+    template<typename Operation>
+    Result<void> recordedAhead(const QString &source, const QString &target, Operation operation);
 
     Platform::FileSystem &m_fs;
     ExecutionOptions m_options;

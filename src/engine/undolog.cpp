@@ -124,6 +124,7 @@ Result<void> UndoLog::create(const QString &path)
         m_fd = -1;
         return e;
     }
+    m_size = 2;
     ::fdatasync(m_fd);
     syncFolderOf(path);
     {
@@ -140,8 +141,12 @@ Result<void> UndoLog::writeText(std::initializer_list<QStringView> parts)
     if (m_fd < 0)
         return Error{EBADF, QStringLiteral("The undo log is not open")};
     const QByteArray bytes = utf16le(parts);
-    if (!writeAll(m_fd, bytes.constData(), bytes.size()))
-        return systemError(QStringLiteral("Cannot write the undo log"), m_path);
+    if (!writeAll(m_fd, bytes.constData(), bytes.size())) {
+        Error e = systemError(QStringLiteral("Cannot write the undo log"), m_path);
+        forget(m_size); // no half record
+        return e;
+    }
+    m_size += bytes.size();
     m_dirty.store(true, std::memory_order_relaxed);
     return {};
 }
@@ -165,6 +170,17 @@ Result<void> UndoLog::appendFolderRecord(const QString &folder)
 Result<void> UndoLog::appendCompletion()
 {
     return writeText({completionText()});
+}
+
+Result<void> UndoLog::forget(qint64 mark)
+{
+    if (m_fd < 0)
+        return Error{EBADF, QStringLiteral("The undo log is not open")};
+    if (::ftruncate(m_fd, mark) != 0 || ::lseek(m_fd, mark, SEEK_SET) != mark)
+        return systemError(QStringLiteral("Cannot write the undo log"), m_path);
+    m_size = mark;
+    m_dirty.store(true, std::memory_order_relaxed);
+    return {};
 }
 
 Result<void> UndoLog::close()

@@ -70,6 +70,11 @@ public:
     Result<void> appendFolderRecord(const QString &folder);
     /// Appends the completion line (without a line end).
     Result<void> appendCompletion();
+    /// Bytes written so far: a mark for forget().
+    qint64 size() const { return m_size; }
+    /// Drops everything written after mark (a record written ahead of an operation that
+    /// then failed).
+    Result<void> forget(qint64 mark);
     /// Syncs and closes the log; the completion line is not added.
     Result<void> close();
 
@@ -101,6 +106,7 @@ private:
 
     QString m_path;
     int m_fd = -1;
+    qint64 m_size = 0;
     std::thread m_syncThread;
     std::mutex m_mutex;
     std::condition_variable m_wake;

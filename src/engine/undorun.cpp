@@ -97,6 +97,8 @@ UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
         const Result<void> r = m_fs.move(record->target, record->source);
         if (r)
             ++report.restored;
+        else if (r.error().code == ENOENT && !m_fs.exists(record->target))
+            ++report.absent;
         else
             report.failures.append(r.error().message);
     }

@@ -38,6 +38,7 @@ public:
         int records = 0;
         int restored = 0;       // objects moved back
         int foldersRemoved = 0; // created folders removed
+        int absent = 0;         // objects no longer there (or never moved: a crash came first)
         QStringList failures;   // one line per record left as it is
     };
 

@@ -285,6 +285,14 @@ void tst_Execution::runAndUndo()
     QCOMPARE(summary->done, done);
     if (isLoggedMode(options.mode)) {
         QCOMPARE(UndoLog::isInterrupted(options.logPath), summary->errorOccurred && done > 0);
+        // Records are written ahead of each operation and taken back when it fails.
+        const Result<UndoLog::Contents> log = UndoLog::read(options.logPath);
+        QVERIFY(log);
+        if (!subfolders) {
+            const auto moves = std::count_if(log->records.cbegin(), log->records.cend(),
+                                             [](const QString &r) { return !r.endsWith(u'/'); });
+            QCOMPARE(int(moves), done);
+        }
         UndoRun undo(fs);
         const UndoRun::Report report = undo.run(options.logPath);
         QVERIFY(report.logFound);
