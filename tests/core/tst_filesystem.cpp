@@ -398,6 +398,13 @@ private Q_SLOTS:
         faulty.setStepHook([&](int step, FaultyFileSystem::Call, const QString &, const QString &) {
             hooked.append(step);
         });
+        QStringList done;
+        faulty.setStepDoneHook(
+            [&](int step, FaultyFileSystem::Call call, const QString &source, const QString &) {
+                // Runs once the step has changed the disk (or failed).
+                done.append(QString::number(step) + " " + FaultyFileSystem::callName(call) + " " +
+                            (fs.exists(source) ? "there" : "gone"));
+            });
 
         QVERIFY(faulty.move(d + "/a", d + "/a2"));
         const Result<void> second = faulty.move(d + "/a2", d + "/a3");
@@ -411,6 +418,8 @@ private Q_SLOTS:
 
         QCOMPARE(faulty.steps(), 5);
         QCOMPARE(hooked, QList<int>({1, 2, 3, 4, 5}));
+        QCOMPARE(done, QStringList({"1 move gone", "2 move there", "3 move gone", "4 copy there",
+                                    "5 makeFolders there"}));
         QCOMPARE(faulty.journal(), QStringList({
                                        "move " + d + "/a -> " + d + "/a2",
                                        "move " + d + "/a2 -> " + d + "/a3 FAILED",

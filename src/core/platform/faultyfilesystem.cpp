@@ -41,6 +41,11 @@ void FaultyFileSystem::setStepHook(StepHook hook)
     m_hook = std::move(hook);
 }
 
+void FaultyFileSystem::setStepDoneHook(StepHook hook)
+{
+    m_doneHook = std::move(hook);
+}
+
 int FaultyFileSystem::steps() const
 {
     return m_steps;
@@ -113,6 +118,9 @@ std::optional<Error> FaultyFileSystem::beginStep(Call call, const QString &sourc
     if (!target.isEmpty())
         line += QStringLiteral(" -> ") + target;
     m_journal.append(line);
+    m_call = call;
+    m_source = source;
+    m_target = target;
     if (m_hook)
         m_hook(step, call, source, target);
     return injected(call, step, source, target);
@@ -123,6 +131,8 @@ Result<T> FaultyFileSystem::finish(Result<T> result)
 {
     if (!result && !m_journal.isEmpty())
         m_journal.last() += QStringLiteral(" FAILED");
+    if (m_doneHook)
+        m_doneHook(m_steps, m_call, m_source, m_target);
     return result;
 }
 

@@ -58,6 +58,9 @@ public:
     void clearFaults();
     /// Sets the hook run before every step (an empty function removes it).
     void setStepHook(StepHook hook);
+    /// Sets the hook run when a step has returned, failed or not: a crash hook there ends the
+    /// process after step k changed the disk and before its caller could note it.
+    void setStepDoneHook(StepHook hook);
 
     /// The number of steps made so far (failed ones included).
     int steps() const;
@@ -94,6 +97,10 @@ private:
     FileSystem &m_inner;
     QList<Fault> m_faults;
     StepHook m_hook;
+    StepHook m_doneHook;
+    Call m_call = Call::Status; // the step under way, for m_doneHook
+    QString m_source;
+    QString m_target;
     int m_steps = 0;
     QStringList m_journal;
 };
