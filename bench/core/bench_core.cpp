@@ -12,10 +12,34 @@
 #include <QFile>
 #include <QSettings>
 
+#include <chrono>
+
 #include <cstdio>
 #include <cstring>
 
 namespace {
+
+/// Prints the time of the work loop to stderr, so run.sh can report it without start-up.
+class LoopTimer
+{
+public:
+    explicit LoopTimer(long count)
+        : m_count(count)
+    {
+    }
+    ~LoopTimer()
+    {
+        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                            std::chrono::steady_clock::now() - m_start)
+                            .count();
+        std::fprintf(stderr, "loop %.3f ms, %.1f ns each\n", ns / 1e6,
+                     m_count ? double(ns) / double(m_count) : 0.0);
+    }
+
+private:
+    long m_count;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
+};
 
 constexpr int kSections = 100;
 constexpr int kKeysPerSection = 100;
@@ -50,6 +74,7 @@ int readIni(const char *path, long count)
 {
     const CIniFile ini(QString::fromLocal8Bit(path));
     qsizetype total = 0;
+    const LoopTimer timer(count);
     for (long i = 0; i < count; ++i) {
         const int s = int(i % kSections);
         const int k = int((i / kSections) % kKeysPerSection);
@@ -63,6 +88,7 @@ int readQSettings(const char *path, long count)
 {
     QSettings settings(QString::fromLocal8Bit(path), QSettings::IniFormat);
     qsizetype total = 0;
+    const LoopTimer timer(count);
     for (long i = 0; i < count; ++i) {
         const int s = int(i % kSections);
         const int k = int((i / kSections) % kKeysPerSection);
@@ -80,6 +106,7 @@ int trace(int level, long count, const char *log)
         t.OpenPath(QString::fromLocal8Bit(log));
     t.SetLevel(level);
     const QString name = QStringLiteral("CRenameBase::Reload");
+    const LoopTimer timer(count);
     for (long i = 0; i < count; ++i)
         TRACE_DEVINFO(u"i:\t%s : %d", name, int(i));
     return 0;
@@ -88,6 +115,7 @@ int trace(int level, long count, const char *log)
 int loop(long count)
 {
     volatile long sink = 0;
+    const LoopTimer timer(count);
     for (long i = 0; i < count; ++i)
         sink = sink + i;
     return 0;

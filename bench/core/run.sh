@@ -24,3 +24,15 @@ hyperfine -N --warmup 2 --runs 10 \
     "$bin trace 0 10000000 $tmp/t.log"
 hyperfine -N --warmup 1 --runs 5 --prepare "rm -f $tmp/t3.log" \
     "$bin trace 3 100000 $tmp/t3.log"
+
+echo "== the work loops alone (median of 11 runs, from the programs' own clocks)"
+median() { # command...: the median "loop" line of 11 runs
+    for _ in $(seq 11); do "$@" 2>&1 >/dev/null | grep '^loop'; done | sort -t' ' -k2 -g | sed -n 6p
+}
+echo "10,000 keys, CIniFile, UTF-16:    $(median "$bin" ini "$tmp/utf16.ini" 10000)"
+echo "10,000 keys, CIniFile, UTF-8:     $(median "$bin" ini "$tmp/utf8.ini" 10000)"
+echo "10,000 keys, QSettings, UTF-8:    $(median "$bin" qsettings "$tmp/utf8.ini" 10000)"
+echo "10,000,000 bare loop iterations:  $(median "$bin" loop 10000000)"
+echo "10,000,000 trace points, level 0: $(median "$bin" trace 0 10000000 "$tmp/t.log")"
+rm -f "$tmp/t3.log"
+echo "100,000 trace points, level 3:    $(median "$bin" trace 3 100000 "$tmp/t3.log")"

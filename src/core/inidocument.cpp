@@ -23,7 +23,17 @@ QStringView trimmed(QStringView s)
 
 QString folded(QStringView s)
 {
-    return trimmed(s).toString().toCaseFolded();
+    const QStringView t = trimmed(s);
+    // Most names are ASCII: fold them in one pass without a second string.
+    QString out(t.size(), Qt::Uninitialized);
+    char16_t *d = reinterpret_cast<char16_t *>(out.data());
+    for (qsizetype i = 0; i < t.size(); ++i) {
+        const char16_t c = t[i].unicode();
+        if (c >= 0x80)
+            return t.toString().toCaseFolded();
+        d[i] = (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+    }
+    return out;
 }
 
 enum class LineKind { Blank, Comment, Header, Entry, Bare };
@@ -160,7 +170,7 @@ void IniDocument::index()
             continue;
         }
         if (p.kind == LineKind::Entry) {
-            const QString key = p.name.toString().toCaseFolded();
+            const QString key = folded(p.name);
             if (!current.keys.contains(key))
                 current.keys.insert(key, i);
         }
@@ -168,7 +178,7 @@ void IniDocument::index()
     current.end = int(m_lines.size());
     m_sections.append(std::move(current));
     for (int s = 0; s < m_sections.size(); ++s) {
-        const QString name = m_sections[s].name.toCaseFolded();
+        const QString name = folded(m_sections[s].name);
         if (m_sections[s].header < 0 && m_sections[s].keys.isEmpty())
             continue;
         if (!m_sectionByName.contains(name))

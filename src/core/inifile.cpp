@@ -9,7 +9,9 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <mutex>
 
@@ -22,6 +24,16 @@ namespace {
 
 // Files larger than this are not settings files; they read as empty and are never rewritten.
 constexpr qint64 kMaxFileSize = 64 * 1024 * 1024;
+
+// Reads see a change by another process at most this long after it (1 ms).
+constexpr std::int64_t kRecheckInterval = 1000000;
+
+std::int64_t monotonicNanoseconds()
+{
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return std::int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 struct Signature
 {
@@ -58,6 +70,8 @@ struct Loaded
 {
     Signature signature;
     std::shared_ptr<const IniDocument> document;
+    QByteArray encodedPath;     // the path as bytes, kept to stat it without converting again
+    std::int64_t checkedAt = 0; // monotonic time of the last look at the file
     bool tooLarge = false;
 };
 
@@ -128,14 +142,23 @@ Signature statPath(const QByteArray &path)
 /// The parsed file, from the cache when the file did not change since it was parsed.
 std::shared_ptr<const IniDocument> document(const QString &path)
 {
-    const QByteArray bytes = FileName::encode(path);
     Cache &c = cache();
     std::lock_guard lock(c.mutex);
     auto it = c.entries.find(path);
-    const Signature now = statPath(bytes);
-    if (it != c.entries.end() && it->signature == now)
+    const std::int64_t now = monotonicNanoseconds();
+    // A stat per read would cost more than the lookup itself; the file is looked at again
+    // once the last look is older than kRecheckInterval.
+    if (it != c.entries.end() && now - it->checkedAt < kRecheckInterval)
         return it->document;
+    const QByteArray bytes = it != c.entries.end() ? it->encodedPath : FileName::encode(path);
+    const Signature signature = statPath(bytes);
+    if (it != c.entries.end() && it->signature == signature) {
+        it->checkedAt = now;
+        return it->document;
+    }
     Loaded loaded = load(bytes);
+    loaded.encodedPath = bytes;
+    loaded.checkedAt = now;
     auto doc = loaded.document;
     c.entries.insert(path, std::move(loaded));
     return doc;
@@ -369,7 +392,9 @@ Result<void> CIniFile::CreateIfMissing() const
     const QByteArray bytes(kEmpty, 6);
     // Write a complete temporary file and link it into place: link() never replaces an
     // existing file, so a file another process created meanwhile is kept.
-    const QByteArray temp = path + '.' + QByteArray::number(::getpid()) + ".new";
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray temp = path.left(slash + 1) + '.' + path.mid(slash + 1) + '.' +
+                            QByteArray::number(::getpid()) + ".new";
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return errnoError(errno, QStringLiteral("Cannot create"), m_path);
@@ -436,7 +461,9 @@ Result<void> CIniFile::modify(const std::function<void(IniDocument &)> &change) 
     Cache &c = cache();
     std::lock_guard cacheLock(c.mutex);
     Loaded fresh;
-    fresh.signature = statPath(FileName::encode(m_path));
+    fresh.encodedPath = FileName::encode(m_path);
+    fresh.signature = statPath(fresh.encodedPath);
+    fresh.checkedAt = monotonicNanoseconds();
     fresh.document = std::make_shared<IniDocument>(std::move(doc));
     c.entries.insert(m_path, std::move(fresh));
     return {};

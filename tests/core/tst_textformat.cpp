@@ -1,0 +1,67 @@
+#include "core/textformat.h"
+
+#include <QTest>
+
+#include <functional>
+
+class tst_TextFormat : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void format_data()
+    {
+        QTest::addColumn<std::function<QString()>>("run");
+        QTest::addColumn<QString>("expected");
+        using TextFormat::format;
+        QTest::newRow("text") << std::function([] { return format(u"i:\t%s", {u"CApp::Init"}); })
+                              << "i:\tCApp::Init";
+        QTest::newRow("QString") << std::function([] {
+            return format(u"%s : %s", {QStringLiteral("a"), QStringLiteral("b")});
+        }) << "a : b";
+        QTest::newRow("8-bit %S") << std::function([] { return format(u"%S", {"caf\xC3\xA9"}); })
+                                  << QStringLiteral("caf\u00e9");
+        QTest::newRow("hex 0x%04x")
+            << std::function([] { return format(u"0x%04x", {42}); }) << "0x002a";
+        QTest::newRow("hr 0x%08X")
+            << std::function([] { return format(u"%08X", {0x80004005u}); }) << "80004005";
+        QTest::newRow("negative as hex")
+            << std::function([] { return format(u"%x", {-1}); }) << "ffffffff";
+        QTest::newRow("width") << std::function([] { return format(u"[%5d]", {42}); }) << "[   42]";
+        QTest::newRow("left") << std::function([] { return format(u"[%-5d]", {42}); }) << "[42   ]";
+        QTest::newRow("zero pad negative")
+            << std::function([] { return format(u"%06d", {-42}); }) << "-00042";
+        QTest::newRow("precision of text")
+            << std::function([] { return format(u"%.2s", {u"abc"}); }) << "ab";
+        QTest::newRow("percent") << std::function([] { return format(u"100%%", {}); }) << "100%";
+        QTest::newRow("missing argument")
+            << std::function([] { return format(u"%d %s", {1}); }) << "1 <?>";
+        QTest::newRow("wrong kind") << std::function([] { return format(u"%d", {u"x"}); }) << "<?>";
+        QTest::newRow("unknown conversion kept")
+            << std::function([] { return format(u"%q%y", {}); }) << "%q%y";
+        QTest::newRow("unfinished at end")
+            << std::function([] { return format(u"a%-", {}); }) << "a%-";
+        QTest::newRow("long result grows")
+            << std::function([] { return format(u"%s", {QString(5000, u'x')}); })
+            << QString(5000, u'x');
+    }
+    void format()
+    {
+        QFETCH(std::function<QString()>, run);
+        QFETCH(QString, expected);
+        QCOMPARE(run(), expected);
+    }
+
+    void cutsAtCapacity()
+    {
+        char16_t buffer[8];
+        const qsizetype n = TextFormat::formatInto(buffer, 8, u"%s", nullptr, 0);
+        QCOMPARE(n, 3); // "<?>"
+        const TextFormat::Arg arg(u"abcdefghij");
+        QCOMPARE(TextFormat::formatInto(buffer, 8, u"%s", &arg, 1), 7);
+        QCOMPARE(QStringView(buffer), QStringView(u"abcdefg"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_TextFormat)
+#include "tst_textformat.moc"
