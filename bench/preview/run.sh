@@ -21,9 +21,13 @@ for n in "${counts[@]}"; do
     echo "== $n files in $dir"
     runs=10
     [ "$n" -ge 1000000 ] && runs=3
-    hyperfine --warmup 1 --runs $runs --export-markdown "/tmp/vexmoor-bench-$n.md" \
+    hyperfine --warmup 1 --runs $runs --export-json "/tmp/vexmoor-bench-$n.json" \
         "$bare $dir" \
         "$cli preview $dir --search '*' --replace 'IMG_??????' --format tsv"
+    python3 -c 'import json,sys
+for r in json.load(open(sys.argv[1]))["results"]:
+    print("median %.3f s (user %.3f s, system %.3f s)  %s" % (r["median"], r["user"], r["system"], r["command"]))' \
+        "/tmp/vexmoor-bench-$n.json"
     for cmd in "$bare $dir" "$cli preview $dir --search * --replace IMG_?????? --format tsv"; do
         /usr/bin/time -v $cmd 2>&1 >/dev/null | awk -v c="$cmd" \
             '/Maximum resident/ {printf "peak RSS %8d KB  %s\n", $6, c}'

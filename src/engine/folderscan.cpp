@@ -71,6 +71,23 @@ Result<void> FolderScan::open(const QByteArray &path, bool noFollow)
     m_path = path;
     if (!m_path.endsWith('/'))
         m_path += '/';
+    probeAttributes();
+    return {};
+}
+
+Result<void> FolderScan::openChild(const FolderScan &parent, const Entry &entry)
+{
+    m_fd = ::openat(parent.m_fd, entry.bytes.constData(),
+                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (m_fd < 0)
+        return errnoError(errno, parent.m_path + entry.bytes);
+    m_path = parent.m_path + entry.bytes + '/';
+    probeAttributes();
+    return {};
+}
+
+void FolderScan::probeAttributes()
+{
     // Memory file systems hold no DOS attributes worth asking for per entry.
     struct statfs fs
     {
@@ -88,7 +105,6 @@ Result<void> FolderScan::open(const QByteArray &path, bool noFollow)
             ::fgetxattr(m_fd, "system.ntfs_attrib", buf, sizeof buf) < 0 && errno == ENOTSUP)
             m_checkAttributes = false;
     }
-    return {};
 }
 
 Result<void> FolderScan::readEntries()

@@ -44,6 +44,9 @@ public:
 
     /// Opens a folder by path (bytes); noFollow refuses a symbolic link as the last component.
     Result<void> open(const QByteArray &path, bool noFollow);
+    /// Opens the subfolder entry of an open parent relative to it (never through a link), so
+    /// neither a swapped-in link above it nor the length of the full path matters.
+    Result<void> openChild(const FolderScan &parent, const Entry &entry);
     /// Reads and orders all entries ("." and ".." left out).
     Result<void> readEntries();
 
@@ -63,6 +66,8 @@ public:
     static bool matchesFilter(const QString &pattern, const QString &name);
 
 private:
+    void probeAttributes();
+
     int m_fd = -1;
     QByteArray m_path;
     std::vector<Entry> m_entries;

@@ -13,6 +13,7 @@
 #include <vector>
 
 class CIniFile;
+class FolderScan;
 class QIODevice;
 
 /// The page base of the rename engine: the two target lists (folder mode and file mode) with
@@ -349,8 +350,11 @@ private:
     void numberRows(TargetMode list, int first);
     void startSearch();
     void runSearch(SearchRun *run);
+    /// Enumerates a folder; parentScan and entryIndex name it relative to its parent's open
+    /// scan (nullptr: open it by path).
     void enumerateFolder(SearchRun *run, const QString &baseFolder, const QString &relPath,
-                         int depth, CRenameItem *parent);
+                         int depth, CRenameItem *parent, const FolderScan *parentScan = nullptr,
+                         qsizetype entryIndex = -1);
     void addDropped(SearchRun *run, const QString &path);
     void completeList();
     void setBusy();

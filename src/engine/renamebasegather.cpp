@@ -272,7 +272,8 @@ void CRenameBase::runSearch(SearchRun *run)
 }
 
 void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, const QString &relPath,
-                                  int depth, CRenameItem *parent)
+                                  int depth, CRenameItem *parent, const FolderScan *parentScan,
+                                  qsizetype entryIndex)
 {
     if (run->depthLimit != 0 && depth > run->depthLimit)
         return;
@@ -282,15 +283,21 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
     run->status(folderPath);
     FolderScan scan;
     // The start folder may be reached through a link; below it, links are never followed.
-    if (!scan.open(FileName::encode(folderPath), depth > 0 || parent != nullptr))
+    if (parentScan) {
+        if (!scan.openChild(*parentScan, parentScan->entries()[size_t(entryIndex)]))
+            return;
+    } else if (!scan.open(FileName::encode(folderPath), depth > 0 || parent != nullptr)) {
         return;
+    }
     if (!scan.readEntries())
         return;
     // One shared string per folder for the sub path of its objects.
     const QString subPath = parent ? parent->m_strName + u'/' : relPath;
 
     if (run->recursive) {
-        for (const FolderScan::Entry &e : scan.entries()) {
+        const qsizetype count = qsizetype(scan.entries().size());
+        for (qsizetype index = 0; index < count; ++index) {
+            const FolderScan::Entry &e = scan.entries()[size_t(index)];
             if (run->stopRequested())
                 return;
             if (e.kind != FolderScan::Kind::Folder && e.kind != FolderScan::Kind::Unknown)
@@ -304,7 +311,8 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
             if (run->targetsFolders)
                 item = AddItem(run->list, parent, baseFolder, subPath, e.name, true, st.size,
                                st.created, st.updated);
-            enumerateFolder(run, baseFolder, relPath + e.name + u'/', depth + 1, item);
+            enumerateFolder(run, baseFolder, relPath + e.name + u'/', depth + 1, item, &scan,
+                            index);
         }
     }
     for (const QString &wildcard : std::as_const(run->filters)) {
