@@ -55,6 +55,15 @@ got=$("$cli" preview --files "$t/sub" --targets both --recursive --format tsv | 
 expect "dropped folder with recursion" \
     "$(printf 'sub\t%s\ndeeper\t%s/sub\nd.jpg\t%s/sub/deeper\nloop\t%s/sub\ns.jpg\t%s/sub' "$t" "$t" "$t" "$t" "$t")" "$got"
 
+got=$("$cli" preview "$t" --replace '\t_?\e' --group extension --format tsv | cut -f2 | tr '\n' ' ')
+expect "numbering restarts per group" "A_0.JPG b_1.jpg bad$(printf '\377')_0.txt c_1.txt " "$got"
+
+got=$("$cli" preview "$t" --sort shuffle --format tsv | cut -f1 | sort | tr '\n' ' ')
+expect "shuffle keeps every row" "A.JPG b.jpg bad$(printf '\377').txt c.txt " "$got"
+
+got=$("$cli" preview "$t" --method regexp --search '^(.)' --replace '\u\1x' --filter c.txt --format tsv | cut -f2)
+expect "regexp with a case escape" "Cx.txt" "$got"
+
 got=$("$cli" preview "$t" --filter c.txt --format json)
 echo "$got" | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d[0]["name"]=="c.txt" and d[0]["changed"] is False' \
     || { echo "FAIL: json output"; fail=1; }
@@ -76,6 +85,8 @@ code "two folders" 2 "$cli" preview "$t" "$t"
 code "bad method" 2 "$cli" preview "$t" --method fuzzy
 code "bad depth" 2 "$cli" preview "$t" --depth -1
 code "bad format" 2 "$cli" preview "$t" --format xml
+code "invalid regular expression" 2 "$cli" preview "$t" --method regexp --search '('
+code "bad number" 2 "$cli" preview "$t" --start x
 code "value missing" 2 "$cli" preview "$t" --replace
 code "missing dropped path" 1 "$cli" preview --files "$t/none" "$t/c.txt"
 code "help" 0 "$cli" preview --help
