@@ -85,6 +85,10 @@ public:
         case ItemStatus::Done:
             if (m_quiet)
                 return;
+            if (o.madeFolder) {
+                line = "created " + FileName::encode(o.target) + '\n';
+                break;
+            }
             line = verbOf(m_mode);
             line += ' ';
             line += FileName::encode(o.source);
@@ -111,7 +115,8 @@ public:
         case ItemStatus::Pending:
             return;
         }
-        line += '\n';
+        if (!line.endsWith('\n'))
+            line += '\n';
         std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
     }
 
@@ -319,6 +324,9 @@ int runRename(const QStringList &args)
     std::unique_ptr<CRenameBase> page = createRulePage(options, error);
     if (!page)
         return usage(error);
+    CRenameBase::Settings settings = page->settings();
+    settings.copyFolderStructure = own.contains(QStringLiteral("--subfolders"));
+    page->setSettings(settings);
     const int missing = gatherTargets(*page, options);
     if (missing > 0)
         std::fprintf(stderr, "vexmoor-cli rename: %d path(s) not found\n", missing);

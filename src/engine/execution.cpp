@@ -119,7 +119,7 @@ QString Execution::currentFolder(const QList<ExecutionEntry> &entries, int index
 
 QString Execution::finalName(const ExecutionEntry &entry) const
 {
-    return entry.outcome.status == ItemStatus::Done ? entry.doneName : entry.newName;
+    return entry.outcome.status == ItemStatus::Done ? entry.chosenName : entry.newName;
 }
 
 QString Execution::targetRelativePath(const QList<ExecutionEntry> &entries, int index) const
@@ -273,7 +273,9 @@ Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, in
     const bool badName =
         mode != OperationMode::Trash && (leaf.isEmpty() || leaf == u"." || leaf == u"..");
     QString target = badName ? QString() : targetFor(newName);
-    e.outcome = ItemOutcome{source, target, ItemStatus::Pending, false, false, QString()};
+    e.outcome = ItemOutcome{};
+    e.outcome.source = source;
+    e.outcome.target = target;
 
     bool createFolder = false;
     if (e.folder && mode != OperationMode::Trash) {
@@ -400,6 +402,8 @@ Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, in
             e.destFolder = destBase;
             e.outcome.status = ItemStatus::Done;
             e.outcome.target = target;
+            e.outcome.madeFolder = createFolder;
+            e.chosenName = newName;
             if (logged) {
                 e.doneName = newName;
                 if (!createFolder) {

@@ -45,6 +45,7 @@ struct ExecutionEntry
     QString doneName;    // m_strDoneName
     QString destFolder;  // m_strDestFolder
     QString currentPath; // where the object is now (empty: where it was found)
+    QString chosenName;  // the new name carried out (numbered after a conflict)
     ItemOutcome outcome;
 };
 

@@ -21,9 +21,10 @@ struct ItemOutcome
     QString source;
     QString target; // the final target (numbered when a conflict was numbered)
     ItemStatus status = ItemStatus::Pending;
-    bool numbered = false;  // the target was renumbered after a conflict
-    bool overwrote = false; // an existing target was replaced, as chosen
-    QString reason;         // why a Failed or Skipped item was not done
+    bool numbered = false;   // the target was renumbered after a conflict
+    bool overwrote = false;  // an existing target was replaced, as chosen
+    bool madeFolder = false; // a folder item was created at the target instead of moved
+    QString reason;          // why a Failed or Skipped item was not done
 };
 
 /// The confirmation before anything changes.

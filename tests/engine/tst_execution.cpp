@@ -238,6 +238,11 @@ void tst_Execution::runAndUndo_data()
     QTest::newRow("move with create-subfolders")
         << QStringList{"d/", "d/x", "dest/"} << QStringList{"d/>e", "^0 x>y"} << 1 << -1 << true
         << QStringList{"d/", "dest/", "dest/e/", "dest/e/y:d/x"} << 2;
+    QTest::newRow("copy with create-subfolders")
+        << QStringList{"d/", "d/e/", "d/e/x", "dest/"} << QStringList{"d/>D", "^0 e/>E", "^1 x>y"}
+        << 2 << -1 << true << QStringList{"d/",      "d/e/",      "d/e/x:d/e/x",     "dest/",
+                                          "dest/D/", "dest/D/E/", "dest/D/E/y:d/e/x"}
+        << 3;
     QTest::newRow("move never replaces")
         << QStringList{"a", "dest/", "dest/b"} << QStringList{"a>b"} << 1 << -1 << false
         << QStringList{"a:a", "dest/", "dest/b:dest/b"} << 0;
