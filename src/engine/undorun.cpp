@@ -94,7 +94,10 @@ UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
         }
         if (record->source == record->target)
             continue;
-        const Result<void> r = m_fs.move(record->target, record->source);
+        Result<void> r = m_fs.move(record->target, record->source);
+        // A case-only rename on a file system that ignores case: both names reach one entry.
+        if (!r && r.error().code == EEXIST && m_fs.sameObject(record->target, record->source))
+            r = m_fs.renameCaseOnly(record->target, record->source);
         if (r)
             ++report.restored;
         else if (r.error().code == ENOENT && !m_fs.exists(record->target))
