@@ -7,7 +7,7 @@ QStringList LoadComboHistory(const CIniFile &ini, const QString &section)
     QStringList entries;
     for (const QString &line : std::as_const(lines)) {
         const qsizetype eq = line.indexOf(u'=');
-        entries.append(eq < 0 ? QString() : line.mid(eq + 1));
+        entries.append(line.mid(eq + 1)); // a line without "=" is taken whole
     }
     return entries;
 }

@@ -10,7 +10,8 @@
 /// The longest history any drop-down keeps.
 inline constexpr int kComboHistoryMaximum = 10;
 
-/// The entries of `section`: the text after the first "=" of each line, in file order.
+/// The entries of `section`: the text after the first "=" of each line (a line without one
+/// whole), in file order.
 QStringList LoadComboHistory(const CIniFile &ini, const QString &section);
 
 /// Replaces `section` by one "MRU=" line per entry, in list order, at most `maximum` lines

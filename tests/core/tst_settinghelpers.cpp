@@ -2,6 +2,7 @@
 #include "core/dialogsettings.h"
 #include "core/listcolumnlayout.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -40,6 +41,17 @@ private Q_SLOTS:
         QVERIFY(SaveComboHistory(ini, QStringLiteral("History"), entries, maximum));
         QCOMPARE(LoadComboHistory(ini, QStringLiteral("history")), loaded);
         QCOMPARE(ini.GetString(QStringLiteral("Other"), QStringLiteral("K")), QStringLiteral("v"));
+    }
+
+    void comboHistoryWrittenByHand()
+    {
+        const QString p = path();
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[History]\r\nMRU= spaced \r\nbare line\r\nOther=x=y\r\n;comment\r\n\r\n");
+        f.close();
+        QCOMPARE(LoadComboHistory(CIniFile(p), QStringLiteral("History")),
+                 QStringList({"spaced", "bare line", "x=y"}));
     }
 
     void columns_data()
