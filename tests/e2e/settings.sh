@@ -57,8 +57,13 @@ conc=$tmp/conc
 writer() {
     for i in $(seq 1 40); do "$cli" --home "$conc" settings set "W$1" "K$i" "$i" || exit 1; done
 }
+"$cli" --home "$conc" settings set Base K 1 >/dev/null
 writer 1 & p1=$!
 writer 2 & p2=$!
+# A reader meanwhile always finds the whole file: never missing, never cut short.
+while kill -0 $p1 2>/dev/null || kill -0 $p2 2>/dev/null; do
+    [ "$("$cli" --home "$conc" settings get Base K)" = 1 ] || { echo "FAIL: reader saw a partial file"; fail=1; break; }
+done
 wait $p1 || { echo "FAIL: writer 1 failed"; fail=1; }
 wait $p2 || { echo "FAIL: writer 2 failed"; fail=1; }
 for w in 1 2; do
