@@ -327,7 +327,8 @@ Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, in
             }
             if (!m_fs.exists(target))
                 break;
-            if (caseOnly) {
+            // On a file system that keeps case, "A.txt" may be another file: a conflict.
+            if (caseOnly && m_fs.sameObject(source, target)) {
                 r = logged ? recordedAhead(source, target,
                                            [&] { return m_fs.renameCaseOnly(source, target); })
                            : operate(source, target);

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# vexmoor-cli rename and undo on a file system that ignores case (exfat through exfat-fuse over
-# a loop device): case-only renames of files and folders, and a target taken in another case.
-# Needs root for the mount; otherwise it says so and passes.
+# vexmoor-cli rename and undo where letter case matters: a file in another case is a conflict
+# on a file system that keeps case; on one that ignores it (exfat through exfat-fuse over a loop
+# device) case-only renames of files and folders work and undo, and a target taken in another
+# case is never replaced. The exfat part needs root; otherwise it says so and passes.
 set -u
 cli=$1
 fail=0
@@ -20,6 +21,14 @@ bad() {
 v() { "$cli" --home "$work/home" "$@" </dev/null; }
 
 mkdir -p "$work/mnt" "$work/home"
+
+# On a file system that keeps case, A.txt beside a.txt is another file: a name conflict.
+mkdir "$work/keeps"
+echo a >"$work/keeps/a.txt"
+echo A >"$work/keeps/A.txt"
+v rename --search 'a.txt' --replace 'A.txt' --on-conflict number --yes "$work/keeps" >"$work/out"
+[ "$(ls "$work/keeps" | wc -l)" = 2 ] && [ "$(cat "$work/keeps/A.txt")" = A ] &&
+    [ "$(cat "$work/keeps"/A?*.txt)" = a ] || bad "conflict in another case: $(ls "$work/keeps"; cat "$work/out")"
 truncate -s 4M "$work/exfat.img"
 if [ "$(id -u)" != 0 ] || ! mkfs.exfat "$work/exfat.img" >/dev/null 2>&1 ||
     ! device=$(losetup -f --show "$work/exfat.img" 2>/dev/null) ||
