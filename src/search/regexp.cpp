@@ -79,8 +79,8 @@ int CRegExp::SetPattern(const QString &pattern, bool caseInsensitive)
         // gets a NUL to read instead of the end of a copy of its own.
         std::vector<UChar32> pattern32(text.begin(), text.end());
         pattern32.push_back(0);
-        expression->regex =
-            boost::u32regex(pattern32.data(), pattern32.data() + pattern32.size() - 1, options);
+        const UChar32 *first = pattern32.data();
+        expression->regex = boost::u32regex(first, first + pattern32.size() - 1, options);
         expression->status = StatusOk;
     } catch (const boost::regex_error &error) {
         expression->status = int(error.code());
