@@ -6,7 +6,7 @@
 
 namespace Platform {
 
-/// The user's trash as the freedesktop.org Trash specification lays it out: the home trash
+/// The user's trash as the freedesktop.org Trash rules lay it out: the home trash
 /// for objects on the file system of $XDG_DATA_HOME, else `$topdir/.Trash/$uid` (when .Trash
 /// is a real folder with the sticky bit) or `$topdir/.Trash-$uid` on the object's own mount.
 class Trash
