@@ -343,7 +343,14 @@ void tst_RenameBase::typedNameSurvivesUntilRecompute()
     QVERIFY(page.setTypedNewName(0, QStringLiteral("typed")));
     QVERIFY(!page.setTypedNewName(0, QString()));
     page.sortItems(CRenameBase::ColumnName, true); // no "?": the order does not recompute
+    page.setNumbering(5, 2, 1);                    // no "?": nothing to recompute
+    page.setUseUpdatedTime(false);                 // no date meta-expression either
     QCOMPARE(page.newName(0), QStringLiteral("typed"));
+    page.rule = QStringLiteral("R?");
+    page.setNumbering(6, 2, 0); // now numbers matter: every name is recomputed
+    QCOMPARE(page.newName(0), QStringLiteral("R6"));
+    QCOMPARE(page.newName(1), QStringLiteral("R8"));
+    page.rule = QStringLiteral("R");
     page.RefreshPreview();
     QCOMPARE(page.newName(0), QStringLiteral("R"));
 }
