@@ -30,8 +30,11 @@ QString CRenameItem::sizeText() const
 
 QString CRenameItem::sizeGroupedText() const
 {
-    QLocale locale = QLocale::system();
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    static const QLocale locale = [] {
+        QLocale l = QLocale::system();
+        l.setNumberOptions(QLocale::DefaultNumberOptions);
+        return l;
+    }();
     return locale.toString(m_nSize);
 }
 
