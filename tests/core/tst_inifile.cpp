@@ -83,7 +83,7 @@ private Q_SLOTS:
                                            << "K"
                                            << "2";
         QTest::newRow("odd byte count")
-            << QByteArray("\xFF\xFE[\0S\0]\0\n\0K\0=\0v\0\n\0x", 21) << "S"
+            << QByteArray("\xFF\xFE[\0S\0]\0\n\0K\0=\0v\0\n\0x", 19) << "S"
             << "K"
             << "v";
         QTest::newRow("lone surrogate kept")
