@@ -602,6 +602,13 @@ bool CRenameBase::deleteRows(QList<int> rows)
         list.erase(list.begin() + row);
         Q_EMIT rowsRemoved(m_mode, row, row);
     }
+    // Numbers follow the rows: the rows after a removed one move up.
+    assignNumbers();
+    if (NewNameExpression().contains(u'?') && !list.empty()) {
+        for (auto &p : list)
+            p->m_bNewNameValid.store(0, std::memory_order_relaxed);
+        Q_EMIT newNamesChanged(m_mode, 0, int(list.size()) - 1);
+    }
     Q_EMIT listChanged();
     return true;
 }

@@ -375,6 +375,14 @@ void tst_RenameBase::deleteRowReparentsChildren()
     QCOMPARE(leaf->fullPath(), QStringLiteral("/base/top/mid/leaf"));
     QVERIFY(page.deleteRows({1}));
     QVERIFY(mid->m_listChildren.isEmpty());
+
+    // The numbers close up behind removed rows.
+    page.rule = QStringLiteral("n?");
+    page.add(QStringLiteral("x"));
+    page.add(QStringLiteral("y"));
+    QCOMPARE(page.newName(2), QStringLiteral("n2"));
+    QVERIFY(page.deleteRows({0}));
+    QCOMPARE(page.newName(1), QStringLiteral("n1"));
 }
 
 void tst_RenameBase::columnLayout()
