@@ -315,9 +315,12 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         t = ApplyRule(item);
         t = ExpandDateMeta(t, timestampOf(item));
         t = ExpandItemMeta(item, t);
+        // A rule that gives nothing keeps the current name as it is: Linux names may hold
+        // "?" and "*", which must not be numbered or turned into random digits here.
         if (t.isEmpty())
             t = item->m_strName;
-        t = ApplyNumbering(item, t, number);
+        else
+            t = ApplyNumbering(item, t, number);
         if (m_settings.useScript) {
             t = EvalScript(t);
             if (t.isEmpty())

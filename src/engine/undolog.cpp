@@ -27,7 +27,9 @@ Error systemError(const QString &what, const QString &path)
 char *putUtf16le(char *out, QStringView text)
 {
     if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
+        // An empty view may carry a null pointer, which memcpy must never get.
+        if (!text.isEmpty())
+            std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
         return out + text.size() * 2;
     }
     for (const QChar c : text) {

@@ -3,6 +3,7 @@
 #include "engine/folderscan.h"
 #include "engine/renamebase.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -76,6 +77,7 @@ private Q_SLOTS:
     void matchesFilter_data();
     void matchesFilter();
     void folderItemKeepsName();
+    void unmatchedNameKeepsWildcardCharacters();
     void groupNumberingRestarts();
     void sortBySizeFoldersFirst();
     void typedNameSurvivesUntilRecompute();
@@ -290,6 +292,22 @@ void tst_RenameBase::folderItemKeepsName()
     folder->m_bNewNameValid = 0;
     page.folders = true;
     QCOMPARE(page.GetNewName(folder, 0), QStringLiteral("X"));
+}
+
+void tst_RenameBase::unmatchedNameKeepsWildcardCharacters()
+{
+    // A rule without a result keeps the name; "?" and "*" are legal in Linux names.
+    TestPage page;
+    page.rule = QStringLiteral("");
+    for (const QString &name : {QStringLiteral("x?.txt"), QStringLiteral("a*b")}) {
+        CRenameItem *item = page.add(name);
+        QCOMPARE(page.GetNewName(item, 0), name);
+    }
+    page.rule = QStringLiteral("IMG_?*");
+    CRenameItem *item = page.add(QStringLiteral("c.txt"));
+    const QString numbered = page.GetNewName(item, 0);
+    QVERIFY2(QRegularExpression(QStringLiteral("^IMG_0[0-9]$")).match(numbered).hasMatch(),
+             qPrintable(numbered));
 }
 
 void tst_RenameBase::groupNumberingRestarts()
