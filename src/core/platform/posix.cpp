@@ -217,6 +217,29 @@ int checkRemovableTree(const QByteArray &path)
     return e;
 }
 
+int readNames(int folderFd, std::vector<QByteArray> &names)
+{
+    // A duplicate, because closedir closes the descriptor it was given.
+    const int fd = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return errno;
+    DIR *dir = ::fdopendir(fd);
+    if (!dir) {
+        const int e = errno;
+        ::close(fd);
+        return e;
+    }
+    errno = 0;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    const int e = errno;
+    ::closedir(dir);
+    return e;
+}
+
 namespace {
 
 int removeAt(int folderFd, const char *name, bool *removedAny)
@@ -228,26 +251,14 @@ int removeAt(int folderFd, const char *name, bool *removedAny)
         const int fd = ::openat(folderFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (fd < 0)
             return errno;
-        DIR *dir = ::fdopendir(fd);
-        if (!dir) {
-            const int e = errno;
-            ::close(fd);
-            return e;
-        }
         std::vector<QByteArray> names;
-        errno = 0;
-        while (const dirent *entry = ::readdir(dir)) {
-            const QByteArray entryName(entry->d_name);
-            if (entryName != "." && entryName != "..")
-                names.push_back(entryName);
-        }
-        int e = errno;
+        int e = readNames(fd, names);
         for (const QByteArray &entryName : names) {
             if (e)
                 break;
-            e = removeAt(::dirfd(dir), entryName.constData(), removedAny);
+            e = removeAt(fd, entryName.constData(), removedAny);
         }
-        ::closedir(dir);
+        ::close(fd);
         if (e)
             return e;
         if (::unlinkat(folderFd, name, AT_REMOVEDIR) != 0)

@@ -5,6 +5,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <vector>
+
 #include <sys/stat.h>
 
 // Small wrappers around the Linux system calls that the file-system layer shares. Paths are
@@ -44,6 +46,9 @@ int checkRemovable(const QByteArray &path);
 /// checkRemovable for path and, for a folder, for everything in it, so that a move across
 /// file systems fails before copying rather than half-way through removing the source.
 int checkRemovableTree(const QByteArray &path);
+/// Reads the entry names of the open folder folderFd, without "." and ".."; folderFd stays
+/// open. 0 or errno.
+int readNames(int folderFd, std::vector<QByteArray> &names);
 /// Removes path and, for a folder, everything in it without following symbolic links. Sets
 /// removedAny once something was removed. 0 or errno.
 int removeTree(const QByteArray &path, bool *removedAny = nullptr);

@@ -267,21 +267,9 @@ int TreeCopy::copyFolder(const QByteArray &source, const QByteArray &target, con
     const int fd = ::open(source.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return errno;
-    DIR *dir = ::fdopendir(fd);
-    if (!dir) {
-        const int e = errno;
-        ::close(fd);
-        return e;
-    }
     std::vector<QByteArray> names;
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.push_back(name);
-    }
-    int e = errno;
-    ::closedir(dir);
+    int e = Posix::readNames(fd, names);
+    ::close(fd);
     if (e)
         return e;
     if (::mkdir(target.constData(), 0700) != 0)
