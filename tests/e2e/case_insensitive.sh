@@ -5,6 +5,7 @@
 # case is never replaced. The exfat part needs root; otherwise it says so and passes.
 set -u
 cli=$1
+source "$(dirname "$0")/lib/common.bash"
 fail=0
 work=$(mktemp -d)
 device=""
@@ -14,10 +15,6 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
-bad() {
-    echo "FAIL: $*"
-    fail=1
-}
 v() { "$cli" --home "$work/home" "$@" </dev/null; }
 
 mkdir -p "$work/mnt" "$work/home"

@@ -2,17 +2,8 @@
 # Global options and usage errors of vexmoor-cli.
 set -u
 cli=$1
+source "$(dirname "$0")/lib/common.bash"
 fail=0
-check() { # description, expected exit code, command...
-    local what=$1 want=$2
-    shift 2
-    "$@" >/dev/null 2>&1
-    local got=$?
-    if [ "$got" -ne "$want" ]; then
-        echo "FAIL: $what (exit $got, want $want)"
-        fail=1
-    fi
-}
 check "--version" 0 "$cli" --version
 check "no command" 2 "$cli"
 check "unknown command" 2 "$cli" frobnicate

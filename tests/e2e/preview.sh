@@ -2,6 +2,7 @@
 # vexmoor-cli preview: tsv/json/table output, numbering, recursion, file mode, bad input.
 set -u
 cli=$1
+source "$(dirname "$0")/lib/common.bash"
 fail=0
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
@@ -12,14 +13,6 @@ touch "$t/b.jpg" "$t/A.JPG" "$t/c.txt" "$t/sub/s.jpg" "$t/sub/deeper/d.jpg"
 touch "$t/$(printf 'bad\377.txt')"
 ln -s "$t/sub" "$t/sub/loop"
 
-expect() { # description, expected text, actual text
-    if [ "$2" != "$3" ]; then
-        echo "FAIL: $1"
-        echo "--- want"; printf '%s\n' "$2"
-        echo "--- got"; printf '%s\n' "$3"
-        fail=1
-    fi
-}
 code() { # description, expected exit code, command...
     local what=$1 want=$2
     shift 2
@@ -34,50 +27,50 @@ code() { # description, expected exit code, command...
 }
 
 got=$("$cli" preview "$t" --filter jpg --replace 'IMG_???\e' --start 1 --format tsv)
-expect "numbered tsv in NTFS order" "$(printf 'A.JPG\tIMG_001.JPG\t%s\nb.jpg\tIMG_002.jpg\t%s' "$t" "$t")" "$got"
+expect_text "numbered tsv in NTFS order" "$(printf 'A.JPG\tIMG_001.JPG\t%s\nb.jpg\tIMG_002.jpg\t%s' "$t" "$t")" "$got"
 
 got=$("$cli" preview "$t" --filter jpg --recursive --depth 1 --format tsv | cut -f1)
-expect "depth 1 searches direct subfolders only" "$(printf 's.jpg\nA.JPG\nb.jpg')" "$got"
+expect_text "depth 1 searches direct subfolders only" "$(printf 's.jpg\nA.JPG\nb.jpg')" "$got"
 
 got=$("$cli" preview "$t" --filter jpg --recursive --format tsv | cut -f1 | sort | tr '\n' ' ')
-expect "symbolic link loop not followed" "A.JPG b.jpg d.jpg s.jpg " "$got"
+expect_text "symbolic link loop not followed" "A.JPG b.jpg d.jpg s.jpg " "$got"
 
 got=$("$cli" preview "$t" --filter '*.jpg' --replace 'x??' --number-type hex --start 9 --sort name --descending --format tsv | cut -f2)
-expect "hex numbering follows the sorted order" "$(printf 'x09\nx0a')" "$got"
+expect_text "hex numbering follows the sorted order" "$(printf 'x09\nx0a')" "$got"
 
 got=$("$cli" preview "$t" --filter txt --format tsv | cut -f1 | od -An -c | tr -s ' ')
-expect "non-UTF-8 name keeps its bytes" " b a d 377 . t x t \n c . t x t \n" "$got"
+expect_text "non-UTF-8 name keeps its bytes" " b a d 377 . t x t \n c . t x t \n" "$got"
 
 got=$("$cli" preview --files "$t/c.txt" "$t/sub" --format tsv --replace '\t_new\e')
-expect "file mode lists given files only" "$(printf 'c.txt\tc_new.txt\t%s' "$t")" "$got"
+expect_text "file mode lists given files only" "$(printf 'c.txt\tc_new.txt\t%s' "$t")" "$got"
 
 got=$("$cli" preview --files "$t/sub" --targets both --recursive --format tsv | cut -f1,3)
-expect "dropped folder with recursion" \
+expect_text "dropped folder with recursion" \
     "$(printf 'sub\t%s\ndeeper\t%s/sub\nd.jpg\t%s/sub/deeper\nloop\t%s/sub\ns.jpg\t%s/sub' "$t" "$t" "$t" "$t" "$t")" "$got"
 
 got=$("$cli" preview "$t" --replace '\t_?\e' --group extension --format tsv | cut -f2 | tr '\n' ' ')
-expect "numbering restarts per group" "A_0.JPG b_1.jpg bad$(printf '\377')_0.txt c_1.txt " "$got"
+expect_text "numbering restarts per group" "A_0.JPG b_1.jpg bad$(printf '\377')_0.txt c_1.txt " "$got"
 
 got=$("$cli" preview "$t" --sort shuffle --format tsv | cut -f1 | sort | tr '\n' ' ')
-expect "shuffle keeps every row" "A.JPG b.jpg bad$(printf '\377').txt c.txt " "$got"
+expect_text "shuffle keeps every row" "A.JPG b.jpg bad$(printf '\377').txt c.txt " "$got"
 
 got=$("$cli" preview "$t" --method regexp --search '^(.)' --replace '\u\1x' --filter c.txt --format tsv | cut -f2)
-expect "regexp with a case escape" "Cx.txt" "$got"
+expect_text "regexp with a case escape" "Cx.txt" "$got"
 
 got=$("$cli" preview "$t" --filter c.txt --format json)
 echo "$got" | python3 -c 'import json,sys; d=json.load(sys.stdin); assert d[0]["name"]=="c.txt" and d[0]["changed"] is False' \
     || { echo "FAIL: json output"; fail=1; }
 
 got=$("$cli" preview "$t" --filter c.txt --replace 'new' --format table)
-expect "table aligns, no colour when piped" "$(printf 'Current Name  New Name  In Folder\nc.txt         new       %s' "$t")" "$got"
+expect_text "table aligns, no colour when piped" "$(printf 'Current Name  New Name  In Folder\nc.txt         new       %s' "$t")" "$got"
 
 long=$(head -c 102400 /dev/zero | tr '\0' 'r')
 got=$("$cli" preview "$t" --filter c.txt --replace "$long" --format tsv | cut -f2 | wc -c)
-expect "100 KB replace text" "102401" "$(echo $got)"
+expect_text "100 KB replace text" "102401" "$(echo $got)"
 
 before=$(ls -lR "$t" | md5sum)
 "$cli" preview "$t" --recursive --replace 'zz' >/dev/null
-expect "nothing on disk changes" "$before" "$(ls -lR "$t" | md5sum)"
+expect_text "nothing on disk changes" "$before" "$(ls -lR "$t" | md5sum)"
 
 code "missing folder" 2 "$cli" preview "$t/none"
 code "no folder" 2 "$cli" preview

@@ -3,16 +3,13 @@
 # a run of 20,000 renames killed with SIGKILL, then reported and undone.
 set -u
 cli=$1
+source "$(dirname "$0")/lib/common.bash"
 fail=0
 work=$(mktemp -d /dev/shm/vexmoor-e2e.XXXXXX 2>/dev/null || mktemp -d)
 trap 'rm -rf "$work"' EXIT
 home=$work/home
 mkdir -p "$home"
 v() { "$cli" --home "$home" "$@" </dev/null; }
-bad() {
-    echo "FAIL: $*"
-    fail=1
-}
 # A listing of a tree with every name and content byte, for exact comparison.
 listing() { (cd "$1" && find . -print0 | sort -z | xargs -0 -I{} sh -c 'printf "%s\n" "{}" | od -An -c; [ -f "{}" ] && cat "{}"; true'); }
 fresh() {

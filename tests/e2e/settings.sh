@@ -3,19 +3,10 @@
 # and the trace log switched by LogLevel at start-up.
 set -u
 cli=$1
+source "$(dirname "$0")/lib/common.bash"
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 fail=0
-check() { # description, expected exit code, command...
-    local what=$1 want=$2
-    shift 2
-    "$@" >/dev/null 2>&1
-    local got=$?
-    if [ "$got" -ne "$want" ]; then
-        echo "FAIL: $what (exit $got, want $want)"
-        fail=1
-    fi
-}
 expect() { # description, expected output, command...
     local what=$1 want=$2
     shift 2
