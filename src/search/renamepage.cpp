@@ -38,14 +38,16 @@ bool storable(const QString &text)
     return !text.contains(u'\n') && !text.contains(u'\r') && !text.contains(QChar(0));
 }
 
-// The combo list's rule: an entry equal but for case stays where it is when it is at the top,
-// otherwise it moves to the top.
-void moveToTop(QStringList &history, const QString &text)
+// An equal entry stays where it is when it is at the top, otherwise it moves to the top.
+// Search and replace texts compare exactly ("\\u" and "\\U" are different rules); filters match
+// without case, so their history may ignore it.
+void moveToTop(QStringList &history, const QString &text,
+               Qt::CaseSensitivity sensitivity = Qt::CaseSensitive)
 {
     if (text.isEmpty())
         return;
     for (qsizetype i = 0; i < history.size(); ++i) {
-        if (history[i].compare(text, Qt::CaseInsensitive) == 0) {
+        if (history[i].compare(text, sensitivity) == 0) {
             if (i == 0)
                 return;
             history.removeAt(i);
@@ -539,7 +541,7 @@ void CRenamePage::updateHistories()
         filter.chop(1);
     if (filter != filterText())
         setFilterText(filter);
-    moveToTop(m_filterHistory, filter);
+    moveToTop(m_filterHistory, filter, Qt::CaseInsensitive);
     Q_EMIT historiesChanged();
 }
 

@@ -282,19 +282,52 @@ private Q_SLOTS:
         QCOMPARE(again.filterHistory().size(), CRenamePage::defaultFilterList().size() + 1);
     }
 
+    void historyMovesEntriesToTheTop_data()
+    {
+        QTest::addColumn<QStringList>("texts"); // search texts run one after the other
+        QTest::addColumn<QStringList>("search");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QStringList>("filterHistory");
+        QTest::newRow("repeated entry moves up")
+            << QStringList{"a", "b", "a"} << QStringList{"a", "b"} << QStringList{}
+            << QStringList{};
+        QTest::newRow("entry on top stays") << QStringList{"a", "b", "b"} << QStringList{"b", "a"}
+                                            << QStringList{} << QStringList{};
+        QTest::newRow("upper-case rule kept beside lower-case one")
+            << QStringList{"\\u\\1", "\\U\\1"} << QStringList{"\\U\\1", "\\u\\1"} << QStringList{}
+            << QStringList{};
+        QTest::newRow("case-different rule goes on top")
+            << QStringList{"a", "b", "A", "a"} << QStringList{"a", "A", "b"} << QStringList{}
+            << QStringList{};
+        QTest::newRow("filters still ignore case")
+            << QStringList{} << QStringList{} << QStringList{"jpg", "png", "JPG"}
+            << QStringList{"JPG", "png"};
+    }
+
     void historyMovesEntriesToTheTop()
     {
+        QFETCH(QStringList, texts);
+        QFETCH(QStringList, search);
+        QFETCH(QStringList, filters);
+        QFETCH(QStringList, filterHistory);
         CRenamePage page;
-        page.setSearchText("a");
-        page.updateHistories();
-        page.setSearchText("b");
-        page.updateHistories();
-        page.setSearchText("A");
-        page.updateHistories();
-        QCOMPARE(page.searchHistory(), (QStringList{"A", "b"}));
-        page.setSearchText("a");
-        page.updateHistories(); // equal but for case and already on top: stays
-        QCOMPARE(page.searchHistory(), (QStringList{"A", "b"}));
+        for (const QString &text : texts) {
+            page.setSearchText(text);
+            page.setReplaceText(text);
+            page.updateHistories();
+        }
+        QCOMPARE(page.searchHistory(), search);
+        QCOMPARE(page.replaceHistory(), search);
+        for (const QString &filter : filters) {
+            page.setFilterText(filter);
+            page.updateHistories();
+        }
+        QCOMPARE(page.filterHistory().mid(0, filterHistory.size()), filterHistory);
+    }
+
+    void historyKeepsTenEntries()
+    {
+        CRenamePage page;
         for (int i = 0; i < 20; ++i) {
             page.setSearchText(QString::number(i));
             page.updateHistories();
