@@ -1,0 +1,211 @@
+#include "renamelistmodel.h"
+
+#include "core/language.h"
+#include "engine/renameitem.h"
+
+#include <QFileIconProvider>
+#include <QGuiApplication>
+#include <QMimeDatabase>
+#include <QPalette>
+
+namespace {
+
+// String-table ids of the column titles, in column order.
+constexpr int kColumnTitles[] = {140, 141, 263, 156, 179, 180, 181};
+constexpr int kColumnCount = int(std::size(kColumnTitles));
+
+} // namespace
+
+RenameListModel::RenameListModel(CRenameBase *page, CRenameBase::TargetMode list, QObject *parent)
+    : QAbstractTableModel(parent)
+    , m_page(page)
+    , m_list(list)
+{
+    connect(page, &CRenameBase::rowsAboutToBeInserted, this,
+            [this](CRenameBase::TargetMode l, int first, int last) {
+                if (l == m_list)
+                    beginInsertRows({}, first, last);
+            });
+    connect(page, &CRenameBase::rowsInserted, this, [this](CRenameBase::TargetMode l) {
+        if (l == m_list)
+            endInsertRows();
+    });
+    connect(page, &CRenameBase::rowsAboutToBeRemoved, this,
+            [this](CRenameBase::TargetMode l, int first, int last) {
+                if (l == m_list)
+                    beginRemoveRows({}, first, last);
+            });
+    connect(page, &CRenameBase::rowsRemoved, this, [this](CRenameBase::TargetMode l) {
+        if (l == m_list)
+            endRemoveRows();
+    });
+    connect(page, &CRenameBase::listAboutToBeReset, this, [this](CRenameBase::TargetMode l) {
+        if (l == m_list)
+            beginResetModel();
+    });
+    connect(page, &CRenameBase::listReset, this, [this](CRenameBase::TargetMode l) {
+        if (l == m_list)
+            endResetModel();
+    });
+    connect(page, &CRenameBase::layoutAboutToBeChanged, this,
+            &RenameListModel::onLayoutAboutToBeChanged);
+    connect(page, &CRenameBase::layoutChanged, this, &RenameListModel::onLayoutChanged);
+    connect(page, &CRenameBase::newNamesChanged, this,
+            [this](CRenameBase::TargetMode l, int first, int last) {
+                if (l != m_list || first > last)
+                    return;
+                Q_EMIT dataChanged(index(first, CRenameBase::ColumnNewName),
+                                   index(last, CRenameBase::ColumnNewName),
+                                   {Qt::DisplayRole, Qt::ForegroundRole});
+            });
+}
+
+int RenameListModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_page->items(m_list).size());
+}
+
+int RenameListModel::columnCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+CRenameItem *RenameListModel::itemAt(int row) const
+{
+    const CRenameBase::ItemList &items = m_page->items(m_list);
+    if (row < 0 || size_t(row) >= items.size())
+        return nullptr;
+    return items[size_t(row)].get();
+}
+
+QVariant RenameListModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const int row = index.row();
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
+        if (isCurrent())
+            return m_page->columnText(row, column);
+        // The engine computes texts for the current list only; the other one is hidden.
+        if (column == CRenameBase::ColumnName || column == CRenameBase::ColumnNewName)
+            return itemAt(row)->m_strName;
+        return {};
+    case Qt::DecorationRole:
+        if (column == CRenameBase::ColumnName)
+            return iconOf(itemAt(row));
+        return {};
+    case Qt::ForegroundRole:
+        if (column == CRenameBase::ColumnNewName && isCurrent() && m_page->newNameUnchanged(row))
+            return QGuiApplication::palette().brush(QPalette::Disabled, QPalette::Text);
+        return {};
+    case Qt::TextAlignmentRole:
+        if (column == CRenameBase::ColumnSize)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant RenameListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
+        return QAbstractTableModel::headerData(section, orientation, role);
+    if (role == Qt::DisplayRole)
+        return LoadMUIStr(kColumnTitles[section]);
+    if (role == Qt::TextAlignmentRole && section == CRenameBase::ColumnSize)
+        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+    return {};
+}
+
+void RenameListModel::sort(int column, Qt::SortOrder order)
+{
+    if (!isCurrent())
+        return;
+    m_page->sortItems(column, order == Qt::AscendingOrder);
+    Q_EMIT sortChanged(m_page->sortColumn(), m_page->sortAscending());
+}
+
+void RenameListModel::sortByHeaderClick(int column)
+{
+    if (!isCurrent() || column < 0 || column >= kColumnCount)
+        return;
+    const int current = m_page->sortColumn();
+    const bool sorted = current >= 0;
+    if (column == current && m_page->sortAscending())
+        m_page->sortItems(column, false);
+    else if (column == current)
+        m_page->sortItems(CRenameBase::kUnsorted, true);
+    else
+        m_page->sortItems(column, sorted ? m_page->sortAscending() : true);
+    Q_EMIT sortChanged(m_page->sortColumn(), m_page->sortAscending());
+}
+
+QIcon RenameListModel::iconOf(const CRenameItem *item) const
+{
+    if (!item)
+        return {};
+    if (item->m_bFolder) {
+        if (m_folderIcon.isNull())
+            m_folderIcon = QIcon::fromTheme(QStringLiteral("folder"),
+                                            QFileIconProvider().icon(QFileIconProvider::Folder));
+        return m_folderIcon;
+    }
+    const QString extension = item->extensionLower();
+    const auto found = m_iconByExtension.constFind(extension);
+    if (found != m_iconByExtension.cend())
+        return *found;
+    const QMimeType type = QMimeDatabase().mimeTypeForFile(QStringLiteral("x") + extension,
+                                                           QMimeDatabase::MatchExtension);
+    QIcon icon = QIcon::fromTheme(type.iconName());
+    if (icon.isNull())
+        icon = QIcon::fromTheme(type.genericIconName());
+    if (icon.isNull())
+        icon = QFileIconProvider().icon(QFileIconProvider::File);
+    m_iconByExtension.insert(extension, icon);
+    return icon;
+}
+
+void RenameListModel::onLayoutAboutToBeChanged(CRenameBase::TargetMode list)
+{
+    if (list != m_list)
+        return;
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    m_persistent = persistentIndexList();
+    m_persistentItems.clear();
+    m_persistentItems.reserve(m_persistent.size());
+    for (const QModelIndex &index : std::as_const(m_persistent))
+        m_persistentItems.append(itemAt(index.row()));
+}
+
+void RenameListModel::onLayoutChanged(CRenameBase::TargetMode list)
+{
+    if (list != m_list)
+        return;
+    if (!m_persistent.isEmpty()) {
+        // One pass over the rows finds every tracked item, however many rows there are.
+        QHash<const CRenameItem *, int> rowOf;
+        for (const CRenameItem *item : std::as_const(m_persistentItems))
+            rowOf.insert(item, -1);
+        const CRenameBase::ItemList &items = m_page->items(m_list);
+        for (size_t row = 0; row < items.size(); ++row) {
+            const auto found = rowOf.find(items[row].get());
+            if (found != rowOf.end())
+                *found = int(row);
+        }
+        QModelIndexList from;
+        QModelIndexList to;
+        for (qsizetype i = 0; i < m_persistent.size(); ++i) {
+            from.append(m_persistent[i]);
+            const int row = rowOf.value(m_persistentItems[i], -1);
+            to.append(row < 0 ? QModelIndex() : index(row, m_persistent[i].column()));
+        }
+        changePersistentIndexList(from, to);
+    }
+    m_persistent.clear();
+    m_persistentItems.clear();
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "engine/renamebase.h"
+
+#include <QAbstractTableModel>
+#include <QHash>
+#include <QIcon>
+#include <QList>
+
+class CRenameItem;
+
+/// The table of one list of a rename page (folder mode or file mode). It reads the engine's
+/// rows on demand and follows its batched signals, so a list of a million rows costs nothing
+/// per row here: no index, widget or proxy is made per row.
+///
+/// The engine's text operations work on the list of the current mode; while the other list is
+/// current this model shows its names from the items themselves.
+class RenameListModel : public QAbstractTableModel
+{
+    Q_OBJECT
+
+public:
+    RenameListModel(CRenameBase *page, CRenameBase::TargetMode list, QObject *parent = nullptr);
+
+    CRenameBase *page() const { return m_page; }
+    CRenameBase::TargetMode list() const { return m_list; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    int columnCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+    /// Sorts through the engine; every sort changes the numbers of "?" runs.
+    void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
+
+    /// A click on a column header: the sort column ascending turns descending, descending
+    /// turns unsorted (the rows keep their order), any other column sorts in the current
+    /// direction (ascending when nothing was sorted).
+    void sortByHeaderClick(int column);
+    /// The engine's sort column (CRenameBase::kUnsorted when none) and direction.
+    int sortColumn() const { return m_page->sortColumn(); }
+    bool sortAscending() const { return m_page->sortAscending(); }
+
+    /// The item of a row; nullptr outside the list.
+    CRenameItem *itemAt(int row) const;
+
+    /// The icon of an item: the folder icon, or the theme's icon of its extension (looked up
+    /// once per extension).
+    QIcon iconOf(const CRenameItem *item) const;
+
+Q_SIGNALS:
+    /// The sort state changed (the header follows it).
+    void sortChanged(int column, bool ascending);
+
+private:
+    bool isCurrent() const { return m_page->targetMode() == m_list; }
+    void onLayoutAboutToBeChanged(CRenameBase::TargetMode list);
+    void onLayoutChanged(CRenameBase::TargetMode list);
+
+    CRenameBase *m_page;
+    CRenameBase::TargetMode m_list;
+    mutable QHash<QString, QIcon> m_iconByExtension;
+    mutable QIcon m_folderIcon;
+    // Rows of the persistent indexes (the view's selection and current index) across a sort,
+    // held by item so they can be found again.
+    QModelIndexList m_persistent;
+    QList<const CRenameItem *> m_persistentItems;
+};

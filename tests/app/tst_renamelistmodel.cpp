@@ -1,0 +1,234 @@
+#include "app/renamelistmodel.h"
+
+#include "engine/renameitem.h"
+#include "search/renamepage.h"
+
+#include <QAbstractItemModelTester>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QItemSelectionModel>
+#include <QPalette>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QStringList column(const QAbstractItemModel &model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.index(row, column).data().toString());
+    return texts;
+}
+
+} // namespace
+
+class tst_RenameListModel : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_dir;
+
+    void startPage(CRenamePage &page, bool synchronous = true)
+    {
+        page.setSynchronous(synchronous);
+        page.setMethod(CRenamePage::WildCard);
+        page.setSearchText(QStringLiteral("*"));
+        page.setCurrentFolder(m_dir.path());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QStandardPaths::setTestModeEnabled(true);
+        QVERIFY(m_dir.isValid());
+        for (const char *name : {"file10.txt", "file9.txt", "File2.txt", "photo.jpg"})
+            touch(m_dir.filePath(QString::fromLatin1(name)));
+        QVERIFY(QDir(m_dir.path()).mkdir(QStringLiteral("album")));
+    }
+
+    void passesTheModelTesterThroughSearchPreviewAndSort()
+    {
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        QAbstractItemModelTester tester(&model,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        startPage(page, false);
+        page.Reload(true);
+        page.waitForIdle();
+        QCOMPARE(model.rowCount(), 4);
+        page.OnSearchChanged(QStringLiteral("*.txt"));
+        page.waitForIdle();
+        QCOMPARE(model.rowCount(), 3);
+        page.OnReplaceChanged(QStringLiteral("x_\\1.txt"));
+        page.waitForIdle();
+        model.sortByHeaderClick(CRenameBase::ColumnName);
+        model.sortByHeaderClick(CRenameBase::ColumnName);
+        model.sortByHeaderClick(CRenameBase::ColumnName);
+        QVERIFY(page.deleteRows({0}));
+        QCOMPARE(model.rowCount(), 2);
+        page.Reload(true);
+        page.waitForIdle();
+        QCOMPARE(model.rowCount(), 3);
+    }
+
+    void showsTheEngineTexts()
+    {
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        startPage(page);
+        page.setSearchText(QStringLiteral("photo.*"));
+        page.setReplaceText(QStringLiteral("picture.\\1"));
+        page.Reload(true);
+        QCOMPARE(model.rowCount(), 1);
+        QCOMPARE(model.columnCount(), 7);
+        QCOMPARE(model.index(0, CRenameBase::ColumnName).data().toString(), QString("photo.jpg"));
+        QCOMPARE(model.index(0, CRenameBase::ColumnNewName).data().toString(),
+                 QString("picture.jpg"));
+        QCOMPARE(model.index(0, CRenameBase::ColumnFolder).data().toString(), m_dir.path());
+        QCOMPARE(model.index(0, CRenameBase::ColumnSize).data().toString(), QString("0 B"));
+        QCOMPARE(model.headerData(CRenameBase::ColumnNewName, Qt::Horizontal).toString(),
+                 QString("New Name"));
+        QVERIFY(model.index(0, CRenameBase::ColumnSize).data(Qt::TextAlignmentRole).toInt() &
+                Qt::AlignRight);
+    }
+
+    void newNameIsGreyOnlyWhenUnchanged_data()
+    {
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<bool>("grey");
+        QTest::newRow("same name dimmed") << QString("photo.\\1") << true;
+        QTest::newRow("changed name in window text") << QString("picture.\\1") << false;
+    }
+
+    void newNameIsGreyOnlyWhenUnchanged()
+    {
+        QFETCH(QString, replace);
+        QFETCH(bool, grey);
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        startPage(page);
+        page.setSearchText(QStringLiteral("photo.*"));
+        page.setReplaceText(replace);
+        page.Reload(true);
+        QCOMPARE(model.rowCount(), 1);
+        const QVariant foreground =
+            model.index(0, CRenameBase::ColumnNewName).data(Qt::ForegroundRole);
+        QCOMPARE(foreground.isValid(), grey);
+        if (grey)
+            QCOMPARE(foreground.value<QBrush>().color(),
+                     QApplication::palette().color(QPalette::Disabled, QPalette::Text));
+        QVERIFY(!model.index(0, CRenameBase::ColumnName).data(Qt::ForegroundRole).isValid());
+    }
+
+    void headerClicksCycleAscendingDescendingUnsorted_data()
+    {
+        QTest::addColumn<QList<int>>("clicks");
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<bool>("ascending");
+        QTest::addColumn<QStringList>("names");
+        const QStringList ascending{"File2.txt", "file9.txt", "file10.txt"};
+        const QStringList descending{"file10.txt", "file9.txt", "File2.txt"};
+        QTest::newRow("first click sorts ascending, naturally")
+            << QList<int>{0} << 0 << true << ascending;
+        QTest::newRow("second click sorts descending") << QList<int>{0, 0} << 0 << false << descending;
+        QTest::newRow("third click unsorts and keeps the order")
+            << QList<int>{0, 0, 0} << int(CRenameBase::kUnsorted) << true << descending;
+        QTest::newRow("fourth click sorts ascending again")
+            << QList<int>{0, 0, 0, 0} << 0 << true << ascending;
+        QTest::newRow("other column keeps the direction")
+            << QList<int>{0, 0, 1} << 1 << false << descending;
+    }
+
+    void headerClicksCycleAscendingDescendingUnsorted()
+    {
+        QFETCH(QList<int>, clicks);
+        QFETCH(int, sortColumn);
+        QFETCH(bool, ascending);
+        QFETCH(QStringList, names);
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        QSignalSpy sortChanges(&model, &RenameListModel::sortChanged);
+        startPage(page);
+        page.setSearchText(QStringLiteral("*.txt"));
+        page.Reload(true);
+        for (int column : clicks)
+            model.sortByHeaderClick(column);
+        QCOMPARE(model.sortColumn(), sortColumn);
+        QCOMPARE(model.sortAscending(), ascending);
+        QCOMPARE(column(model, CRenameBase::ColumnName), names);
+        QCOMPARE(sortChanges.size(), clicks.size());
+        QCOMPARE(sortChanges.last().at(0).toInt(), sortColumn);
+    }
+
+    void selectionFollowsItsRowsThroughASort()
+    {
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        QItemSelectionModel selection(&model);
+        startPage(page);
+        page.setSearchText(QStringLiteral("*.txt"));
+        page.Reload(true);
+        model.sortByHeaderClick(CRenameBase::ColumnName);
+        QCOMPARE(model.index(0, 0).data().toString(), QString("File2.txt"));
+        selection.select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection.setCurrentIndex(model.index(2, 0), QItemSelectionModel::NoUpdate);
+        model.sortByHeaderClick(CRenameBase::ColumnName); // descending
+        QCOMPARE(selection.selectedRows().size(), 1);
+        QCOMPARE(selection.selectedRows().first().data().toString(), QString("File2.txt"));
+        QCOMPARE(selection.currentIndex().data().toString(), QString("file10.txt"));
+    }
+
+    void iconsComeOncePerExtension()
+    {
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        startPage(page);
+        page.setTargetFoldersState(true);
+        page.Reload(true);
+        QCOMPARE(model.rowCount(), 5);
+        QHash<QString, qint64> keyOf;
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QIcon icon = model.index(row, 0).data(Qt::DecorationRole).value<QIcon>();
+            QVERIFY2(!icon.isNull(), qPrintable(model.index(row, 0).data().toString()));
+            const CRenameItem *item = model.itemAt(row);
+            const QString key = item->m_bFolder ? QStringLiteral("/") : item->extensionLower();
+            if (keyOf.contains(key))
+                QCOMPARE(icon.cacheKey(), keyOf.value(key));
+            keyOf.insert(key, icon.cacheKey());
+        }
+        QVERIFY(!model.index(0, 1).data(Qt::DecorationRole).isValid());
+    }
+
+    void otherListShowsOnlyItsOwnRows()
+    {
+        CRenamePage page;
+        RenameListModel folders(&page, CRenameBase::TargetMode::Folder);
+        RenameListModel files(&page, CRenameBase::TargetMode::File);
+        QAbstractItemModelTester tester(&files,
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        startPage(page);
+        page.Reload(true);
+        QCOMPARE(folders.rowCount(), 4);
+        QCOMPARE(files.rowCount(), 0);
+        page.setTargetMode(CRenameBase::TargetMode::File);
+        QCOMPARE(page.addDroppedPaths({m_dir.filePath(QStringLiteral("photo.jpg"))}), 1);
+        QCOMPARE(files.rowCount(), 1);
+        QCOMPARE(folders.rowCount(), 4);
+        QCOMPARE(folders.index(0, CRenameBase::ColumnFolder).data().toString(), QString());
+        QCOMPARE(files.index(0, 0).data().toString(), QString("photo.jpg"));
+    }
+};
+
+QTEST_MAIN(tst_RenameListModel)
+#include "tst_renamelistmodel.moc"
