@@ -28,6 +28,8 @@ int main(int argc, char **argv)
     initialiseApplication();
 
     MainWindow window;
+    if (const QStringList paths = parser.positionalArguments(); !paths.isEmpty())
+        window.openFolder(paths.first());
     window.show();
     return app.exec();
 }

@@ -1,8 +1,216 @@
 #include "mainwindow.h"
 
+#include "renamelistmodel.h"
+#include "renamepagewidget.h"
+
+#include "core/application.h"
+#include "core/language.h"
+#include "core/textformat.h"
+#include "engine/pageexecution.h"
+#include "search/renamepage.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QDockWidget>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QStatusBar>
+#include <QTableView>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// String-table ids of the frame's texts.
+enum : int {
+    TextFolder = 204,
+    TextSelectFolder = 112,
+    TextDisplayed = 186,
+    TextSelected = 187,
+    TipList = 129,
+};
+
+} // namespace
+
 MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
+    , m_page(std::make_unique<CRenamePage>())
 {
     setWindowTitle(QStringLiteral("Vexmoor"));
-    resize(900, 600);
+    resize(1000, 650);
+
+    CIniFile &ini = mainSettings();
+    m_page->loadPageSettings(&ini);
+
+    auto *central = new QWidget(this);
+    auto *layout = new QVBoxLayout(central);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *folderRow = new QHBoxLayout;
+    auto *folderLabel = new QLabel(LoadMUIStr(TextFolder) + u':', central);
+    m_folder = new QLineEdit(central);
+    m_folder->setObjectName(QStringLiteral("folder"));
+    folderLabel->setBuddy(m_folder);
+    auto *browse = new QToolButton(central);
+    browse->setObjectName(QStringLiteral("browse"));
+    browse->setText(QStringLiteral("..."));
+    browse->setToolTip(LoadMUIStr(TextSelectFolder));
+    folderRow->addWidget(folderLabel);
+    folderRow->addWidget(m_folder, 1);
+    folderRow->addWidget(browse);
+    layout->addLayout(folderRow);
+    connect(m_folder, &QLineEdit::returnPressed, this, [this] { openFolder(m_folder->text()); });
+    connect(browse, &QToolButton::clicked, this, &MainWindow::browse);
+
+    m_model = new RenameListModel(m_page.get(), CRenameBase::TargetMode::Folder, this);
+    m_view = new QTableView(central);
+    m_view->setObjectName(QStringLiteral("list"));
+    m_view->setModel(m_model);
+    m_view->setToolTip(LoadMUIStr(TipList));
+    m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_view->setShowGrid(false);
+    m_view->setWordWrap(false);
+    m_view->setAlternatingRowColors(false);
+    m_view->verticalHeader()->hide();
+    // Rows of one height need no measuring: a million rows stay as quick as ten.
+    m_view->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_view->verticalHeader()->setDefaultSectionSize(m_view->fontMetrics().height() + 6);
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSectionsClickable(true);
+    header->setSectionsMovable(true);
+    header->setSortIndicatorShown(false);
+    header->setHighlightSections(false);
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->resizeSection(CRenameBase::ColumnName, 200);
+    header->resizeSection(CRenameBase::ColumnNewName, 200);
+    header->resizeSection(CRenameBase::ColumnFolder, 300);
+    connect(header, &QHeaderView::sectionClicked, m_model, &RenameListModel::sortByHeaderClick);
+    connect(m_model, &RenameListModel::sortChanged, this, &MainWindow::onSortChanged);
+    layout->addWidget(m_view, 1);
+    setCentralWidget(central);
+
+    m_pageWidget = new RenamePageWidget(m_page.get(), this);
+    m_pageWidget->setSelectedRows([this] {
+        QList<int> rows;
+        for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+            if (range.left() != 0)
+                continue;
+            for (int row = range.top(); row <= range.bottom(); ++row)
+                rows.append(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    });
+    auto *scroll = new QScrollArea(this);
+    scroll->setWidget(m_pageWidget);
+    scroll->setWidgetResizable(true);
+    auto *dock = new QDockWidget(QStringLiteral("Vexmoor"), this);
+    dock->setObjectName(QStringLiteral("panel"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dock->setWidget(scroll);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+
+    m_displayed = new QLabel(this);
+    m_selected = new QLabel(this);
+    statusBar()->addPermanentWidget(m_displayed);
+    statusBar()->addPermanentWidget(m_selected);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MainWindow::showCounts);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::showCounts);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::showCounts);
+    connect(m_page.get(), &CRenameBase::statusChanged, this,
+            [this](int id, const QString &argument) {
+                QString text = LoadMUIStr(id);
+                if (!argument.isEmpty())
+                    text = TextFormat::format(text, {argument});
+                statusBar()->showMessage(text);
+            });
+    showCounts();
+}
+
+MainWindow::~MainWindow()
+{
+    m_page->stopSearch();
+    m_page->stopPreview();
+    CIniFile &ini = mainSettings();
+    m_page->SaveSettings(ini);
+    m_page->SaveMethodTexts(false);
+    m_page->SaveFilterHistory();
+    (void)PageExecution::CompleteLogOnClose(*m_page); // nothing to tell once the window is gone
+    // The views read the page until they go: remove them first.
+    delete m_view;
+    m_view = nullptr;
+    delete m_pageWidget;
+    m_pageWidget = nullptr;
+    delete m_model;
+    m_model = nullptr;
+}
+
+QString MainWindow::currentFolder() const
+{
+    return m_folder->text();
+}
+
+void MainWindow::openFolder(const QString &path)
+{
+    QString folder = QDir::cleanPath(QDir::fromNativeSeparators(path.trimmed()));
+    if (folder.isEmpty())
+        return;
+    const QFileInfo info(folder);
+    if (info.exists() && !info.isDir())
+        folder = info.absolutePath();
+    else if (info.isRelative())
+        folder = info.absoluteFilePath();
+    m_folder->setText(folder);
+    m_page->setCurrentFolder(folder);
+    m_page->Reload(true);
+}
+
+void MainWindow::browse()
+{
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, LoadMUIStr(TextSelectFolder), m_folder->text());
+    if (!chosen.isEmpty())
+        openFolder(chosen);
+}
+
+void MainWindow::showCounts()
+{
+    const int displayed = m_model->rowCount();
+    m_displayed->setText(TextFormat::format(LoadMUIStr(TextDisplayed), {displayed}));
+    // Whole rows are selected: counting the ranges costs nothing per row.
+    int selected = 0;
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+        if (range.left() == 0)
+            selected += range.height();
+    }
+    m_selected->setText(TextFormat::format(LoadMUIStr(TextSelected), {selected}));
+}
+
+void MainWindow::onSortChanged(int column, bool ascending)
+{
+    QHeaderView *header = m_view->horizontalHeader();
+    header->setSortIndicatorShown(column >= 0);
+    if (column >= 0)
+        header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // A run or an undo must finish: its log and the objects would be left half done.
+    if (m_pageWidget && m_pageWidget->isRunning()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }

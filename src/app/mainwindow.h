@@ -2,11 +2,48 @@
 
 #include <QMainWindow>
 
-/// The main frame: hosts the list views and the function panel.
+#include <memory>
+
+class CRenamePage;
+class QLabel;
+class QLineEdit;
+class QTableView;
+class RenameListModel;
+class RenamePageWidget;
+
+/// The main frame: the function panel with the Rename page on the left, the folder line and
+/// the list of the current target mode in the middle, the counts in the status bar.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
 
 public:
     explicit MainWindow(QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    CRenamePage *renamePage() const { return m_page.get(); }
+    RenamePageWidget *renamePageWidget() const { return m_pageWidget; }
+    QTableView *listView() const { return m_view; }
+    RenameListModel *listModel() const { return m_model; }
+
+    /// Makes path the current folder (a file stands for its folder) and lists it.
+    void openFolder(const QString &path);
+    /// The current folder as shown in the folder line.
+    QString currentFolder() const;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void browse();
+    void showCounts();
+    void onSortChanged(int column, bool ascending);
+
+    std::unique_ptr<CRenamePage> m_page;
+    RenamePageWidget *m_pageWidget = nullptr;
+    RenameListModel *m_model = nullptr;
+    QTableView *m_view = nullptr;
+    QLineEdit *m_folder = nullptr;
+    QLabel *m_displayed = nullptr;
+    QLabel *m_selected = nullptr;
 };

@@ -1,13 +1,116 @@
 #include "app/mainwindow.h"
+#include "app/renamelistmodel.h"
+#include "app/renamepagewidget.h"
 
+#include "core/folders.h"
+#include "search/renamepage.h"
+
+#include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStandardPaths>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <memory>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+}
+
+QStringList namesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::Files, QDir::Name);
+}
+
+QStringList column(const QAbstractItemModel &model, int column)
+{
+    QStringList texts;
+    for (int row = 0; row < model.rowCount(); ++row)
+        texts.append(model.index(row, column).data().toString());
+    texts.sort();
+    return texts;
+}
+
+/// Answers the next message box with its default button, as a user pressing Enter does.
+void pressEnterOnNextMessageBox(QString *text)
+{
+    QTimer::singleShot(0, [text] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (!box)
+            return pressEnterOnNextMessageBox(text);
+        if (text)
+            *text = box->text();
+        QTest::keyClick(box, Qt::Key_Return);
+    });
+}
+
+/// Confirms a run; records whether the window could be closed meanwhile.
+class Confirm : public ExecutionConfirmation
+{
+public:
+    explicit Confirm(QWidget *window)
+        : m_window(window)
+    {
+    }
+    bool confirmExecution(bool selectedOnly, int count) override
+    {
+        asked = true;
+        this->selectedOnly = selectedOnly;
+        this->count = count;
+        closed = m_window->close();
+        return true;
+    }
+    bool asked = false;
+    bool selectedOnly = false;
+    int count = 0;
+    bool closed = true;
+
+private:
+    QWidget *m_window;
+};
+
+} // namespace
 
 class tst_MainWindow : public QObject
 {
     Q_OBJECT
 
+private:
+    std::unique_ptr<QTemporaryDir> m_home;
+
+    void typeInto(QComboBox *combo, const QString &text)
+    {
+        combo->lineEdit()->selectAll();
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Delete);
+        QTest::keyClicks(combo->lineEdit(), text);
+    }
+
 private Q_SLOTS:
+    void initTestCase() { QStandardPaths::setTestModeEnabled(true); }
+
+    // Every test starts with fresh settings: texts and histories persist across windows.
+    void init()
+    {
+        m_home = std::make_unique<QTemporaryDir>();
+        QVERIFY(m_home->isValid());
+        Folders::setHome(m_home->path());
+    }
+
     void opensAndClosesCleanly()
     {
         MainWindow window;
@@ -16,6 +119,147 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Vexmoor"));
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
+    }
+
+    void renamesAndUndoesThroughTheWindow()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"a1.txt", "a2.txt", "keep.jpg"})
+            touch(dir.filePath(QString::fromLatin1(name)));
+        MainWindow window;
+        QAbstractItemModelTester tester(window.listModel(),
+                                        QAbstractItemModelTester::FailureReportingMode::QtTest);
+        RenamePageWidget *page = window.renamePageWidget();
+        Confirm confirm(&window);
+        QStringList messages;
+        RenamePageWidget::Questions questions;
+        questions.confirmation = &confirm;
+        questions.inform = [&messages](const QString &text) { messages.append(text); };
+        page->setQuestions(questions);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        window.openFolder(dir.path());
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->rowCount(), 3);
+
+        // Alt+S and Alt+P reach the two texts.
+        QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+        auto *search = page->findChild<QComboBox *>(QStringLiteral("search"));
+        QTRY_VERIFY(search->lineEdit()->hasFocus());
+        typeInto(search, QStringLiteral("a*.txt"));
+        QTest::keyClick(&window, Qt::Key_P, Qt::AltModifier);
+        auto *replace = page->findChild<QComboBox *>(QStringLiteral("replace"));
+        QTRY_VERIFY(replace->lineEdit()->hasFocus());
+        typeInto(replace, QStringLiteral("b\\1.txt"));
+        window.renamePage()->waitForIdle();
+        QCOMPARE(column(*window.listModel(), CRenameBase::ColumnNewName),
+                 (QStringList{"b1.txt", "b2.txt"}));
+
+        QVERIFY(page->findChild<QPushButton *>(QStringLiteral("rename"))->isEnabled());
+        QTest::keyClick(&window, Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(confirm.asked); // a mnemonic clicks the button a moment later
+        QVERIFY2(!confirm.closed, "the window closed while renaming");
+        QVERIFY(!confirm.selectedOnly);
+        QCOMPARE(confirm.count, 2);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(namesIn(dir.path()), (QStringList{"b1.txt", "b2.txt", "keep.jpg"}));
+        window.renamePage()->waitForIdle();
+        // The reloaded list shows the objects as they are now.
+        QCOMPARE(column(*window.listModel(), CRenameBase::ColumnName), QStringList{});
+        QVERIFY(page->canUndo());
+
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("undo"));
+        QVERIFY(undo->isEnabled());
+        QString question;
+        pressEnterOnNextMessageBox(&question);
+        QTest::mouseClick(undo, Qt::LeftButton);
+        QVERIFY2(question.contains(QStringLiteral("a*.txt")), qPrintable(question));
+        QCOMPARE(namesIn(dir.path()), (QStringList{"a1.txt", "a2.txt", "keep.jpg"}));
+        QCOMPARE(messages, QStringList{"Undo Completed."});
+        QVERIFY(!page->canUndo());
+        QTRY_VERIFY(!undo->isEnabled());
+        window.renamePage()->waitForIdle();
+        QCOMPARE(column(*window.listModel(), CRenameBase::ColumnName),
+                 (QStringList{"a1.txt", "a2.txt"}));
+    }
+
+    void confirmationRunsOnEnterAndRenamesOnlyTheSelection()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"x1", "x2", "x3"})
+            touch(dir.filePath(QString::fromLatin1(name)));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        RenamePageWidget *page = window.renamePageWidget();
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("search")), QStringLiteral("x*"));
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("replace")), QStringLiteral("y\\1"));
+        window.renamePage()->waitForIdle();
+        window.listView()->sortByColumn(0, Qt::AscendingOrder);
+        window.listView()->selectRow(1);
+        QCOMPARE(window.listModel()->index(1, 0).data().toString(), QString("x2"));
+        QString question;
+        pressEnterOnNextMessageBox(&question);
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("rename")), Qt::LeftButton);
+        QCOMPARE(question, QString("Process Selected File/Folder Only"));
+        QCOMPARE(namesIn(dir.path()), (QStringList{"x1", "x3", "y2"}));
+    }
+
+    void hintLineShowsAnInvalidExpression_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<bool>("invalid");
+        QTest::newRow("unclosed group") << QString("(a") << true;
+        QTest::newRow("valid expression") << QString("(a)") << false;
+    }
+
+    void hintLineShowsAnInvalidExpression()
+    {
+        QFETCH(QString, search);
+        QFETCH(bool, invalid);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RenamePageWidget *page = window.renamePageWidget();
+        QTest::mouseClick(page->findChild<QRadioButton *>(QStringLiteral("RegExp")),
+                          Qt::LeftButton);
+        QCOMPARE(window.renamePage()->method(), int(CRenamePage::RegExp));
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("search")), search);
+        const QString hint = page->findChild<QLabel *>(QStringLiteral("hint"))->text();
+        QVERIFY(QApplication::activeModalWidget() == nullptr); // no dialog
+        if (invalid) {
+            QVERIFY2(hint.startsWith(window.renamePage()->searchError()), qPrintable(hint));
+            QVERIFY2(!window.renamePage()->searchError().isEmpty(), qPrintable(hint));
+        } else {
+            QCOMPARE(hint, QString("Bracket-RegExp-Matched Substrings Equals to \\1-\\9"));
+        }
+    }
+
+    void headerClicksCycleTheSortArrow()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"file10", "file9", "File2"})
+            touch(dir.filePath(QString::fromLatin1(name)));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        window.renamePage()->waitForIdle();
+        QHeaderView *header = window.listView()->horizontalHeader();
+        const QPoint nameHeader(header->sectionViewportPosition(0) + 5, header->height() / 2);
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
+        QVERIFY(header->isSortIndicatorShown());
+        QCOMPARE(header->sortIndicatorOrder(), Qt::AscendingOrder);
+        QCOMPARE(window.listModel()->index(0, 0).data().toString(), QString("File2"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
+        QCOMPARE(header->sortIndicatorOrder(), Qt::DescendingOrder);
+        QCOMPARE(window.listModel()->index(0, 0).data().toString(), QString("file10"));
+        QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, nameHeader);
+        QVERIFY(!header->isSortIndicatorShown());
+        QCOMPARE(window.listModel()->sortColumn(), int(CRenameBase::kUnsorted));
+        QCOMPARE(window.listModel()->index(0, 0).data().toString(), QString("file10"));
     }
 };
 

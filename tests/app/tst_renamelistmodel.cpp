@@ -141,7 +141,8 @@ private Q_SLOTS:
         const QStringList descending{"file10.txt", "file9.txt", "File2.txt"};
         QTest::newRow("first click sorts ascending, naturally")
             << QList<int>{0} << 0 << true << ascending;
-        QTest::newRow("second click sorts descending") << QList<int>{0, 0} << 0 << false << descending;
+        QTest::newRow("second click sorts descending")
+            << QList<int>{0, 0} << 0 << false << descending;
         QTest::newRow("third click unsorts and keeps the order")
             << QList<int>{0, 0, 0} << int(CRenameBase::kUnsorted) << true << descending;
         QTest::newRow("fourth click sorts ascending again")
@@ -181,7 +182,8 @@ private Q_SLOTS:
         page.Reload(true);
         model.sortByHeaderClick(CRenameBase::ColumnName);
         QCOMPARE(model.index(0, 0).data().toString(), QString("File2.txt"));
-        selection.select(model.index(0, 0), QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        selection.select(model.index(0, 0),
+                         QItemSelectionModel::Select | QItemSelectionModel::Rows);
         selection.setCurrentIndex(model.index(2, 0), QItemSelectionModel::NoUpdate);
         model.sortByHeaderClick(CRenameBase::ColumnName); // descending
         QCOMPARE(selection.selectedRows().size(), 1);
