@@ -61,11 +61,11 @@ ConflictQuestion::Answer Conflict::askConflict(const ItemQuestion &question,
                                                std::optional<ConflictChoice> preselected,
                                                const NumberingSettings &numbering)
 {
-    QMessageBox box(QMessageBox::Warning, QApplication::applicationName(),
-                    TextFormat::format(LoadMUIStr(TextConflict),
-                                       {question.folder, question.sourceName,
-                                        question.destinationName}),
-                    QMessageBox::NoButton, m_parent);
+    QMessageBox box(
+        QMessageBox::Warning, QApplication::applicationName(),
+        TextFormat::format(LoadMUIStr(TextConflict),
+                           {question.folder, question.sourceName, question.destinationName}),
+        QMessageBox::NoButton, m_parent);
     const QList<std::pair<ConflictChoice, QString>> choices{
         {ConflictChoice::Retry, QStringLiteral("&Retry")},
         {ConflictChoice::Skip, QStringLiteral("&Skip")},
@@ -104,13 +104,12 @@ ErrorChoice Error::askError(const ItemQuestion &question)
 {
     QApplication::beep();
     QMessageBox box(QMessageBox::Critical, QApplication::applicationName(),
-                    TextFormat::format(LoadMUIStr(TextError),
-                                       {question.folder, question.sourceName,
-                                        question.destinationName}),
+                    TextFormat::format(LoadMUIStr(TextError), {question.folder, question.sourceName,
+                                                               question.destinationName}),
                     QMessageBox::NoButton, m_parent);
     box.setInformativeText(question.reason);
-    QAbstractButton *retry = addButton(box, QStringLiteral("&Retry"), QMessageBox::AcceptRole,
-                                       TipRetry);
+    QAbstractButton *retry =
+        addButton(box, QStringLiteral("&Retry"), QMessageBox::AcceptRole, TipRetry);
     QAbstractButton *skip =
         addButton(box, QStringLiteral("&Skip"), QMessageBox::AcceptRole, TipSkip);
     QAbstractButton *skipAll =

@@ -62,7 +62,9 @@ private:
 /// The progress window of a run (with Cancel) or of an undo (without): shown only above
 /// ExecutionProgress::kProgressWindowThreshold items. Without it the window still repaints
 /// between items, but takes no input.
-class Progress : public ExecutionProgress, public UndoProgress
+class Progress
+    : public ExecutionProgress
+    , public UndoProgress
 {
 public:
     explicit Progress(QWidget *parent)

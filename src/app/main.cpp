@@ -20,6 +20,12 @@ int main(int argc, char **argv)
                                         QStringLiteral("Keep settings, logs and scripts in DIR."),
                                         QStringLiteral("DIR"));
     parser.addOption(homeOption);
+    const QCommandLineOption screenshotOption(
+        QStringLiteral("screenshot"),
+        QStringLiteral("Save a PNG picture of the window in FILE once the list is complete, and "
+                       "exit."),
+        QStringLiteral("FILE"));
+    parser.addOption(screenshotOption);
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Folder or files."));
     parser.process(app);
     if (parser.isSet(homeOption))
@@ -30,6 +36,11 @@ int main(int argc, char **argv)
     MainWindow window;
     if (const QStringList paths = parser.positionalArguments(); !paths.isEmpty())
         window.openFolder(paths.first());
+    if (parser.isSet(screenshotOption)) {
+        QObject::connect(&window, &MainWindow::screenshotTaken, &app,
+                         [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });
+        window.saveScreenshotWhenListed(parser.value(screenshotOption));
+    }
     window.show();
     return app.exec();
 }

@@ -10,6 +10,7 @@
 #include "search/renamepage.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
@@ -21,6 +22,7 @@
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTableView>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -174,6 +176,24 @@ void MainWindow::openFolder(const QString &path)
     m_folder->setText(folder);
     m_page->setCurrentFolder(folder);
     m_page->Reload(true);
+}
+
+void MainWindow::saveScreenshotWhenListed(const QString &file)
+{
+    auto *poll = new QTimer(this);
+    connect(poll, &QTimer::timeout, this, [this, poll, file] {
+        if (!isVisible() || m_page->isSearching() || m_page->isPreviewing())
+            return;
+        poll->deleteLater();
+        poll->stop();
+        // The last batch of rows is drawn before the picture is taken.
+        QCoreApplication::processEvents();
+        const bool saved = grab().save(file, "PNG");
+        if (!saved)
+            qWarning("cannot write %s", qPrintable(file));
+        Q_EMIT screenshotTaken(saved);
+    });
+    poll->start(50);
 }
 
 void MainWindow::browse()

@@ -30,6 +30,12 @@ public:
     void openFolder(const QString &path);
     /// The current folder as shown in the folder line.
     QString currentFolder() const;
+    /// Once the list is complete (no search or preview pass running), saves a picture of the
+    /// window as a PNG file and reports it with screenshotTaken.
+    void saveScreenshotWhenListed(const QString &file);
+
+Q_SIGNALS:
+    void screenshotTaken(bool saved);
 
 protected:
     void closeEvent(QCloseEvent *event) override;

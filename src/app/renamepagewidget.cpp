@@ -46,15 +46,15 @@ enum : int {
 struct ModeEntry
 {
     OperationMode mode;
-    int text;       // string-table id of the combo text
+    int text;            // string-table id of the combo text
     const char *caption; // the start button's caption
 };
 
 // In the order the combo lists them.
 const ModeEntry kModes[] = {
-    {OperationMode::Rename, 282, "&Rename"},       {OperationMode::Move, 283, "&Move"},
-    {OperationMode::Copy, 284, "&Copy"},           {OperationMode::Shortcut, 286, "&Shortcut"},
-    {OperationMode::HardLink, 287, "&HardLink"},   {OperationMode::Trash, 285, "&Recycle Bin"},
+    {OperationMode::Rename, 282, "&Rename"},     {OperationMode::Move, 283, "&Move"},
+    {OperationMode::Copy, 284, "&Copy"},         {OperationMode::Shortcut, 286, "&Shortcut"},
+    {OperationMode::HardLink, 287, "&HardLink"}, {OperationMode::Trash, 285, "&Recycle Bin"},
 };
 
 const ModeEntry &modeEntry(int mode)
@@ -143,8 +143,7 @@ void RenamePageWidget::buildControls()
         completeMatch->setChecked(m_page->viewOnlyCompleteMatch());
     });
     connect(caseSensitive, &QAction::triggered, m_page, &CRenamePage::ToggleCaseSensitive);
-    connect(completeMatch, &QAction::triggered, m_page,
-            &CRenamePage::ToggleViewOnlyCompleteMatch);
+    connect(completeMatch, &QAction::triggered, m_page, &CRenamePage::ToggleViewOnlyCompleteMatch);
     m_regExpOptions->setMenu(options);
     methodLayout->addWidget(m_regExpOptions);
     layout->addWidget(methods);
@@ -234,8 +233,7 @@ void RenamePageWidget::buildControls()
     layout->addLayout(gathering);
     connect(m_recursive, &QCheckBox::toggled, this, &RenamePageWidget::applyRecursion);
     connect(m_depth, &QSpinBox::valueChanged, this, &RenamePageWidget::applyRecursion);
-    connect(m_filter->lineEdit(), &QLineEdit::returnPressed, this,
-            &RenamePageWidget::applyFilter);
+    connect(m_filter->lineEdit(), &QLineEdit::returnPressed, this, &RenamePageWidget::applyFilter);
     connect(m_filter, &QComboBox::activated, this, &RenamePageWidget::applyFilter);
 
     auto *numbering = new QHBoxLayout;
@@ -262,8 +260,7 @@ void RenamePageWidget::buildControls()
     layout->addLayout(numbering);
     connect(m_numberStart, &QSpinBox::valueChanged, this, &RenamePageWidget::applyNumbering);
     connect(m_numberStep, &QSpinBox::valueChanged, this, &RenamePageWidget::applyNumbering);
-    connect(m_numberType, &QComboBox::currentIndexChanged, this,
-            &RenamePageWidget::applyNumbering);
+    connect(m_numberType, &QComboBox::currentIndexChanged, this, &RenamePageWidget::applyNumbering);
 
     m_mode = new QComboBox(this);
     m_mode->setObjectName(QStringLiteral("mode"));
@@ -482,9 +479,8 @@ void RenamePageWidget::undo()
         showButtons();
         return;
     }
-    const bool confirmed = m_questions.confirmUndo
-                               ? m_questions.confirmUndo(question)
-                               : ExecutionDialogs::confirmUndo(this, question);
+    const bool confirmed = m_questions.confirmUndo ? m_questions.confirmUndo(question)
+                                                   : ExecutionDialogs::confirmUndo(this, question);
     if (!confirmed)
         return;
     m_page->waitForIdle();

@@ -11,11 +11,13 @@
 #include <QDir>
 #include <QFile>
 #include <QHeaderView>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -235,6 +237,24 @@ private Q_SLOTS:
         } else {
             QCOMPARE(hint, QString("Bracket-RegExp-Matched Substrings Equals to \\1-\\9"));
         }
+    }
+
+    void screenshotWaitsForTheCompleteList()
+    {
+        QTemporaryDir dir;
+        for (int i = 0; i < 50; ++i)
+            touch(dir.filePath(QStringLiteral("file%1").arg(i)));
+        MainWindow window;
+        QSignalSpy taken(&window, &MainWindow::screenshotTaken);
+        const QString file = dir.filePath(QStringLiteral("shot.png"));
+        window.openFolder(dir.path());
+        window.saveScreenshotWhenListed(file);
+        window.show();
+        QTRY_COMPARE(taken.size(), 1);
+        QCOMPARE(taken.first().first().toBool(), true);
+        QCOMPARE(window.listModel()->rowCount(), 50);
+        const QImage image(file);
+        QCOMPARE(image.size(), window.size());
     }
 
     void headerClicksCycleTheSortArrow()
