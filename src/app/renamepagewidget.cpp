@@ -354,9 +354,7 @@ QString RenamePageWidget::hintText() const
 
 void RenamePageWidget::showHint()
 {
-    const bool invalid = m_page->searchStatus() != 0;
     m_hint->setText(hintText());
-    m_hint->setForegroundRole(invalid ? QPalette::Highlight : QPalette::WindowText);
 }
 
 void RenamePageWidget::showButtons()

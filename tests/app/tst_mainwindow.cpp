@@ -24,6 +24,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+
 #include <memory>
 
 namespace {
@@ -237,6 +239,115 @@ private Q_SLOTS:
         } else {
             QCOMPARE(hint, QString("Bracket-RegExp-Matched Substrings Equals to \\1-\\9"));
         }
+    }
+
+    void filterAppliesOnEnter()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"a.jpg", "b.png", "c.txt"})
+            touch(dir.filePath(QString::fromLatin1(name)));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->rowCount(), 3);
+        auto *filter = window.renamePageWidget()->findChild<QComboBox *>(QStringLiteral("filter"));
+        QCOMPARE(filter->count(), CRenamePage::defaultFilterList().size());
+        typeInto(filter, QStringLiteral("jpg;png"));
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->rowCount(), 3); // typing alone does not search again
+        QTest::keyClick(filter->lineEdit(), Qt::Key_Return);
+        window.renamePage()->waitForIdle();
+        QCOMPARE(column(*window.listModel(), CRenameBase::ColumnName),
+                 (QStringList{"a.jpg", "b.png"}));
+    }
+
+    void methodAndTextsComeBackInTheNextWindow()
+    {
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            RenamePageWidget *page = window.renamePageWidget();
+            QTest::mouseClick(page->findChild<QRadioButton *>(QStringLiteral("RegExp")),
+                              Qt::LeftButton);
+            typeInto(page->findChild<QComboBox *>(QStringLiteral("search")),
+                     QStringLiteral("(.*)\\.txt"));
+            typeInto(page->findChild<QComboBox *>(QStringLiteral("replace")),
+                     QStringLiteral("\\1.md"));
+        }
+        MainWindow window;
+        RenamePageWidget *page = window.renamePageWidget();
+        QVERIFY(page->findChild<QRadioButton *>(QStringLiteral("RegExp"))->isChecked());
+        QCOMPARE(page->findChild<QComboBox *>(QStringLiteral("search"))->currentText(),
+                 QString("(.*)\\.txt"));
+        QCOMPARE(page->findChild<QComboBox *>(QStringLiteral("replace"))->currentText(),
+                 QString("\\1.md"));
+        QCOMPARE(page->findChild<QComboBox *>(QStringLiteral("search"))->toolTip(),
+                 QString("Regular-Expression is Available"));
+    }
+
+    void conflictAsksAndEscapeCancels()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"a.txt", "b.txt"})
+            touch(dir.filePath(QString::fromLatin1(name)));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        RenamePageWidget *page = window.renamePageWidget();
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("search")), QStringLiteral("a.txt"));
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("replace")), QStringLiteral("b.txt"));
+        window.renamePage()->waitForIdle();
+        QStringList boxes;
+        // The confirmation takes Enter, the conflict question Escape.
+        std::function<void()> answer = [&boxes, &answer] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!box) {
+                QTimer::singleShot(0, answer);
+                return;
+            }
+            boxes.append(box->text());
+            QTest::keyClick(box, boxes.size() == 1 ? Qt::Key_Return : Qt::Key_Escape);
+            if (boxes.size() == 1)
+                QTimer::singleShot(0, answer);
+        };
+        QTimer::singleShot(0, answer);
+        QTest::mouseClick(page->findChild<QPushButton *>(QStringLiteral("rename")), Qt::LeftButton);
+        QCOMPARE(boxes.size(), 2);
+        QVERIFY2(boxes[1].startsWith(QStringLiteral("Destination Name is in Collision!")),
+                 qPrintable(boxes[1]));
+        QCOMPARE(namesIn(dir.path()), (QStringList{"a.txt", "b.txt"}));
+    }
+
+    void undoThatLeavesObjectsSaysSo()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("a.txt")));
+        MainWindow window;
+        RenamePageWidget *page = window.renamePageWidget();
+        Confirm confirm(&window);
+        QStringList messages;
+        RenamePageWidget::Questions questions;
+        questions.confirmation = &confirm;
+        questions.confirmUndo = [](const QString &) { return true; };
+        questions.inform = [&messages](const QString &text) { messages.append(text); };
+        page->setQuestions(questions);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("search")), QStringLiteral("a.txt"));
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("replace")), QStringLiteral("b.txt"));
+        page->execute();
+        QCOMPARE(namesIn(dir.path()), QStringList{"b.txt"});
+        touch(dir.filePath(QStringLiteral("a.txt"))); // the former name is taken meanwhile
+        page->undo();
+        QCOMPARE(namesIn(dir.path()), (QStringList{"a.txt", "b.txt"}));
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first() != QStringLiteral("Undo Completed."), qPrintable(messages[0]));
+        QVERIFY2(messages.first().contains(QStringLiteral("b.txt")), qPrintable(messages[0]));
     }
 
     void screenshotWaitsForTheCompleteList()
