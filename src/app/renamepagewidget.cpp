@@ -34,6 +34,7 @@ enum : int {
     TextSelectDestination = 229,
     TipWildCard = 151,
     TipRegExp = 152,
+    TipCharTrans = 162,
     TipRegExpOptions = 188,
     TipRename = 126,
     TipUndo = 127,
@@ -118,9 +119,10 @@ void RenamePageWidget::buildControls()
     auto *methods = new QGroupBox(QStringLiteral("Rename Method:"), this);
     auto *methodLayout = new QHBoxLayout(methods);
     auto *methodGroup = new QButtonGroup(this);
-    const QList<std::pair<QString, int>> methodTexts{{QStringLiteral("&Wild Card"), TipWildCard},
-                                                     {QStringLiteral("Reg &Exp"), TipRegExp},
-                                                     {QStringLiteral("&Translation"), 0}};
+    const QList<std::pair<QString, int>> methodTexts{
+        {QStringLiteral("&Wild Card"), TipWildCard},
+        {QStringLiteral("Reg &Exp"), TipRegExp},
+        {QStringLiteral("&Translation"), TipCharTrans}};
     for (int method = CRenamePage::WildCard; method <= CRenamePage::CharTrans; ++method) {
         auto *button = new QRadioButton(methodTexts[method].first, methods);
         button->setObjectName(CRenamePage::methodName(method));
