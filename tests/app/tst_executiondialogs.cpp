@@ -63,8 +63,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("text");
         QTest::newRow("Enter runs: OK is the default")
             << false << int(Qt::Key_Return) << true << QString("Process All File/Folder");
-        QTest::newRow("Escape cancels") << true << int(Qt::Key_Escape) << false
-                                        << QString("Process Selected File/Folder Only");
+        QTest::newRow("Escape cancels")
+            << true << int(Qt::Key_Escape) << false << QString("Process Selected File/Folder Only");
     }
 
     void confirmationAnswers()
@@ -94,8 +94,8 @@ private Q_SLOTS:
         QTest::newRow("Enter skips when nothing is remembered")
             << -1 << QString() << int(ConflictChoice::Skip);
         QTest::newRow("Escape cancels the run") << -1 << QString("Esc") << -1;
-        QTest::newRow("numbering chosen") << -1 << QString("Auto &Numbering")
-                                          << int(ConflictChoice::AutoNumbering);
+        QTest::newRow("numbering chosen")
+            << -1 << QString("Auto &Numbering") << int(ConflictChoice::AutoNumbering);
     }
 
     void conflictAnswers()
