@@ -219,6 +219,8 @@ void RenamePageWidget::buildControls()
     m_depth->setRange(0, 9999);
     m_depth->setSpecialValueText(QStringLiteral("Unlimited"));
     m_depth->setToolTip(LoadMUIStr(TipDepth));
+    // A search per keystroke would be wasted on "1" of "12".
+    m_depth->setKeyboardTracking(false);
     gathering->addWidget(m_recursive, 0, 0);
     gathering->addWidget(m_depth, 0, 1);
     m_filter = new QComboBox(this);
