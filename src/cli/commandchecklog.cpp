@@ -25,6 +25,7 @@ int runCheckLog(const QStringList &args)
         std::fputs(kCheckLogUsage, stdout);
         return ExitSuccess;
     }
+    startUp();
     QString page = QStringLiteral("Rename");
     QStringList given;
     if (!parsePageOptions(args, {}, page, given, "check-log")) {

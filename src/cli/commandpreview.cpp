@@ -1,7 +1,9 @@
 #include "commands.h"
+#include "displaywidth.h"
 #include "targetoptions.h"
 
 #include "core/filename.h"
+#include "core/stringtable.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,10 @@ const char kPreviewUsage[] =
     "Shows every target with its current and new name; nothing on disk changes.\n"
     "\n";
 
+const char kPreviewExitCodes[] =
+    "Exit codes: 0 listed; 1 nothing to list (\"No Target File\") or a --files path missing;\n"
+    "2 usage error.\n";
+
 /// Writes bytes to stdout through one large buffer.
 class Output
 {
@@ -32,7 +38,8 @@ public:
     void add(const char *text) { add(QByteArray(text)); }
     void flush()
     {
-        if (!m_buffer.isEmpty())
+        // Once the reader has gone (a closed pipe), nothing more is written.
+        if (!m_buffer.isEmpty() && !std::ferror(stdout))
             std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
         m_buffer.clear();
     }
@@ -92,8 +99,7 @@ QByteArray jsonString(const QString &text)
     return out;
 }
 
-/// Display width of a text for the table (one column per UTF-16 unit, tabs and breaks shown
-/// as escapes).
+/// A text for the table: tabs and line breaks shown as escapes.
 QString tableText(const QString &text)
 {
     QString t = text;
@@ -107,12 +113,6 @@ QString tableText(const QString &text)
 
 int runPreview(const QStringList &args)
 {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(kPreviewUsage, stdout);
-        std::fputs(qPrintable(targetOptionsHelp()), stdout);
-        std::fputs("Output:\n  --format KIND           table (default), tsv or json\n", stdout);
-        return ExitSuccess;
-    }
     TargetOptions options;
     QMap<QString, QString> own;
     QString error;
@@ -120,6 +120,15 @@ int runPreview(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n%s", qPrintable(error), kPreviewUsage);
         return ExitUsage;
     }
+    if (options.help) {
+        std::fputs(kPreviewUsage, stdout);
+        std::fputs(qPrintable(targetOptionsHelp()), stdout);
+        std::fputs("Output:\n  --format KIND           table (default), tsv or json\n", stdout);
+        std::fputs(qPrintable(renameLanguageHelp()), stdout);
+        std::fputs(kPreviewExitCodes, stdout);
+        return ExitSuccess;
+    }
+    startUp();
     Format format = Format::Table;
     if (own.contains(QStringLiteral("--format"))) {
         const QString f = own.value(QStringLiteral("--format"));
@@ -137,9 +146,9 @@ int runPreview(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(error));
         return ExitUsage;
     }
-    const int missing = gatherTargets(*page, options);
-    if (missing > 0)
-        std::fprintf(stderr, "vexmoor-cli preview: %d path(s) not found\n", missing);
+    const int missing = gatherTargets(*page, options, "preview");
+    if (page->rowCount() == 0)
+        std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(StringTable::text(166)));
 
     Output out;
     const int rows = page->rowCount();
@@ -184,16 +193,17 @@ int runPreview(const QStringList &args)
         const bool terminal = ::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
         const QString h0 = QStringLiteral("Current Name"), h1 = QStringLiteral("New Name"),
                       h2 = QStringLiteral("In Folder");
-        constexpr qsizetype kMaxWidth = 60; // longer names overflow their column
-        qsizetype w0 = h0.size(), w1 = h1.size();
+        constexpr int kMaxWidth = 60; // longer names overflow their column
+        int w0 = displayWidth(h0), w1 = displayWidth(h1);
         for (int r = 0; r < rows; ++r) {
-            w0 = std::max(w0, std::min(kMaxWidth, tableText(page->item(r)->m_strName).size()));
-            w1 = std::max(w1, std::min(kMaxWidth, tableText(page->newName(r)).size()));
+            w0 = std::max(w0,
+                          std::min(kMaxWidth, displayWidth(tableText(page->item(r)->m_strName))));
+            w1 = std::max(w1, std::min(kMaxWidth, displayWidth(tableText(page->newName(r)))));
         }
-        auto cell = [](const QString &text, qsizetype width) {
+        auto cell = [](const QString &text, int width) {
             QByteArray b = FileName::encode(text);
-            if (text.size() < width)
-                b += QByteArray(width - text.size(), ' ');
+            if (const int w = displayWidth(text); w < width)
+                b += QByteArray(width - w, ' ');
             return b;
         };
         out.add(cell(h0, w0) + "  " + cell(h1, w1) + "  " + FileName::encode(h2) + "\n");
@@ -214,5 +224,5 @@ int runPreview(const QStringList &args)
     }
     out.flush();
     std::fflush(stdout);
-    return missing > 0 ? ExitSomeFailed : ExitSuccess;
+    return missing > 0 || rows == 0 ? ExitSomeFailed : ExitSuccess;
 }
