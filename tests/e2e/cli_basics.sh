@@ -100,4 +100,18 @@ expect_text "rename into a closed pipe exits 0" 0 "${PIPESTATUS[0]}"
 expect_text "rename into a closed pipe renames every file" 5000 \
     "$(ls "$p" | grep -c '^renamed_with_a_rather_long_name_')"
 check "log complete after a closed pipe" 0 "$cli" check-log
+
+# check-log tells "no log" from "ran to its end", and never calls an unreadable log fine.
+h=$tmp/home2
+mkdir -p "$h"
+"$cli" --home "$h" check-log >"$tmp/out"
+expect_text "check-log without a log exits 0" 0 "$?"
+grep -q '^No undo log' "$tmp/out" || bad "check-log without a log: $(cat "$tmp/out")"
+"$cli" --home "$h" rename --files "$d/a.txt" --replace z.txt --yes >/dev/null </dev/null
+"$cli" --home "$h" check-log >"$tmp/out"
+expect_text "check-log after a run exits 0" 0 "$?"
+grep -q 'ran to its end' "$tmp/out" || bad "check-log after a run: $(cat "$tmp/out")"
+"$cli" --home "$h" undo --yes >/dev/null
+mkdir "$h/Rename.log"
+check "check-log with an unreadable log" 1 "$cli" --home "$h" check-log
 exit $fail
