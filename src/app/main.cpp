@@ -7,11 +7,28 @@
 #include <QApplication>
 #include <QCommandLineParser>
 
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+/// Whether Qt can find a window system: without one, constructing QApplication aborts.
+bool hasPlatform()
+{
+    const auto isSet = [](const char *name) {
+        const char *value = std::getenv(name);
+        return value && *value;
+    };
+    return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Vexmoor"));
-    QApplication::setApplicationVersion(vexmoorVersion());
+    QCoreApplication::setApplicationName(QStringLiteral("Vexmoor"));
+    QCoreApplication::setApplicationVersion(vexmoorVersion());
 
     QCommandLineParser parser;
     parser.addHelpOption();
@@ -21,7 +38,20 @@ int main(int argc, char **argv)
                                         QStringLiteral("DIR"));
     parser.addOption(homeOption);
     parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Folder or files."));
-    parser.process(app);
+
+    // Help, version and a wrong option are answered without a window system; so is its absence.
+    std::unique_ptr<QCoreApplication> app;
+    if (hasPlatform())
+        app = std::make_unique<QApplication>(argc, argv);
+    else
+        app = std::make_unique<QCoreApplication>(argc, argv);
+    parser.process(*app);
+    if (!hasPlatform()) {
+        std::fputs("vexmoor: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the "
+                   "window cannot open.\nUse the command line instead: vexmoor-cli --help\n",
+                   stderr);
+        return EXIT_FAILURE;
+    }
     if (parser.isSet(homeOption))
         Folders::setHome(parser.value(homeOption));
     // A settings file that cannot be created is not fatal: every key reads its default.
@@ -29,5 +59,5 @@ int main(int argc, char **argv)
 
     MainWindow window;
     window.show();
-    return app.exec();
+    return QApplication::exec();
 }
