@@ -5,8 +5,10 @@
 #include "core/filename.h"
 #include "core/stringtable.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -21,8 +23,8 @@ const char kPreviewUsage[] =
     "\n";
 
 const char kPreviewExitCodes[] =
-    "Exit codes: 0 listed; 1 nothing to list (\"No Target File\") or a --files path missing;\n"
-    "2 usage error.\n";
+    "Exit codes: 0 listed; 1 nothing to list (\"No Target File\"), a --files path missing, or\n"
+    "the output could not be written; 2 usage error.\n";
 
 /// Writes bytes to stdout through one large buffer.
 class Output
@@ -36,16 +38,28 @@ public:
             flush();
     }
     void add(const char *text) { add(QByteArray(text)); }
+    /// Writes what is buffered; after a failed write (a closed pipe, a full disk) nothing more.
     void flush()
     {
-        // Once the reader has gone (a closed pipe), nothing more is written.
-        if (!m_buffer.isEmpty() && !std::ferror(stdout))
-            std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
+        if (!m_buffer.isEmpty() && m_error == 0 &&
+            std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout) !=
+                size_t(m_buffer.size()))
+            m_error = errno;
         m_buffer.clear();
+    }
+    /// Flushes everything through to stdout; returns the errno of the first failed write, 0
+    /// when none failed.
+    int finish()
+    {
+        flush();
+        if (m_error == 0 && std::fflush(stdout) != 0)
+            m_error = errno;
+        return m_error;
     }
 
 private:
     QByteArray m_buffer;
+    int m_error = 0;
 };
 
 /// A name for tsv: the bytes as stored, with tab, line breaks and backslash escaped so that
@@ -222,7 +236,12 @@ int runPreview(const QStringList &args)
             out.add(line);
         }
     }
-    out.flush();
-    std::fflush(stdout);
+    // A reader that went away needs no message, but the listing did not reach it.
+    if (const int error = out.finish(); error != 0) {
+        if (error != EPIPE)
+            std::fprintf(stderr, "vexmoor-cli preview: cannot write the output: %s\n",
+                         std::strerror(error));
+        return ExitSomeFailed;
+    }
     return missing > 0 || rows == 0 ? ExitSomeFailed : ExitSuccess;
 }

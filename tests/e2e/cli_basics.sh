@@ -100,6 +100,11 @@ expect_text "rename into a closed pipe exits 0" 0 "${PIPESTATUS[0]}"
 expect_text "rename into a closed pipe renames every file" 5000 \
     "$(ls "$p" | grep -c '^renamed_with_a_rather_long_name_')"
 check "log complete after a closed pipe" 0 "$cli" check-log
+if [ -w /dev/full ]; then
+    "$cli" preview "$p" >/dev/full 2>"$tmp/err"
+    expect_text "preview onto a full disk exits 1" 1 "$?"
+    grep -q 'cannot write' "$tmp/err" || bad "preview onto a full disk says so: $(cat "$tmp/err")"
+fi
 
 # check-log tells "no log" from "ran to its end", and never calls an unreadable log fine.
 h=$tmp/home2
