@@ -1,15 +1,27 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Vexmoor need.
-# Only missing packages are installed; runs apt-get through sudo when not root.
+# Installs the Debian 12 packages Vexmoor needs; only missing ones, through sudo when not root.
+#   deps.sh --run   what building and running the programs need
+#   deps.sh         that, and what the tests, sanitizer builds, formatting and benchmarks call
 set -euo pipefail
 
-packages=(
+run_packages=(
     cmake ninja-build g++ ccache pkg-config
-    qt6-base-dev libboost-regex-dev libicu-dev
-    clang clang-format libclang-rt-14-dev
-    e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs attr fuse3 bindfs
+    qt6-base-dev qt6-wayland libboost-regex-dev libicu-dev
+)
+test_packages=(
+    clang clang-format libclang-rt-14-dev git python3
+    e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs mount attr fuse3 bindfs
     hyperfine
 )
+
+case "${1:-}" in
+--run) packages=("${run_packages[@]}") ;;
+"") packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+*)
+    echo "usage: $0 [--run]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,10 +31,18 @@ for p in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
+install="apt-get install -y -qq --no-install-recommends ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
+    if ! command -v sudo >/dev/null; then
+        echo "Missing packages: ${missing[*]}" >&2
+        echo "Not root and no sudo here: run as root, then run this script again:" >&2
+        echo "    apt-get update && $install" >&2
+        exit 1
+    fi
     sudo="sudo"
 fi
 echo "Installing: ${missing[*]}"
 $sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# shellcheck disable=SC2086 # the package names are separate words
+$sudo env DEBIAN_FRONTEND=noninteractive $install

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds Vexmoor and starts it.
+# Installs what is missing for building and running, builds the two programs and starts the
+# window (tests are built by scripts/test.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
+bash scripts/deps.sh --run
+export CCACHE_BASEDIR="$PWD"
 cmake --preset release >/dev/null
-cmake --build --preset release 2>/dev/null || cmake --build build/release
-if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
+cmake --build --preset release
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
     echo "No display found: the window cannot open here."
     echo "Use the command-line front end instead: build/release/bin/vexmoor-cli --help"
     exit 0

@@ -1,10 +1,14 @@
 #include "commands.h"
+#include "displaywidth.h"
 #include "targetoptions.h"
 
 #include "core/filename.h"
+#include "core/stringtable.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 
 namespace {
@@ -18,6 +22,10 @@ const char kPreviewUsage[] =
     "Shows every target with its current and new name; nothing on disk changes.\n"
     "\n";
 
+const char kPreviewExitCodes[] =
+    "Exit codes: 0 listed; 1 nothing to list (\"No Target File\"), a --files path missing, or\n"
+    "the output could not be written; 2 usage error.\n";
+
 /// Writes bytes to stdout through one large buffer.
 class Output
 {
@@ -30,15 +38,28 @@ public:
             flush();
     }
     void add(const char *text) { add(QByteArray(text)); }
+    /// Writes what is buffered; after a failed write (a closed pipe, a full disk) nothing more.
     void flush()
     {
-        if (!m_buffer.isEmpty())
-            std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout);
+        if (!m_buffer.isEmpty() && m_error == 0 &&
+            std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout) !=
+                size_t(m_buffer.size()))
+            m_error = errno;
         m_buffer.clear();
+    }
+    /// Flushes everything through to stdout; returns the errno of the first failed write, 0
+    /// when none failed.
+    int finish()
+    {
+        flush();
+        if (m_error == 0 && std::fflush(stdout) != 0)
+            m_error = errno;
+        return m_error;
     }
 
 private:
     QByteArray m_buffer;
+    int m_error = 0;
 };
 
 /// A name for tsv: the bytes as stored, with tab, line breaks and backslash escaped so that
@@ -92,8 +113,7 @@ QByteArray jsonString(const QString &text)
     return out;
 }
 
-/// Display width of a text for the table (one column per UTF-16 unit, tabs and breaks shown
-/// as escapes).
+/// A text for the table: tabs and line breaks shown as escapes.
 QString tableText(const QString &text)
 {
     QString t = text;
@@ -107,12 +127,6 @@ QString tableText(const QString &text)
 
 int runPreview(const QStringList &args)
 {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(kPreviewUsage, stdout);
-        std::fputs(qPrintable(targetOptionsHelp()), stdout);
-        std::fputs("Output:\n  --format KIND           table (default), tsv or json\n", stdout);
-        return ExitSuccess;
-    }
     TargetOptions options;
     QMap<QString, QString> own;
     QString error;
@@ -120,6 +134,15 @@ int runPreview(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n%s", qPrintable(error), kPreviewUsage);
         return ExitUsage;
     }
+    if (options.help) {
+        std::fputs(kPreviewUsage, stdout);
+        std::fputs(qPrintable(targetOptionsHelp()), stdout);
+        std::fputs("Output:\n  --format KIND           table (default), tsv or json\n", stdout);
+        std::fputs(qPrintable(renameLanguageHelp()), stdout);
+        std::fputs(kPreviewExitCodes, stdout);
+        return ExitSuccess;
+    }
+    startUp();
     Format format = Format::Table;
     if (own.contains(QStringLiteral("--format"))) {
         const QString f = own.value(QStringLiteral("--format"));
@@ -137,9 +160,9 @@ int runPreview(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(error));
         return ExitUsage;
     }
-    const int missing = gatherTargets(*page, options);
-    if (missing > 0)
-        std::fprintf(stderr, "vexmoor-cli preview: %d path(s) not found\n", missing);
+    const int missing = gatherTargets(*page, options, "preview");
+    if (page->rowCount() == 0)
+        std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(StringTable::text(166)));
 
     Output out;
     const int rows = page->rowCount();
@@ -184,16 +207,17 @@ int runPreview(const QStringList &args)
         const bool terminal = ::isatty(STDOUT_FILENO) && !std::getenv("NO_COLOR");
         const QString h0 = QStringLiteral("Current Name"), h1 = QStringLiteral("New Name"),
                       h2 = QStringLiteral("In Folder");
-        constexpr qsizetype kMaxWidth = 60; // longer names overflow their column
-        qsizetype w0 = h0.size(), w1 = h1.size();
+        constexpr int kMaxWidth = 60; // longer names overflow their column
+        int w0 = displayWidth(h0), w1 = displayWidth(h1);
         for (int r = 0; r < rows; ++r) {
-            w0 = std::max(w0, std::min(kMaxWidth, tableText(page->item(r)->m_strName).size()));
-            w1 = std::max(w1, std::min(kMaxWidth, tableText(page->newName(r)).size()));
+            w0 = std::max(w0,
+                          std::min(kMaxWidth, displayWidth(tableText(page->item(r)->m_strName))));
+            w1 = std::max(w1, std::min(kMaxWidth, displayWidth(tableText(page->newName(r)))));
         }
-        auto cell = [](const QString &text, qsizetype width) {
+        auto cell = [](const QString &text, int width) {
             QByteArray b = FileName::encode(text);
-            if (text.size() < width)
-                b += QByteArray(width - text.size(), ' ');
+            if (const int w = displayWidth(text); w < width)
+                b += QByteArray(width - w, ' ');
             return b;
         };
         out.add(cell(h0, w0) + "  " + cell(h1, w1) + "  " + FileName::encode(h2) + "\n");
@@ -212,7 +236,12 @@ int runPreview(const QStringList &args)
             out.add(line);
         }
     }
-    out.flush();
-    std::fflush(stdout);
-    return missing > 0 ? ExitSomeFailed : ExitSuccess;
+    // A reader that went away needs no message, but the listing did not reach it.
+    if (const int error = out.finish(); error != 0) {
+        if (error != EPIPE)
+            std::fprintf(stderr, "vexmoor-cli preview: cannot write the output: %s\n",
+                         std::strerror(error));
+        return ExitSomeFailed;
+    }
+    return missing > 0 || rows == 0 ? ExitSomeFailed : ExitSuccess;
 }

@@ -28,8 +28,10 @@ const char kRenameUsage[] =
 const char kRenameOptionsHelp[] =
     "Execution:\n"
     "  --mode MODE             rename (default), move, copy, trash, shortcut or hardlink\n"
-    "  --dest DIR              destination folder (move, copy, shortcut, hardlink)\n"
-    "  --subfolders            recreate the folder structure below the destination\n"
+    "  --dest DIR              destination folder (move, copy, shortcut, hardlink); a\n"
+    "                          relative DIR is taken from the current folder\n"
+    "  --subfolders            with --dest, --recursive and --targets both: recreate the\n"
+    "                          searched folders below the destination\n"
     "  --on-conflict WHAT      ask, retry, skip, skip-all, overwrite, overwrite-all or number\n"
     "                          (default: ask on a terminal, skip otherwise)\n"
     "  --number-format TEXT    numbered names: each run of ? is the number (default \"(?)\")\n"
@@ -39,6 +41,11 @@ const char kRenameOptionsHelp[] =
     "  --on-error WHAT         ask, skip or abort (default: ask on a terminal, skip otherwise)\n"
     "  --yes                   do not ask for confirmation\n"
     "  --quiet                 print only the summary and problems\n";
+
+const char kRenameExitCodes[] =
+    "Exit codes: 0 every item done or unchanged; 1 nothing to rename (\"No Target File\"), a\n"
+    "--files path missing, an item skipped, failed or not reached, the confirmation declined,\n"
+    "or the run refused; 2 usage error.\n";
 
 const QStringList kModes{QStringLiteral("rename"),   QStringLiteral("move"),
                          QStringLiteral("copy"),     QStringLiteral("trash"),
@@ -79,6 +86,8 @@ public:
     void step(const QString &, int) override {}
     void itemFinished(const ItemOutcome &o) override
     {
+        if (std::ferror(stdout))
+            return; // the reader has gone; the run goes on
         QByteArray line;
         line.reserve(2 * (o.source.size() + o.target.size()) + 32);
         switch (o.status) {
@@ -209,12 +218,6 @@ bool parseNumber(const QString &text, int &value)
 
 int runRename(const QStringList &args)
 {
-    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
-        std::fputs(kRenameUsage, stdout);
-        std::fputs(qPrintable(targetOptionsHelp()), stdout);
-        std::fputs(kRenameOptionsHelp, stdout);
-        return ExitSuccess;
-    }
     const auto usage = [](const QString &message) {
         std::fprintf(stderr, "vexmoor-cli rename: %s\n", message.toLocal8Bit().constData());
         return int(ExitUsage);
@@ -233,6 +236,14 @@ int runRename(const QStringList &args)
     };
     if (!parseTargetOptions(args, ownOptions, options, own, error))
         return usage(error);
+    if (options.help) {
+        std::fputs(kRenameUsage, stdout);
+        std::fputs(qPrintable(targetOptionsHelp()), stdout);
+        std::fputs(kRenameOptionsHelp, stdout);
+        std::fputs(qPrintable(renameLanguageHelp()), stdout);
+        std::fputs(kRenameExitCodes, stdout);
+        return ExitSuccess;
+    }
 
     const QString modeName = own.value(QStringLiteral("--mode"), QStringLiteral("rename"));
     const qsizetype modeIndex = kModes.indexOf(modeName);
@@ -245,6 +256,11 @@ int runRename(const QStringList &args)
         return usage(QStringLiteral("--mode %1 needs --dest DIR").arg(modeName));
     if (!isDestinationMode(mode) && !destination.isEmpty())
         return usage(QStringLiteral("--dest is only for move, copy, shortcut and hardlink"));
+    if (own.contains(QStringLiteral("--subfolders")) &&
+        (!isDestinationMode(mode) || !options.recursive ||
+         options.targets != TargetOptions::Targets::Both))
+        return usage(QStringLiteral("--subfolders needs --dest, --recursive and --targets both"));
+    startUp();
     if (!destination.isEmpty()) {
         char cwd[4096];
         const QString here =
@@ -327,12 +343,10 @@ int runRename(const QStringList &args)
     CRenameBase::Settings settings = page->settings();
     settings.copyFolderStructure = own.contains(QStringLiteral("--subfolders"));
     page->setSettings(settings);
-    const int missing = gatherTargets(*page, options);
-    if (missing > 0)
-        std::fprintf(stderr, "vexmoor-cli rename: %d path(s) not found\n", missing);
+    const int missing = gatherTargets(*page, options, "rename");
     if (page->rowCount() == 0) {
         std::fprintf(stderr, "vexmoor-cli rename: %s\n", qPrintable(StringTable::text(166)));
-        return missing > 0 ? ExitSomeFailed : ExitSuccess;
+        return ExitSomeFailed;
     }
 
     static char buffer[1 << 16];

@@ -9,6 +9,11 @@ enum ExitCode : int {
     ExitUsage = 2,      // bad command line
 };
 
+/// Runs the shared start-up (settings file created when missing, language, trace log). Each
+/// command calls it once it knows it will do more than print its help, so that help leaves
+/// no file behind.
+void startUp();
+
 /// Each command gets the arguments after its name and returns the exit code. Commands print
 /// their results to stdout and their errors to stderr.
 int runSettings(const QStringList &args);

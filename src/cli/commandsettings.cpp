@@ -54,6 +54,7 @@ int runSettings(const QStringList &args)
         std::fputs(kSettingsUsage, stdout);
         return ExitSuccess;
     }
+    startUp();
     CIniFile &ini = mainSettings();
     if (action == u"get") {
         if (rest.size() != 2)

@@ -37,6 +37,7 @@ int runUndo(const QStringList &args)
         std::fputs(kUndoUsage, stdout);
         return ExitSuccess;
     }
+    startUp();
     QString page = QStringLiteral("Rename");
     QStringList given;
     if (!parsePageOptions(args, {QStringLiteral("--yes")}, page, given, "undo")) {

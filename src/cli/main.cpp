@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QTextStream>
 
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -30,12 +31,25 @@ const char kUsage[] =
     "  check-log      report whether the last run was interrupted\n"
     "  settings       get, set or list keys of the main settings file\n"
     "\n"
-    "'vexmoor-cli COMMAND --help' describes a command.\n";
+    "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
+    "describes the search and replace language.\n"
+    "\n"
+    "Exit codes: 0 success; 1 nothing to do, or something not done (see each command);\n"
+    "2 usage error.\n";
 
 } // namespace
 
+void startUp()
+{
+    if (const Result<void> ok = initialiseApplication(); !ok)
+        std::fprintf(stderr, "vexmoor-cli: %s\n", qPrintable(ok.error().message));
+}
+
 int main(int argc, char **argv)
 {
+    // A reader that goes away (| head) ends the output, not the run: a rename half done
+    // because nobody read its report would be worse than an unread report.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vexmoor-cli"));
     QCoreApplication::setApplicationVersion(vexmoorVersion());
@@ -89,7 +103,5 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vexmoor-cli: unknown command '%s'\n%s", qPrintable(name), kUsage);
         return ExitUsage;
     }
-    if (const Result<void> ok = initialiseApplication(); !ok)
-        std::fprintf(stderr, "vexmoor-cli: %s\n", qPrintable(ok.error().message));
     return it->second(args);
 }

@@ -6,6 +6,10 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
 #include <sys/stat.h>
 
 namespace {
@@ -34,23 +38,61 @@ QString targetOptionsHelp()
         "Targets:\n"
         "  FOLDER                  list the objects of FOLDER (folder mode)\n"
         "  --files PATH...         list the given paths as if dropped (file mode)\n"
-        "  --filter TEXT           wildcards separated by ';' (default \"*\")\n"
+        "  --filter TEXT           wildcards separated by ';' or ':' (default \"*\")\n"
         "  --recursive             search subfolders too\n"
-        "  --depth N               deepest subfolder level searched (0 = unlimited)\n"
+        "  --depth N               with --recursive: deepest level searched (0 = unlimited)\n"
         "  --targets KIND          files, folders or both (default files)\n"
         "  --show-system           list system objects and special files too\n"
         "Rule:\n"
         "  --method NAME           wildcard, regexp or translate (default wildcard)\n"
         "  --search TEXT           search text (default \"*\")\n"
-        "  --replace TEXT          replace text (default empty)\n"
-        "  --case-sensitive        match letter case exactly\n"
-        "  --complete-match        the search must match the whole name\n"
+        "  --replace TEXT          replace text (default empty: names stay)\n"
+        "  --case-sensitive        regexp only: match letter case exactly\n"
+        "  --complete-match        regexp only: list names the search matches as a whole\n"
         "  --start N, --step N     numbering of '?' runs (default 0 and 1)\n"
         "  --number-type TYPE      decimal, hex or alpha\n"
-        "  --timestamp WHICH       updated or created: the date of date meta-expressions\n"
+        "  --timestamp WHICH       updated or created: the date of date codes\n"
         "  --group KIND            none, folder, date, type or extension\n"
         "  --sort KEY              name, new, folder, size, type, updated, created, shuffle\n"
-        "  --descending            sort in descending order\n");
+        "  --descending            with --sort KEY: sort in descending order\n"
+        "  --seed N                repeat the same shuffle and '*' digits (0-4294967295)\n");
+}
+
+QString renameLanguageHelp()
+{
+    return QStringLiteral(
+        "Search (the whole name with its extension, without its folder):\n"
+        "  wildcard   the search matches the whole name, letter case ignored: '*' takes any\n"
+        "             characters (as few as possible), a run of '?' exactly as many; each '*'\n"
+        "             and each '?' run is a capture, numbered 1-9 from the left.\n"
+        "             --search '*.jpeg' --replace '\\1.jpg': holiday.JPEG -> holiday.jpg\n"
+        "  regexp     a Perl regular expression found anywhere in the name; every match is\n"
+        "             replaced; groups are \\1-\\9 (or $1), \\0 is the whole match.\n"
+        "             --search '(\\d+)-(\\d+)' --replace '\\2-\\1': a 1-2.txt -> a 2-1.txt\n"
+        "  translate  each character of the search list becomes the one at the same place\n"
+        "             in the replace list; 'a-z' is a range; an empty replace list deletes;\n"
+        "             the extension only ever changes its letter case.\n"
+        "             --search 'A-Z' --replace 'a-z': Photo.JPG -> photo.jpg\n"
+        "Replace text (what you type; characters of the current name and captures are never\n"
+        "expanded):\n"
+        "  \\0 \\1-\\9    the whole name, a capture (wildcard) or group (regexp)\n"
+        "  \\u \\l       the next letter in upper / lower case\n"
+        "  \\U \\L \\E    the following letters in upper / lower case, until \\E\n"
+        "  \\t \\e       the title (before the last '.') and the extension (with its '.')\n"
+        "  \\f \\F       the name of the item's folder and of that folder's parent\n"
+        "  \\: \\;       the size in bytes, plain and with thousands separators\n"
+        "  \\P          the folder path, '/' written as '%' and ':' as ';'\n"
+        "  \\Y \\y \\m \\d the date (--timestamp) in strftime's letters: \\Y year, \\y two\n"
+        "              digits, \\m month, \\d day, \\H \\I hour, \\M minute, \\S second, \\p "
+        "AM/PM,\n"
+        "              \\j day of the year, \\w weekday, \\a \\A \\b \\B day and month names,\n"
+        "              \\c \\x \\X the locale's forms, \\z \\Z the zone; \\#m and so on drop\n"
+        "              leading zeros\n"
+        "  ???         the row's number (--start + --step x row), at least as many digits\n"
+        "  *           a random digit\n"
+        "  --replace 'IMG_\\Y\\m\\d_???\\e' --start 1: dsc.jpg -> IMG_20240305_001.jpg\n"
+        "A rule that gives an empty name keeps the current name.\n"
+        "Filter: 'jpg' means '*.jpg', 'a.b' means '*a.b*', 'jpg;png' both.\n");
 }
 
 bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own,
@@ -58,9 +100,15 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
 {
     QStringList positional;
     bool filesSeen = false;
+    bool depthSeen = false;
     bool onlyPositional = false;
     for (qsizetype i = 0; i < args.size(); ++i) {
         QString arg = args[i];
+        // Only here, where an option is expected: "--replace -h" replaces with "-h".
+        if (!onlyPositional && (arg == u"--help" || arg == u"-h")) {
+            options.help = true;
+            return true;
+        }
         if (onlyPositional || !arg.startsWith(QStringLiteral("--"))) {
             positional << arg;
             continue;
@@ -87,7 +135,8 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--depth"),       QStringLiteral("--targets"),
             QStringLiteral("--start"),       QStringLiteral("--step"),
             QStringLiteral("--number-type"), QStringLiteral("--timestamp"),
-            QStringLiteral("--group"),       QStringLiteral("--sort")};
+            QStringLiteral("--group"),       QStringLiteral("--sort"),
+            QStringLiteral("--seed")};
         const CommandOption *ownOption = nullptr;
         for (const CommandOption &o : own) {
             if (o.name == arg)
@@ -150,6 +199,15 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
                 error = QStringLiteral("--depth needs a number of 0 or more");
                 return false;
             }
+            depthSeen = true;
+        } else if (arg == u"--seed") {
+            bool ok = false;
+            const uint seed = value.toUInt(&ok);
+            if (!ok) {
+                error = QStringLiteral("--seed needs a number from 0 to 4294967295");
+                return false;
+            }
+            options.seed = seed;
         } else if (arg == u"--targets") {
             if (!choose(
                     {QStringLiteral("files"), QStringLiteral("folders"), QStringLiteral("both")},
@@ -184,6 +242,16 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
                 return false;
             options.sortColumn = k == 7 ? CRenameBase::kShuffleColumn : k;
         }
+    }
+    // An option that would change nothing is more likely a mistake than a wish.
+    if (depthSeen && !options.recursive) {
+        error = QStringLiteral("--depth needs --recursive");
+        return false;
+    }
+    if (options.descending && (options.sortColumn == CRenameBase::kUnsorted ||
+                               options.sortColumn == CRenameBase::kShuffleColumn)) {
+        error = QStringLiteral("--descending needs --sort with a key other than shuffle");
+        return false;
     }
     options.fileMode = filesSeen;
     if (filesSeen) {
@@ -225,6 +293,8 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QStrin
     s.numberType = options.numberType;
     s.useUpdatedTime = options.useUpdatedTime;
     page->setSettings(s);
+    if (options.seed)
+        page->setRandomSeed(*options.seed);
     page->setMethod(options.method);
     page->setCaseSensitive(options.caseSensitive);
     page->setViewOnlyCompleteMatch(options.completeMatch);
@@ -239,7 +309,7 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QStrin
     return page;
 }
 
-int gatherTargets(CRenameBase &page, const TargetOptions &options)
+int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *command)
 {
     page.SetGroupMode(options.groupCommand);
     if (options.sortColumn != CRenameBase::kShuffleColumn)
@@ -251,8 +321,13 @@ int gatherTargets(CRenameBase &page, const TargetOptions &options)
             struct stat st
             {
             };
-            if (::lstat(FileName::encode(path).constData(), &st) != 0)
+            const QByteArray bytes = FileName::encode(path);
+            if (::lstat(bytes.constData(), &st) != 0) {
+                const int error = errno;
+                std::fprintf(stderr, "vexmoor-cli %s: %s: %s\n", command, bytes.constData(),
+                             std::strerror(error));
                 ++missing;
+            }
         }
         page.addDroppedPaths(options.paths);
     } else {

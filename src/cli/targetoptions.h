@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 /// The target and rule options shared by `preview` and `rename`: what to list (a folder, or
 /// paths as if dropped) and how new names are made.
@@ -14,6 +15,7 @@ struct TargetOptions
 {
     enum class Targets { Files, Folders, Both };
 
+    bool help = false;     ///< --help or -h where an option is expected: nothing else is parsed
     bool fileMode = false; ///< --files: paths as if dropped
     QString folder;        ///< folder mode: the folder (absolute, no trailing "/")
     QStringList paths;     ///< file mode: absolute paths
@@ -35,6 +37,7 @@ struct TargetOptions
     int groupCommand = CRenameBase::GroupNone;
     int sortColumn = CRenameBase::kUnsorted; ///< a column, kShuffleColumn, or kUnsorted
     bool descending = false;
+    std::optional<quint32> seed; ///< seeds shuffle keys and "*" digits
 };
 
 /// An option a command takes besides the target options.
@@ -45,17 +48,22 @@ struct CommandOption
 };
 
 /// Parses args into options. Options of the command itself (own) go to ownValues (value, or
-/// "" for a switch). Returns false with a message in error on a usage error.
+/// "" for a switch). Returns false with a message in error on a usage error. A help switch
+/// where an option is expected sets options.help and ends the parsing successfully.
 bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own,
                         TargetOptions &options, QMap<QString, QString> &ownValues, QString &error);
 
 /// The help text of the target options (for a command's --help).
 QString targetOptionsHelp();
 
+/// The help text of the replace language and the filter (for a command's --help).
+QString renameLanguageHelp();
+
 /// Creates the rule page for the options (synchronous, settings applied, rule set). Returns
 /// nullptr with a message in error when the rule is invalid (a bad regular expression).
 std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QString &error);
 
 /// Lists the targets on page (folder search or dropped paths) and computes every new name in
-/// display order. Returns the number of given paths that could not be listed (file mode).
-int gatherTargets(CRenameBase &page, const TargetOptions &options);
+/// display order. Each given path that does not exist (file mode) is named on stderr after
+/// "vexmoor-cli COMMAND: "; returns their number.
+int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *command);

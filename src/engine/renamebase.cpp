@@ -489,10 +489,21 @@ void CRenameBase::sortItems(int column, bool ascending)
 void CRenameBase::shuffle()
 {
     stopPreview();
-    auto *rng = QRandomGenerator::global();
     for (auto &p : mutableItems(m_mode))
-        p->m_nShuffleKey = int(rng->bounded(0x7fffffff));
+        p->m_nShuffleKey = int(randomBelow(0x7fffffff));
     sortItems(kShuffleColumn, true);
+}
+
+void CRenameBase::setRandomSeed(quint32 seed)
+{
+    const std::lock_guard<std::mutex> lock(m_randomMutex);
+    m_random.emplace(seed);
+}
+
+quint32 CRenameBase::randomBelow(quint32 bound) const
+{
+    const std::lock_guard<std::mutex> lock(m_randomMutex);
+    return m_random ? m_random->bounded(bound) : QRandomGenerator::global()->bounded(bound);
 }
 
 void CRenameBase::numberRows(TargetMode list, int first)

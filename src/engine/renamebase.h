@@ -5,11 +5,14 @@
 
 #include <QList>
 #include <QObject>
+#include <QRandomGenerator>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class CIniFile;
@@ -246,6 +249,12 @@ public:
     bool sortAscending() const { return m_bSortAscending; }
     /// Gives every row a random shuffle key and sorts by it.
     void shuffle();
+    /// Seeds the source of shuffle keys and of "*" digits: the same seed over the same list and
+    /// rule gives the same order and names again, so a run can repeat what its preview showed.
+    void setRandomSeed(quint32 seed);
+    /// A random number below bound (> 0) from the page's source; unseeded, from the system's
+    /// generator. Any thread.
+    quint32 randomBelow(quint32 bound) const;
     /// Assigns m_nNumber to every row of the current list (group rule).
     void assignNumbers();
     /// Clears every cached new name of the current list.
@@ -379,6 +388,8 @@ private:
     quint64 m_generation = 0;
     QString m_strPassExpression; ///< the expression when the last pass started
     bool m_wasBusy = false;
+    mutable std::mutex m_randomMutex;
+    mutable std::optional<QRandomGenerator> m_random; ///< seeded source; guarded by m_randomMutex
 };
 
 Q_DECLARE_METATYPE(CRenameBase::TargetMode)

@@ -1,8 +1,6 @@
 // The new-name pipeline of CRenameBase: rule, date and item meta-expressions, numbering.
 #include "renamebase.h"
 
-#include <QRandomGenerator>
-
 #include <cstdlib>
 #include <ctime>
 
@@ -295,10 +293,9 @@ QString CRenameBase::ApplyNumbering(const CRenameItem *, const QString &text, in
         }
     }
     if (!m_settings.useScript && t.contains(u'*')) {
-        auto *rng = QRandomGenerator::global();
         for (qsizetype i = 0; i < t.size(); ++i) {
             if (t[i] == u'*')
-                t[i] = QChar(u'0' + int(rng->bounded(10)));
+                t[i] = QChar(u'0' + int(randomBelow(10)));
         }
     }
     return t;

@@ -80,6 +80,7 @@ private Q_SLOTS:
     void unmatchedNameKeepsWildcardCharacters();
     void groupNumberingRestarts();
     void sortBySizeFoldersFirst();
+    void seededShuffleAndDigitsRepeat();
     void typedNameSurvivesUntilRecompute();
     void deleteRowReparentsChildren();
     void columnLayout();
@@ -347,6 +348,29 @@ void tst_RenameBase::sortBySizeFoldersFirst()
     QCOMPARE(page.rowCount(), 4);
     for (int i = 1; i < page.rowCount(); ++i)
         QVERIFY(page.item(i - 1)->m_nShuffleKey <= page.item(i)->m_nShuffleKey);
+}
+
+void tst_RenameBase::seededShuffleAndDigitsRepeat()
+{
+    // A preview and the run after it are two pages: with one seed they must agree.
+    auto run = [](quint32 seed) {
+        TestPage page;
+        page.setSynchronous(true);
+        page.setTargetMode(CRenameBase::TargetMode::File);
+        page.setRandomSeed(seed);
+        page.rule = QStringLiteral("r******");
+        for (int i = 0; i < 20; ++i)
+            page.add(QStringLiteral("f%1").arg(i));
+        page.shuffle();
+        QStringList out;
+        for (int i = 0; i < page.rowCount(); ++i)
+            out << page.item(i)->m_strName + u'>' + page.newName(i);
+        return out;
+    };
+    const QStringList first = run(42);
+    QCOMPARE(run(42), first);
+    QVERIFY(run(43) != first);
+    QVERIFY(!first.join(QString()).contains(u'*'));
 }
 
 void tst_RenameBase::typedNameSurvivesUntilRecompute()
