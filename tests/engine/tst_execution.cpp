@@ -198,6 +198,7 @@ private Q_SLOTS:
     void overwriteNeverDestroys();
     void twinOverwriteSurvivesACrash();
     void runWithoutChangeKeepsThePreviousLog();
+    void logThatCannotBeMadeChangesNothing();
     void vanishedFolderIsNotMadeAgain_data();
     void vanishedFolderIsNotMadeAgain();
 };
@@ -780,6 +781,21 @@ void tst_Execution::runWithoutChangeKeepsThePreviousLog()
     const UndoRun::Report report = UndoRun(fs).run(options.logPath);
     QCOMPARE(report.restored, 1);
     QCOMPARE(tree(dir.path()), (QStringList{"a:a", "c:c"}));
+}
+
+void tst_Execution::logThatCannotBeMadeChangesNothing()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "b"});
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("missing/Rename.log"));
+    QList<ExecutionEntry> list = makeEntries(dir.path(), {"a>a", "b>c", "a>d"});
+    const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+    QVERIFY(!summary);
+    QVERIFY2(summary.error().message.contains(QStringLiteral("undo log")),
+             qPrintable(summary.error().message));
+    QCOMPARE(tree(dir.path()), (QStringList{"a:a", "b:b"}));
 }
 
 void tst_Execution::vanishedFolderIsNotMadeAgain_data()
