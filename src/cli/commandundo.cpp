@@ -18,7 +18,8 @@ const char kUndoUsage[] =
     "Usage: vexmoor-cli undo [--page SECTION] [--yes]\n"
     "\n"
     "Undoes the last rename or move run of a page (default: Rename, which 'vexmoor-cli\n"
-    "rename' writes too), most recent operation first, and deletes its undo log.\n"
+    "rename' writes too), most recent operation first, and deletes its undo log. Records that\n"
+    "could not be restored are named and stay in the log for another undo.\n"
     "\n"
     "  --page SECTION   the page whose log is undone (Rename, TagRename, ...)\n"
     "  --yes            do not ask for confirmation\n";
@@ -63,7 +64,10 @@ int runUndo(const QStringList &args)
     const UndoRun::Report report = UndoRun(fs).run(path);
     for (const QString &failure : report.failures)
         printBytes(stdout, QStringLiteral("not restored: ") + failure + u'\n');
-    printBytes(stdout, StringTable::text(111) + u'\n');
+    for (const QString &folder : report.keptFolders)
+        printBytes(stdout,
+                   QStringLiteral("not removed: ") + folder + QStringLiteral(" (not empty)\n"));
+    printBytes(stdout, report.text() + u'\n');
     std::printf("%d restored, %d folders removed, %d not restored, %d no longer there\n",
                 report.restored, report.foldersRemoved, int(report.failures.size()), report.absent);
     return report.failures.isEmpty() ? ExitSuccess : ExitSomeFailed;

@@ -142,6 +142,8 @@ Result<void> Execution::recordedAhead(const QString &source, const QString &targ
 {
     if (!isLoggedMode(m_options.mode))
         return operation();
+    if (!openLog())
+        return Error{EIO, m_logProblem};
     const qint64 mark = m_log.size();
     if (!record(source, target))
         return Error{EIO, m_logProblem};
@@ -151,6 +153,50 @@ Result<void> Execution::recordedAhead(const QString &source, const QString &targ
         m_aborted = true;
     }
     return r;
+}
+
+// Made on the first change rather than at the start, so that a run that changes nothing
+// leaves the older log (and its undo) alone.
+bool Execution::openLog()
+{
+    if (m_log.isOpen())
+        return true;
+    if (m_logError)
+        return false;
+    Result<void> made = m_log.create(m_options.logPath);
+    if (made) {
+        made = m_options.writeLogHeader ? m_options.writeLogHeader(&m_log)
+                                        : m_log.writeHeader(QString());
+        if (!made)
+            (void)m_log.discard(); // the older log is worth more than a headless one
+    }
+    if (!made) {
+        m_logError = made.error();
+        m_logProblem = made.error().message;
+        m_aborted = true;
+        return false;
+    }
+    m_logStart = m_log.size();
+    return true;
+}
+
+void Execution::finishLog()
+{
+    if (!m_log.isOpen()) {
+        // The histories move up even when nothing was logged.
+        if (m_options.writeLogHeader && !m_logError)
+            (void)m_options.writeLogHeader(nullptr);
+        return;
+    }
+    if (m_log.size() == m_logStart) {
+        // Every attempt failed and took its record back: the older log is still the one to undo.
+        (void)m_log.discard();
+        return;
+    }
+    // An aborted run is complete as far as it went; a run whose log failed is not.
+    if (m_logProblem.isEmpty() && (!m_errorOccurred || m_aborted))
+        (void)m_log.appendCompletion();
+    (void)m_log.close();
 }
 
 Result<void> Execution::operate(const QString &source, const QString &target)
@@ -177,6 +223,8 @@ Result<void> Execution::makeFolders(const QString &path)
         const Result<QStringList> made = m_fs.makeFolders(path);
         return made ? Result<void>() : Result<void>(made.error());
     }
+    if (!openLog())
+        return Error{EIO, m_logProblem};
     // The folders about to be created are recorded ahead too (see recordedAhead); a record of
     // a folder that was never made only fails to remove it.
     QStringList missing;
@@ -197,8 +245,10 @@ Result<void> Execution::makeFolders(const QString &path)
     if (!write(missing))
         return Error{EIO, m_logProblem};
     const Result<QStringList> made = m_fs.makeFolders(path);
-    if (!made)
+    if (!made) {
+        (void)m_log.forget(mark); // nothing was made (makeFolders removes what it made)
         return made.error();
+    }
     if (*made != missing && m_log.forget(mark))
         write(*made);
     return {};
@@ -210,19 +260,69 @@ Result<void> Execution::operateMakingFolder(const QString &source, const QString
     if (r)
         return r;
     const QString folder = folderOf(target);
-    if (m_fs.exists(folder))
+    // Only folders that the new name brings in are made: while the object exists its own
+    // folder does too, so a folder deleted since the preview is never made again.
+    if (m_fs.exists(folder) || !m_fs.exists(source))
         return r;
     if (const Result<void> made = makeFolders(folder); !made)
         return r;
     return operate(source, target);
 }
 
-Result<void> Execution::overwrite(const QString &source, const QString &target)
+Execution::Identity Execution::identityOf(const QString &source, const QString &target)
+{
+    const Result<Platform::FileStatus> object = m_fs.status(source);
+    const Result<Platform::FileStatus> existing = m_fs.status(target);
+    if (!object || !existing)
+        return Identity::Distinct;
+    if (object->device != existing->device || object->inode != existing->inode) {
+        // A file system that ignores case may give "a" and "A" two inodes for one entry.
+        return source.compare(target, Qt::CaseInsensitive) == 0 && m_fs.sameObject(source, target)
+                   ? Identity::SameEntry
+                   : Identity::Distinct;
+    }
+    // One inode under two paths is one entry seen through a symbolic link or a bind mount, or
+    // two hard links of one file; a file with a single link is the object itself either way.
+    if (!object->isFolder && object->links >= 2 && !m_fs.sameObject(source, target))
+        return Identity::HardLinks;
+    return Identity::SameEntry;
+}
+
+void Execution::noteProduced(const QString &target)
+{
+    m_producedPaths.insert(target);
+    if (const Result<Platform::FileStatus> made = m_fs.status(target))
+        m_producedObjects.insert({made->device, made->inode});
+}
+
+bool Execution::producedByThisRun(const QString &target)
+{
+    if (m_producedPaths.contains(target))
+        return true;
+    const Result<Platform::FileStatus> existing = m_fs.status(target);
+    return existing && m_producedObjects.contains({existing->device, existing->inode});
+}
+
+Result<void> Execution::overwriteExisting(const QString &source, const QString &target)
 {
     const Result<Platform::FileStatus> existing = m_fs.status(target);
     if (existing && existing->isFolder)
         return Error{EISDIR,
                      QStringLiteral("%1 is a folder and cannot be overwritten").arg(target)};
+    const bool logged = isLoggedMode(m_options.mode);
+    switch (identityOf(source, target)) {
+    case Identity::Distinct:
+        break;
+    case Identity::HardLinks:
+        // Renaming a over its twin b leaves b; removing the name a is what that takes.
+        if (logged)
+            return recordedAhead(source, target, [&] { return dropTwinName(source, target); });
+        [[fallthrough]];
+    case Identity::SameEntry:
+        return Error{
+            EINVAL,
+            QStringLiteral("%1 and %2 are the same file; nothing was removed").arg(source, target)};
+    }
     switch (m_options.mode) {
     case OperationMode::Rename:
     case OperationMode::Move:
@@ -238,6 +338,14 @@ Result<void> Execution::overwrite(const QString &source, const QString &target)
     return operate(source, target);
 }
 
+Result<void> Execution::dropTwinName(const QString &source, const QString &target)
+{
+    // Checked again at the last moment: the name goes only while its file stays under target.
+    if (identityOf(source, target) != Identity::HardLinks)
+        return Error{EAGAIN, QStringLiteral("%1 changed meanwhile").arg(target)};
+    return m_fs.removeFile(source);
+}
+
 bool Execution::record(const QString &source, const QString &target)
 {
     if (!isLoggedMode(m_options.mode))
@@ -250,199 +358,243 @@ bool Execution::record(const QString &source, const QString &target)
     return false;
 }
 
-Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, int done, int total)
+QString Execution::targetFor(const Plan &plan, const QString &name) const
+{
+    return resolveTarget(plan.targetBase, plan.relative + name);
+}
+
+Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int index) const
 {
     const OperationMode mode = m_options.mode;
-    const bool logged = isLoggedMode(mode);
-    const QString folder = currentFolder(entries, index);
-    ExecutionEntry &e = entries[index];
-    const QString source = joinPath(folder, e.name);
-
+    const ExecutionEntry &e = entries.at(index);
+    Plan plan;
+    plan.folder = currentFolder(entries, index);
+    plan.source = joinPath(plan.folder, e.name);
     // Mode Rename keeps each object in its folder; the others target the destination base,
     // below it the relative path rebuilt from the ancestors' new names with create-subfolders.
-    const QString destBase = isDestinationMode(mode) ? m_options.destination : e.baseFolder;
-    const QString targetBase = mode == OperationMode::Rename ? folder : destBase;
-    const QString relative =
-        mode == OperationMode::Rename ? QString() : targetRelativePath(entries, index);
-    const auto targetFor = [&](const QString &name) {
-        return resolveTarget(targetBase, relative + name);
-    };
-
-    QString newName = e.newName;
-    const QString leaf = lastSegment(newName);
-    const bool badName =
+    plan.destBase = isDestinationMode(mode) ? m_options.destination : e.baseFolder;
+    plan.targetBase = mode == OperationMode::Rename ? plan.folder : plan.destBase;
+    plan.relative = mode == OperationMode::Rename ? QString() : targetRelativePath(entries, index);
+    plan.newName = e.newName;
+    const QString leaf = lastSegment(plan.newName);
+    plan.badName =
         mode != OperationMode::Trash && (leaf.isEmpty() || leaf == u"." || leaf == u"..");
-    QString target = badName ? QString() : targetFor(newName);
-    e.outcome = ItemOutcome{};
-    e.outcome.source = source;
-    e.outcome.target = target;
+    plan.target = plan.badName ? QString() : targetFor(plan, plan.newName);
+    if (plan.badName || mode == OperationMode::Trash)
+        return plan;
+    plan.createFolder = e.folder && (m_options.createSubfolders || isCopyLikeMode(mode));
+    // A copy or link onto the object itself is no "unchanged name": it cannot be carried out.
+    plan.unchanged = !plan.createFolder && isLoggedMode(mode) && plan.target == plan.source;
+    plan.caseOnly =
+        plan.target != plan.source && plan.target.compare(plan.source, Qt::CaseInsensitive) == 0;
+    return plan;
+}
 
-    bool createFolder = false;
-    if (e.folder && mode != OperationMode::Trash) {
-        if (m_options.createSubfolders || isCopyLikeMode(mode)) {
-            createFolder = true;
-        } else if (target == source) {
+Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, int done, int total)
+{
+    Plan plan = planItem(entries, index);
+    ExecutionEntry &e = entries[index];
+    e.outcome = ItemOutcome{};
+    e.outcome.source = plan.source;
+    e.outcome.target = plan.target;
+    const bool operation = !plan.badName && !plan.unchanged && !plan.createFolder &&
+                           m_options.mode != OperationMode::Trash;
+    for (;;) {
+        if (m_progress)
+            m_progress->step(plan.source, total > 0 ? done * 100 / total : 100);
+        Result<void> r = carryOut(plan);
+        if (!r && operation) {
+            if (const std::optional<Step> settled = settleFailure(e, plan, r))
+                return *settled;
+        }
+        if (r && plan.unchanged) {
             e.outcome.status = ItemStatus::Unchanged;
             return Step::Unchanged;
         }
-    }
-    const bool caseOnly =
-        !badName && target != source && target.compare(source, Qt::CaseInsensitive) == 0;
-
-    ItemQuestion question;
-    question.folder = mode == OperationMode::Rename ? folder
-                      : relative.isEmpty()          ? destBase
-                                                    : resolveTarget(destBase, relative + u'.');
-    question.sourceName = e.name;
-
-    for (;;) {
-        if (m_progress)
-            m_progress->step(source, total > 0 ? done * 100 / total : 100);
-
-        Result<void> r;
-        bool analyse = false;
-        if (badName) {
-            r = Error{EINVAL, QStringLiteral("\"%1\" is not a valid new name").arg(newName)};
-        } else if (createFolder) {
-            r = makeFolders(target);
-        } else if (mode == OperationMode::Trash) {
-            r = m_fs.moveToTrash(source);
-        } else if (target == source) {
-            // An unchanged name: nothing to move, but the record keeps the run's account whole.
-            r = m_fs.exists(source)
-                    ? Result<void>()
-                    : Result<void>(Error{ENOENT, QStringLiteral("%1 does not exist").arg(source)});
-        } else {
-            r = operateMakingFolder(source, target);
-            analyse = true;
-        }
-
-        bool retriedUnasked = false;
-        while (!r && analyse && !m_aborted) {
-            if (!m_fs.exists(source)) {
-                r = Error{
-                    r.error().code,
-                    QStringLiteral("%1 no longer exists (%2)").arg(source, r.error().message)};
-                break;
-            }
-            if (!m_fs.exists(target))
-                break;
-            // On a file system that keeps case, "A.txt" may be another file: a conflict.
-            if (caseOnly && m_fs.sameObject(source, target)) {
-                r = logged ? recordedAhead(source, target,
-                                           [&] { return m_fs.renameCaseOnly(source, target); })
-                           : operate(source, target);
-                break;
-            }
-
-            // A name conflict.
-            std::optional<ConflictChoice> choice;
-            if (m_conflicts.askAgainOff() && m_conflicts.remembered()) {
-                choice = m_conflicts.remembered();
-            } else if (!m_conflictQuestion) {
-                choice = ConflictChoice::Skip;
-            } else {
-                question.destinationName = newName;
-                question.reason = r.error().message;
-                const ConflictQuestion::Answer answer = m_conflictQuestion->askConflict(
-                    question, m_conflicts.remembered(), m_conflicts.numbering());
-                choice = answer.choice;
-                if (choice) {
-                    m_conflicts.choose(*choice, answer.numbering);
-                    if (*choice == ConflictChoice::AutoNumbering)
-                        m_conflictQuestion->saveNumbering(answer.numbering);
-                }
-            }
-            if (!choice) {
-                m_aborted = true;
-                e.outcome.reason = QStringLiteral("cancelled");
-                return Step::NotReached;
-            }
-            switch (*choice) {
-            case ConflictChoice::Skip:
-            case ConflictChoice::SkipAll:
-                e.outcome.status = ItemStatus::Skipped;
-                e.outcome.reason = QStringLiteral("%1 exists").arg(target);
-                return Step::Skipped;
-            case ConflictChoice::Overwrite:
-            case ConflictChoice::OverwriteAll:
-                r = overwrite(source, target);
-                e.outcome.overwrote = bool(r);
-                analyse = false;
-                break;
-            case ConflictChoice::Retry:
-                // Without a question a persistent conflict would be retried for ever.
-                if (m_conflicts.askAgainOff() && retriedUnasked) {
-                    analyse = false;
-                    break;
-                }
-                retriedUnasked = m_conflicts.askAgainOff();
-                r = operateMakingFolder(source, target);
-                break;
-            case ConflictChoice::AutoNumbering: {
-                QString chosen;
-                const QString numbered = m_conflicts.numberedTarget(
-                    target, newName, targetFor, [this](const QString &p) { return m_fs.exists(p); },
-                    &chosen);
-                analyse = false;
-                if (numbered.isEmpty()) {
-                    r = Error{EEXIST, QStringLiteral("No free numbered name for %1").arg(target)};
-                    break;
-                }
-                target = numbered;
-                newName = chosen;
-                e.outcome.target = target;
-                e.outcome.numbered = true;
-                r = operateMakingFolder(source, target);
-                break;
-            }
-            }
-        }
-
-        if (r) {
-            e.destFolder = destBase;
-            e.outcome.status = ItemStatus::Done;
-            e.outcome.target = target;
-            e.outcome.madeFolder = createFolder;
-            e.chosenName = newName;
-            if (logged) {
-                e.doneName = newName;
-                if (!createFolder) {
-                    e.currentPath = target;
-                    // Operations were recorded ahead; an unchanged name has nothing to run.
-                    if (target == source)
-                        record(source, target);
-                }
-            }
-            return Step::Done;
-        }
+        if (r)
+            return finishDone(e, plan);
         if (m_aborted) {
             e.outcome.reason = r.error().message;
             return Step::Failed;
         }
-
-        // A rename error: the user decides.
-        m_errorOccurred = true;
-        e.outcome.reason = r.error().message;
-        if (m_skipAllErrors || !m_errorQuestion)
+        if (!askAboutError(e, plan, r))
             return Step::Failed;
-        question.folder = folder;
-        question.destinationName = newName;
-        question.reason = r.error().message;
-        switch (m_errorQuestion->askError(question)) {
-        case ErrorChoice::Retry:
-            continue;
-        case ErrorChoice::Skip:
-            return Step::Failed;
-        case ErrorChoice::SkipAll:
-            m_skipAllErrors = true;
-            return Step::Failed;
-        case ErrorChoice::Cancel:
-            m_aborted = true;
-            return Step::Failed;
-        }
-        return Step::Failed;
     }
+}
+
+// The item's first attempt, as its mode and kind ask.
+Result<void> Execution::carryOut(const Plan &plan)
+{
+    if (plan.badName)
+        return Error{EINVAL, QStringLiteral("\"%1\" is not a valid new name").arg(plan.newName)};
+    if (m_options.mode == OperationMode::Trash)
+        return m_fs.moveToTrash(plan.source);
+    if (plan.unchanged || plan.createFolder) {
+        if (!m_fs.exists(plan.source))
+            return Error{ENOENT, QStringLiteral("%1 no longer exists").arg(plan.source)};
+        return plan.unchanged ? Result<void>() : makeFolders(plan.target);
+    }
+    return operateMakingFolder(plan.source, plan.target);
+}
+
+// Why the operation failed: a vanished object or a missing target is an error; a case-only
+// rename goes on through a temporary name; an existing target is a name conflict. Returns the
+// step when the item is settled without a result (skipped, or the run cancelled).
+std::optional<Execution::Step> Execution::settleFailure(ExecutionEntry &e, Plan &plan,
+                                                        Result<void> &r)
+{
+    const bool logged = isLoggedMode(m_options.mode);
+    bool retriedUnasked = false;
+    while (!r && !m_aborted) {
+        if (!m_fs.exists(plan.source)) {
+            r = Error{
+                r.error().code,
+                QStringLiteral("%1 no longer exists (%2)").arg(plan.source, r.error().message)};
+            return std::nullopt;
+        }
+        if (!m_fs.exists(plan.target))
+            return std::nullopt;
+        // On a file system that keeps case, "A.txt" may be another file: a conflict.
+        if (logged && plan.caseOnly && m_fs.sameObject(plan.source, plan.target)) {
+            r = recordedAhead(plan.source, plan.target,
+                              [&] { return m_fs.renameCaseOnly(plan.source, plan.target); });
+            return std::nullopt;
+        }
+        if (identityOf(plan.source, plan.target) == Identity::SameEntry) {
+            r = Error{EINVAL, QStringLiteral("%1 is %2 itself").arg(plan.target, plan.source)};
+            return std::nullopt;
+        }
+
+        const std::optional<ConflictChoice> choice = chooseTreatment(plan, r.error().message);
+        if (!choice) {
+            m_aborted = true;
+            e.outcome.reason = QStringLiteral("cancelled");
+            return Step::NotReached;
+        }
+        if (*choice == ConflictChoice::Retry) {
+            // Without a question a persistent conflict would be retried for ever.
+            if (m_conflicts.askAgainOff() && retriedUnasked)
+                return std::nullopt;
+            retriedUnasked = m_conflicts.askAgainOff();
+            r = operateMakingFolder(plan.source, plan.target);
+            continue;
+        }
+        return settleConflict(e, plan, *choice, r);
+    }
+    return std::nullopt;
+}
+
+// The remembered treatment, or the user's answer; none: the user cancelled the run.
+std::optional<ConflictChoice> Execution::chooseTreatment(const Plan &plan, const QString &reason)
+{
+    if (m_conflicts.askAgainOff() && m_conflicts.remembered())
+        return m_conflicts.remembered();
+    if (!m_conflictQuestion)
+        return ConflictChoice::Skip;
+    ItemQuestion question;
+    question.folder = plan.relative.isEmpty() ? plan.targetBase
+                                              : resolveTarget(plan.destBase, plan.relative + u'.');
+    question.sourceName = lastSegment(plan.source);
+    question.destinationName = plan.newName;
+    question.reason = reason;
+    const ConflictQuestion::Answer answer = m_conflictQuestion->askConflict(
+        question, m_conflicts.remembered(), m_conflicts.numbering());
+    if (answer.choice) {
+        m_conflicts.choose(*answer.choice, answer.numbering);
+        if (*answer.choice == ConflictChoice::AutoNumbering)
+            m_conflictQuestion->saveNumbering(answer.numbering);
+    }
+    return answer.choice;
+}
+
+std::optional<Execution::Step> Execution::settleConflict(ExecutionEntry &e, Plan &plan,
+                                                         ConflictChoice choice, Result<void> &r)
+{
+    switch (choice) {
+    case ConflictChoice::Skip:
+    case ConflictChoice::SkipAll:
+        e.outcome.status = ItemStatus::Skipped;
+        e.outcome.reason = QStringLiteral("%1 exists").arg(plan.target);
+        return Step::Skipped;
+    case ConflictChoice::Overwrite:
+    case ConflictChoice::OverwriteAll:
+        // Overwriting means objects that were there before the run: rows sharing a new name
+        // must not replace one another.
+        if (producedByThisRun(plan.target)) {
+            e.outcome.status = ItemStatus::Skipped;
+            e.outcome.reason =
+                QStringLiteral("%1 exists (made by this run, so not overwritten)").arg(plan.target);
+            return Step::Skipped;
+        }
+        r = overwriteExisting(plan.source, plan.target);
+        e.outcome.overwrote = bool(r);
+        return std::nullopt;
+    case ConflictChoice::AutoNumbering:
+        r = numberTarget(e, plan);
+        return std::nullopt;
+    case ConflictChoice::Retry:
+        break;
+    }
+    return std::nullopt;
+}
+
+Result<void> Execution::numberTarget(ExecutionEntry &e, Plan &plan)
+{
+    QString chosen;
+    const QString numbered = m_conflicts.numberedTarget(
+        plan.target, plan.newName, [&](const QString &name) { return targetFor(plan, name); },
+        [this](const QString &p) { return m_fs.exists(p); }, &chosen);
+    if (numbered.isEmpty())
+        return Error{EEXIST, QStringLiteral("No free numbered name for %1").arg(plan.target)};
+    plan.target = numbered;
+    plan.newName = chosen;
+    e.outcome.target = plan.target;
+    e.outcome.numbered = true;
+    return operateMakingFolder(plan.source, plan.target);
+}
+
+Execution::Step Execution::finishDone(ExecutionEntry &e, const Plan &plan)
+{
+    e.destFolder = plan.destBase;
+    e.outcome.status = ItemStatus::Done;
+    e.outcome.target = plan.target;
+    e.outcome.madeFolder = plan.createFolder;
+    e.chosenName = plan.newName;
+    if (isLoggedMode(m_options.mode)) {
+        e.doneName = plan.newName;
+        if (!plan.createFolder)
+            e.currentPath = plan.target;
+    }
+    if (m_options.mode != OperationMode::Trash)
+        noteProduced(plan.target);
+    return Step::Done;
+}
+
+// A rename error: the user decides. Returns whether to try the item again.
+bool Execution::askAboutError(ExecutionEntry &e, const Plan &plan, const Result<void> &r)
+{
+    m_errorOccurred = true;
+    e.outcome.reason = r.error().message;
+    if (m_skipAllErrors || !m_errorQuestion)
+        return false;
+    ItemQuestion question;
+    question.folder = plan.folder;
+    question.sourceName = lastSegment(plan.source);
+    question.destinationName = plan.newName;
+    question.reason = r.error().message;
+    switch (m_errorQuestion->askError(question)) {
+    case ErrorChoice::Retry:
+        return true;
+    case ErrorChoice::Skip:
+        return false;
+    case ErrorChoice::SkipAll:
+        m_skipAllErrors = true;
+        return false;
+    case ErrorChoice::Cancel:
+        m_aborted = true;
+        return false;
+    }
+    return false;
 }
 
 Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
@@ -467,18 +619,12 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
     summary.confirmed = true;
 
     const bool logged = isLoggedMode(m_options.mode);
-    if (logged) {
-        if (const Result<void> created = m_log.create(m_options.logPath); !created)
-            return created.error();
-        if (m_options.writeLogHeader) {
-            if (const Result<void> header = m_options.writeLogHeader(&m_log); !header)
-                return header.error();
-        } else if (const Result<void> header = m_log.writeHeader(QString()); !header) {
-            return header.error();
-        }
-    } else if (m_options.writeLogHeader) {
-        m_options.writeLogHeader(nullptr);
-    }
+    m_logStart = 0;
+    m_logError.reset();
+    m_producedPaths.clear();
+    m_producedObjects.clear();
+    if (!logged && m_options.writeLogHeader)
+        (void)m_options.writeLogHeader(nullptr); // the histories only
 
     if (m_progress)
         m_progress->begin(total);
@@ -519,14 +665,12 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
         }
     }
 
-    if (logged) {
-        // An aborted run is complete as far as it went; a run whose log failed is not.
-        if (m_logProblem.isEmpty() && (!m_errorOccurred || m_aborted))
-            m_log.appendCompletion();
-        m_log.close();
-    }
+    if (logged)
+        finishLog();
     if (m_progress)
         m_progress->end();
+    if (m_logError)
+        return *m_logError; // made before the first change: nothing was changed
     summary.aborted = m_aborted;
     summary.errorOccurred = m_errorOccurred;
     summary.logProblem = m_logProblem;

@@ -8,6 +8,7 @@
 #include "core/result.h"
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <functional>
@@ -97,7 +98,8 @@ public:
     /// Checks that the names can be carried out and logged: a failure here changed nothing.
     Result<void> check(const QList<ExecutionEntry> &entries) const;
     /// Runs over entries (updating their results); fails only when nothing was changed because
-    /// the names cannot be logged or the log cannot be created.
+    /// the names cannot be logged or the log cannot be created. The log is made when the first
+    /// object is about to change; a run that changed nothing leaves the older log as it was.
     Result<ExecutionSummary> run(QList<ExecutionEntry> &entries);
 
     /// The target of a new name: a name starting with "/" is absolute, a relative path holding
@@ -106,16 +108,56 @@ public:
 
 private:
     enum class Step { Done, Skipped, Failed, Unchanged, NotReached };
+    /// How a target relates to the object about to be carried there.
+    enum class Identity {
+        Distinct,  // another object
+        SameEntry, // the object itself, reached through another path
+        HardLinks, // another name of the same file
+    };
+
+    /// One item's paths while it is carried out.
+    struct Plan
+    {
+        QString folder;     // where the object is now
+        QString source;     // folder + name
+        QString destBase;   // the destination, or the item's base folder
+        QString targetBase; // the folder new names are resolved against
+        QString relative;   // below targetBase, with create-subfolders
+        QString newName;    // numbered after a conflict
+        QString target;
+        bool badName = false;
+        bool unchanged = false;    // the target is the source: nothing to do
+        bool createFolder = false; // a folder made at the target instead of moved
+        bool caseOnly = false;
+    };
 
     QString currentFolder(const QList<ExecutionEntry> &entries, int index) const;
-    QString currentRelativePath(const QList<ExecutionEntry> &entries, int index) const;
     QString targetRelativePath(const QList<ExecutionEntry> &entries, int index) const;
     QString finalName(const ExecutionEntry &entry) const;
+    QString targetFor(const Plan &plan, const QString &name) const;
+    Plan planItem(const QList<ExecutionEntry> &entries, int index) const;
+
     Step process(QList<ExecutionEntry> &entries, int index, int done, int total);
+    Result<void> carryOut(const Plan &plan);
+    std::optional<Step> settleFailure(ExecutionEntry &entry, Plan &plan, Result<void> &result);
+    std::optional<ConflictChoice> chooseTreatment(const Plan &plan, const QString &reason);
+    std::optional<Step> settleConflict(ExecutionEntry &entry, Plan &plan, ConflictChoice choice,
+                                       Result<void> &result);
+    Result<void> numberTarget(ExecutionEntry &entry, Plan &plan);
+    Result<void> overwriteExisting(const QString &source, const QString &target);
+    Result<void> dropTwinName(const QString &source, const QString &target);
+    Step finishDone(ExecutionEntry &entry, const Plan &plan);
+    bool askAboutError(ExecutionEntry &entry, const Plan &plan, const Result<void> &result);
+
+    Identity identityOf(const QString &source, const QString &target);
+    void noteProduced(const QString &target);
+    bool producedByThisRun(const QString &target);
+
     Result<void> operate(const QString &source, const QString &target);
     Result<void> operateMakingFolder(const QString &source, const QString &target);
     Result<void> makeFolders(const QString &path);
-    Result<void> overwrite(const QString &source, const QString &target);
+    bool openLog();
+    void finishLog();
     bool record(const QString &source, const QString &target);
     template<typename Operation>
     Result<void> recordedAhead(const QString &source, const QString &target, Operation operation);
@@ -129,6 +171,10 @@ private:
 
     ConflictTreatment m_conflicts;
     UndoLog m_log;
+    qint64 m_logStart = 0;           // the log's size after its header
+    std::optional<Error> m_logError; // the log could not be created: nothing was changed
+    QSet<QString> m_producedPaths;   // targets this run made, which it never overwrites
+    QSet<std::pair<quint64, quint64>> m_producedObjects; // and their devices and inodes
     bool m_skipAllErrors = false;
     bool m_errorOccurred = false;
     bool m_aborted = false;

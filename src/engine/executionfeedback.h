@@ -10,7 +10,7 @@
 enum class ItemStatus {
     Pending,   // not processed (yet)
     Done,      // renamed, moved, copied, trashed or linked
-    Unchanged, // a folder whose target is itself; nothing to do
+    Unchanged, // the new name is the current name; nothing to do (and nothing logged)
     Skipped,   // a name conflict the user chose to skip
     Failed,    // an error the user chose to skip (or the run was cancelled at it)
 };

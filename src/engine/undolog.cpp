@@ -110,24 +110,57 @@ QString UndoLog::pathForSection(const QString &section)
     return Folders::stateFolder() + u'/' + section + QStringLiteral(".log");
 }
 
+QString UndoLog::previousPath(const QString &path)
+{
+    return path + QStringLiteral(".previous");
+}
+
+namespace {
+
+// Writes a whole log beside path; the caller renames it into place.
+Result<int> writeFresh(const QString &path, const QByteArray &bytes, QByteArray *freshName)
+{
+    *freshName = FileName::encode(path + QStringLiteral(".new"));
+    const int fd = ::open(freshName->constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return systemError(QStringLiteral("Cannot create the undo log"), path);
+    if (!writeAll(fd, bytes.constData(), bytes.size()) || ::fdatasync(fd) != 0) {
+        Error e = systemError(QStringLiteral("Cannot write the undo log"), path);
+        ::close(fd);
+        ::unlink(freshName->constData());
+        return e;
+    }
+    return fd;
+}
+
+} // namespace
+
 Result<void> UndoLog::create(const QString &path)
 {
     close();
     const QByteArray encoded = FileName::encode(path);
-    // The log is ours: replacing an older one is what starting a run means.
-    m_fd = ::open(encoded.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    if (m_fd < 0)
-        return systemError(QStringLiteral("Cannot create the undo log"), path);
-    m_path = path;
+    const QByteArray previous = FileName::encode(previousPath(path));
+    QByteArray fresh;
     static const char bom[] = {char(0xFF), char(0xFE)};
-    if (!writeAll(m_fd, bom, 2)) {
-        Error e = systemError(QStringLiteral("Cannot write the undo log"), path);
-        ::close(m_fd);
-        m_fd = -1;
+    Result<int> fd = writeFresh(path, QByteArray(bom, 2), &fresh);
+    if (!fd)
+        return fd.error();
+    // The new log replaces the older one in one rename, so that a crash finds either; the older
+    // one stays linked aside until the run has recorded something.
+    ::unlink(previous.constData());
+    m_keptPrevious = ::link(encoded.constData(), previous.constData()) == 0;
+    if (::rename(fresh.constData(), encoded.constData()) != 0) {
+        Error e = systemError(QStringLiteral("Cannot create the undo log"), path);
+        ::close(*fd);
+        ::unlink(fresh.constData());
+        if (m_keptPrevious)
+            ::unlink(previous.constData());
+        m_keptPrevious = false;
         return e;
     }
+    m_fd = *fd;
+    m_path = path;
     m_size = 2;
-    ::fdatasync(m_fd);
     syncFolderOf(path);
     {
         std::lock_guard lock(m_mutex);
@@ -196,6 +229,30 @@ Result<void> UndoLog::close()
     if (::close(m_fd) != 0 && result)
         result = systemError(QStringLiteral("Cannot close the undo log"), m_path);
     m_fd = -1;
+    if (m_keptPrevious)
+        ::unlink(FileName::encode(previousPath(m_path)).constData());
+    m_keptPrevious = false;
+    return result;
+}
+
+Result<void> UndoLog::discard()
+{
+    if (m_fd < 0)
+        return {};
+    stopSyncThread();
+    ::close(m_fd);
+    m_fd = -1;
+    const QByteArray encoded = FileName::encode(m_path);
+    Result<void> result;
+    if (m_keptPrevious) {
+        const QByteArray previous = FileName::encode(previousPath(m_path));
+        if (::rename(previous.constData(), encoded.constData()) != 0)
+            result = systemError(QStringLiteral("Cannot restore the undo log"), m_path);
+    } else if (::unlink(encoded.constData()) != 0) {
+        result = systemError(QStringLiteral("Cannot remove the undo log"), m_path);
+    }
+    m_keptPrevious = false;
+    syncFolderOf(m_path);
     return result;
 }
 
@@ -337,6 +394,28 @@ Result<void> UndoLog::completeOnClose(const QString &path)
         result = systemError(QStringLiteral("Cannot write the undo log"), path);
     ::close(fd);
     return result;
+}
+
+Result<void> UndoLog::rewrite(const QString &path, const Contents &contents,
+                              const QStringList &records)
+{
+    QByteArray bytes("\xFF\xFE", 2);
+    bytes += utf16le({oneLine(contents.title), kLineEnd, oneLine(contents.description), kLineEnd});
+    for (const QString &record : records)
+        bytes += utf16le({record, kLineEnd});
+    bytes += utf16le({completionText()});
+    QByteArray fresh;
+    const Result<int> fd = writeFresh(path, bytes, &fresh);
+    if (!fd)
+        return fd.error();
+    ::close(*fd);
+    if (::rename(fresh.constData(), FileName::encode(path).constData()) != 0) {
+        Error e = systemError(QStringLiteral("Cannot write the undo log"), path);
+        ::unlink(fresh.constData());
+        return e;
+    }
+    syncFolderOf(path);
+    return {};
 }
 
 bool UndoLog::canHold(const QString &path)

@@ -56,6 +56,7 @@ public:
     static QString pathForSection(const QString &section);
 
     /// Creates (replacing an older log) and opens the log at path and writes the byte-order mark.
+    /// The older log is kept aside until close(), so that discard() can put it back.
     Result<void> create(const QString &path);
     /// Whether a log is open for writing.
     bool isOpen() const { return m_fd >= 0; }
@@ -75,8 +76,10 @@ public:
     /// Drops everything written after mark (a record written ahead of an operation that
     /// then failed).
     Result<void> forget(qint64 mark);
-    /// Syncs and closes the log; the completion line is not added.
+    /// Syncs and closes the log; the completion line is not added. The older log is gone.
     Result<void> close();
+    /// Closes and removes the log and puts the older log back (a run that changed nothing).
+    Result<void> discard();
 
     /// Line 2 as the base page writes it: date, folder and replace expression, comma-separated.
     static QString baseDescription(const QString &folder, const QString &replace);
@@ -95,6 +98,10 @@ public:
     /// Appends "\r\n" and the completion line to an existing log (the page's close); nothing
     /// happens when there is no log.
     static Result<void> completeOnClose(const QString &path);
+    /// Replaces the log at path, at once, by one with contents' header lines, the given records
+    /// and the completion line (the records an undo could not restore, for another try).
+    static Result<void> rewrite(const QString &path, const Contents &contents,
+                                const QStringList &records);
 
     /// Whether a name or path can be written as one record (it holds no line break).
     static bool canHold(const QString &path);
@@ -104,7 +111,10 @@ private:
     void syncLoop();
     void stopSyncThread();
 
+    static QString previousPath(const QString &path);
+
     QString m_path;
+    bool m_keptPrevious = false; // the replaced log waits at previousPath()
     int m_fd = -1;
     qint64 m_size = 0;
     std::thread m_syncThread;

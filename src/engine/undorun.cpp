@@ -2,6 +2,8 @@
 
 #include "undolog.h"
 
+#include "core/stringtable.h"
+
 #include <cerrno>
 
 UndoRun::UndoRun(Platform::FileSystem &fs)
@@ -54,6 +56,18 @@ UndoRun::splitRecord(const QString &line, const std::function<bool(const QString
     return std::nullopt;
 }
 
+QString UndoRun::Report::text() const
+{
+    if (failures.isEmpty())
+        return StringTable::text(111);
+    QString text = QStringLiteral("Undo incomplete: %1 of %2 records not restored.")
+                       .arg(failures.size())
+                       .arg(records);
+    if (logKept)
+        text += QStringLiteral(" The undo log keeps them; undo again once the cause is removed.");
+    return text;
+}
+
 UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
 {
     Report report;
@@ -68,6 +82,15 @@ UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
         total += line.isEmpty() ? 0 : 1;
     report.records = total;
 
+    QStringList again; // in log order
+    bool retry = false;
+    const auto keep = [&](const QString &line, const QString &failure) {
+        again.prepend(line);
+        if (failure.isEmpty())
+            return;
+        report.failures.append(failure);
+        retry = true;
+    };
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
         const QString &line = records.at(i);
         if (line.isEmpty())
@@ -80,16 +103,19 @@ UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
         }
         ++done;
         if (!record) {
-            report.failures.append(QStringLiteral("Cannot tell the two paths apart: %1").arg(line));
+            keep(line, QStringLiteral("Cannot tell the two paths apart: %1").arg(line));
             continue;
         }
         if (record->folder) {
             const Result<void> r = m_fs.removeFolder(record->target);
-            if (r)
+            if (r) {
                 ++report.foldersRemoved;
-            else if (r.error().code != ENOENT && r.error().code != ENOTEMPTY &&
-                     r.error().code != EEXIST)
-                report.failures.append(r.error().message);
+            } else if (r.error().code == ENOTEMPTY || r.error().code == EEXIST) {
+                report.keptFolders.append(record->target);
+                keep(line, QString());
+            } else if (r.error().code != ENOENT) {
+                keep(line, r.error().message);
+            }
             continue;
         }
         if (record->source == record->target)
@@ -102,9 +128,25 @@ UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
             ++report.restored;
         else if (r.error().code == ENOENT && !m_fs.exists(record->target))
             ++report.absent;
+        else if (r.error().code == EEXIST && oneFile(record->source, record->target))
+            ++report.absent; // a hard link overwritten by its twin kept its old name: a crash
         else
-            report.failures.append(r.error().message);
+            keep(line, r.error().message);
     }
-    m_fs.removeFile(logPath);
+    if (!retry) {
+        (void)m_fs.removeFile(logPath); // a log left behind only offers an undo that does nothing
+        return report;
+    }
+    report.logKept = true;
+    if (const Result<void> kept = UndoLog::rewrite(logPath, *contents, again); !kept)
+        report.failures.append(kept.error().message + QStringLiteral(" (it still holds every "
+                                                                     "record)"));
     return report;
+}
+
+bool UndoRun::oneFile(const QString &first, const QString &second)
+{
+    const Result<Platform::FileStatus> a = m_fs.status(first);
+    const Result<Platform::FileStatus> b = m_fs.status(second);
+    return a && b && !a->isFolder && a->device == b->device && a->inode == b->inode;
 }

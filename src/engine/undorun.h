@@ -17,9 +17,10 @@ public:
     virtual void undoStep(const QString &name, int done, int total) = 0;
 };
 
-/// Reverses the records of an undo log, most recent first, then deletes the log. Failures of
-/// single records are collected, never fatal: an object that has disappeared, or whose former
-/// name has been taken meanwhile, is left as it is.
+/// Reverses the records of an undo log, most recent first. Failures of single records are
+/// collected, never fatal: an object that has disappeared counts as done; one whose former name
+/// has been taken meanwhile, or that cannot be moved, is left as it is and its record kept in
+/// the log for another try. The log is deleted once nothing is left to try.
 class UndoRun
 {
 public:
@@ -36,15 +37,20 @@ public:
     {
         bool logFound = false;
         int records = 0;
-        int restored = 0;       // objects moved back
-        int foldersRemoved = 0; // created folders removed
-        int absent = 0;         // objects no longer there (or never moved: a crash came first)
-        QStringList failures;   // one line per record left as it is
+        int restored = 0;        // objects moved back
+        int foldersRemoved = 0;  // created folders removed
+        int absent = 0;          // objects no longer there (or never moved: a crash came first)
+        QStringList failures;    // one line per record not restored, naming it and why
+        QStringList keptFolders; // created folders left because they hold other objects
+        bool logKept = false;    // the log now holds the records to try again
+
+        /// The closing message: "Undo Completed." only when every record was undone.
+        QString text() const;
     };
 
     explicit UndoRun(Platform::FileSystem &fs);
 
-    /// Undoes the log at path and deletes it.
+    /// Undoes the log at path; deletes it, or keeps in it the records worth another try.
     Report run(const QString &logPath, UndoProgress *progress = nullptr);
 
     /// Splits a record. A path may itself hold ", /": of all splits into two absolute paths the
@@ -54,5 +60,7 @@ public:
                                              const std::function<bool(const QString &)> &exists);
 
 private:
+    bool oneFile(const QString &first, const QString &second);
+
     Platform::FileSystem &m_fs;
 };

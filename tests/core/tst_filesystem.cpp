@@ -201,6 +201,37 @@ private Q_SLOTS:
         QVERIFY2(!fs.sameObject(d + "/a", d + "/A"), "case-sensitive: two files");
         QVERIFY2(!fs.sameObject(d + "/a", d + "/hard"), "hard links are two entries");
         QVERIFY(!fs.sameObject(d + "/a", d + "/missing"));
+        QVERIFY(::symlink("sub/..", bytes(d + "/up").constData()) == 0);
+        QVERIFY2(fs.sameObject(d + "/a", d + "/up/a"), "a folder reached through a link");
+        QVERIFY(!fs.sameObject(d + "/up/a", d + "/up/hard"));
+    }
+
+    void replacingRefusesOneFile_data()
+    {
+        QTest::addColumn<QString>("target"); // beside "a", which is hard-linked as "hard"
+        QTest::addColumn<bool>("copy");
+        QTest::newRow("move over a hard link of itself") << "hard" << false;
+        QTest::newRow("copy over a hard link of itself") << "hard" << true;
+        QTest::newRow("move over itself through a linked folder") << "up/a" << false;
+        QTest::newRow("copy over itself through a linked folder") << "up/a" << true;
+    }
+
+    void replacingRefusesOneFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, copy);
+        TemporaryFolder dir;
+        const QString d = dir.path();
+        writeFile(d + "/a", "a");
+        QVERIFY(::link(bytes(d + "/a").constData(), bytes(d + "/hard").constData()) == 0);
+        QVERIFY(::symlink(".", bytes(d + "/up").constData()) == 0);
+        const Result<void> r = copy ? fs.copyReplacing(d + "/a", d + "/" + target)
+                                    : fs.moveReplacing(d + "/a", d + "/" + target);
+        QVERIFY(!r);
+        QCOMPARE(r.error().code, EINVAL);
+        QCOMPARE(entries(d), QStringList({"a", "hard", "up"}));
+        QCOMPARE(readFile(d + "/a"), QByteArray("a"));
+        QCOMPARE(linkStatus(d + "/a").st_nlink, nlink_t(2));
     }
 
     void statusAndExists()

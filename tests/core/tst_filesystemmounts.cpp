@@ -278,6 +278,9 @@ private Q_SLOTS:
             QSKIP(qPrintable(refused));
         const Result<void> result = fs.moveReplacing(root + "/backing/photo", root + "/view/photo");
         QCOMPARE(result.error().code, EINVAL);
+        QVERIFY(fs.sameObject(root + "/backing/photo", root + "/view/photo"));
+        QCOMPARE(fs.copyReplacing(root + "/backing/photo", root + "/view/photo").error().code,
+                 EINVAL);
         QCOMPARE(readFile(root + "/backing/photo"), "photo");
         QCOMPARE(entries(root + "/backing"), QStringList{"photo"});
     }

@@ -6,6 +6,7 @@
 #include "core/platform/faultyfilesystem.h"
 #include "core/platform/realfilesystem.h"
 
+#include <QDir>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -146,6 +147,30 @@ public:
     void saveNumbering(const NumberingSettings &) override { ++saved; }
 };
 
+// Runs a function at the confirmation (the moment between preview and execution).
+class ConfirmationHook : public ExecutionConfirmation
+{
+public:
+    std::function<void()> hook;
+    bool confirmExecution(bool, int) override
+    {
+        hook();
+        return true;
+    }
+};
+
+using Setup = std::function<void(const QString &root)>;
+
+void symbolicLink(const QString &pointee, const QString &path)
+{
+    QCOMPARE(::symlink(native(pointee).constData(), native(path).constData()), 0);
+}
+
+void hardLink(const QString &existing, const QString &path)
+{
+    QCOMPARE(::link(native(existing).constData(), native(path).constData()), 0);
+}
+
 QString longName(char c)
 {
     return QString(255, QChar(c));
@@ -169,6 +194,13 @@ private Q_SLOTS:
     void failAtItemThenUndo();
     void crashPointSweep();
     void unloggedModesKeepThePreviousLog();
+    void overwriteNeverDestroys_data();
+    void overwriteNeverDestroys();
+    void twinOverwriteSurvivesACrash();
+    void runWithoutChangeKeepsThePreviousLog();
+    void logThatCannotBeMadeChangesNothing();
+    void vanishedFolderIsNotMadeAgain_data();
+    void vanishedFolderIsNotMadeAgain();
 };
 
 void tst_Execution::runAndUndo_data()
@@ -254,6 +286,9 @@ void tst_Execution::runAndUndo_data()
         << QStringList{"a:a", "dest/", "dest/b(1):a", "dest/b:dest/b"} << 1;
     QTest::newRow("hard link") << QStringList{"a", "dest/"} << QStringList{"a>b"} << 5 << -1
                                << false << QStringList{"a:a", "dest/", "dest/b:a"} << 1;
+    QTest::newRow("unchanged name is neither done nor logged")
+        << QStringList{"a", "b"} << QStringList{"a>a", "b>c"} << 0 << -1 << false
+        << QStringList{"a:a", "c:b"} << 1;
     QTest::newRow("bad new names fail") << QStringList{"a", "b"} << QStringList{"a>..", "b>x/"} << 0
                                         << -1 << false << QStringList{"a:a", "b:b"} << 0;
 }
@@ -289,7 +324,13 @@ void tst_Execution::runAndUndo()
     QCOMPARE(tree(root), after);
     QCOMPARE(summary->done, done);
     if (isLoggedMode(options.mode)) {
-        QCOMPARE(UndoLog::isInterrupted(options.logPath), summary->errorOccurred && done > 0);
+        // A run that changed nothing writes no log.
+        QCOMPARE(QFile::exists(options.logPath), done > 0);
+        if (done == 0) {
+            QCOMPARE(tree(root), before);
+            return;
+        }
+        QCOMPARE(UndoLog::isInterrupted(options.logPath), summary->errorOccurred);
         // Records are written ahead of each operation and taken back when it fails.
         const Result<UndoLog::Contents> log = UndoLog::read(options.logPath);
         QVERIFY(log);
@@ -542,6 +583,265 @@ void tst_Execution::unloggedModesKeepThePreviousLog()
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), log);
     QCOMPARE(tree(dir.filePath(QStringLiteral("dest"))), QStringList{"l@" + dir.filePath("c")});
+}
+
+void tst_Execution::overwriteNeverDestroys_data()
+{
+    QTest::addColumn<Setup>("setup");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QString>("destination"); // below the root
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<QList<ItemStatus>>("statuses");
+    QTest::addColumn<QStringList>("undone"); // the tree after an undo (logged modes)
+
+    const Setup linkedFolder = [](const QString &root) {
+        makeTree(root, {"f/", "f/a"});
+        symbolicLink(QStringLiteral("f"), root + QStringLiteral("/l"));
+    };
+    const QStringList linkedAfter{"f/", "f/a:f/a", "l@f"};
+    const QList<ItemStatus> failed{ItemStatus::Failed};
+    const struct
+    {
+        const char *name;
+        OperationMode mode;
+    } modes[] = {{"move", OperationMode::Move},
+                 {"copy", OperationMode::Copy},
+                 {"shortcut", OperationMode::Shortcut},
+                 {"hard link", OperationMode::HardLink}};
+    for (const auto &m : modes) {
+        QTest::addRow("%s through a linked destination onto itself", m.name)
+            << linkedFolder << QStringList{"f/a>a"} << int(m.mode) << "l" << linkedAfter << failed
+            << QStringList();
+    }
+    QTest::newRow("rename through a linked folder onto itself")
+        << linkedFolder << QStringList{"f/a>$ROOT/l/a"} << int(OperationMode::Rename) << QString()
+        << linkedAfter << failed << QStringList();
+    QTest::newRow("hard link into its own folder is no success")
+        << linkedFolder << QStringList{"f/a>a"} << int(OperationMode::HardLink) << "f"
+        << linkedAfter << failed << QStringList();
+    QTest::newRow("copy into its own folder is no success")
+        << linkedFolder << QStringList{"f/a>a"} << int(OperationMode::Copy) << "f" << linkedAfter
+        << failed << QStringList();
+
+    const Setup threeFiles = [](const QString &root) {
+        makeTree(root, {"a.txt", "b.txt", "c.txt", "dest/"});
+    };
+    const QStringList sameName{"a.txt>same.txt", "b.txt>same.txt", "c.txt>same.txt"};
+    const QList<ItemStatus> firstOnly{ItemStatus::Done, ItemStatus::Skipped, ItemStatus::Skipped};
+    QTest::newRow("rows sharing a new name do not overwrite each other")
+        << threeFiles << sameName << int(OperationMode::Rename) << QString()
+        << QStringList{"b.txt:b.txt", "c.txt:c.txt", "dest/", "same.txt:a.txt"} << firstOnly
+        << QStringList{"a.txt:a.txt", "b.txt:b.txt", "c.txt:c.txt", "dest/"};
+    QTest::newRow("copies sharing a new name do not overwrite each other")
+        << threeFiles << sameName << int(OperationMode::Copy) << "dest"
+        << QStringList{"a.txt:a.txt", "b.txt:b.txt", "c.txt:c.txt", "dest/", "dest/same.txt:a.txt"}
+        << firstOnly << QStringList();
+    QTest::newRow("an object that was there before the run is overwritten")
+        << Setup([](const QString &root) {
+               makeTree(root, {"a", "b", "c"});
+           })
+        << QStringList{"a>c", "b>a"} << int(OperationMode::Rename) << QString()
+        << QStringList{"a:b", "c:a"} << QList<ItemStatus>{ItemStatus::Done, ItemStatus::Done}
+        << QStringList{"a:a", "b:b"};
+
+    const Setup twins = [](const QString &root) {
+        makeTree(root, {"a", "dest/"});
+        hardLink(root + QStringLiteral("/a"), root + QStringLiteral("/b"));
+    };
+    QTest::newRow("renaming a hard link over its twin leaves the twin")
+        << twins << QStringList{"a>b"} << int(OperationMode::Rename) << QString()
+        << QStringList{"b:a", "dest/"} << QList<ItemStatus>{ItemStatus::Done}
+        << QStringList{"a:a", "dest/"};
+    QTest::newRow("hard link onto its own twin is no success")
+        << twins << QStringList{"a>b"} << int(OperationMode::HardLink) << QString()
+        << QStringList{"a:a", "b:a", "dest/"} << failed << QStringList();
+}
+
+void tst_Execution::overwriteNeverDestroys()
+{
+    QFETCH(Setup, setup);
+    QFETCH(QStringList, entries);
+    QFETCH(int, mode);
+    QFETCH(QString, destination);
+    QFETCH(QStringList, after);
+    QFETCH(QList<ItemStatus>, statuses);
+    QFETCH(QStringList, undone);
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/t");
+    QVERIFY(::mkdir(native(root).constData(), 0755) == 0);
+    setup(root);
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.mode = OperationMode(mode);
+    options.destination = destination.isEmpty() ? root : root + u'/' + destination;
+    options.conflictPreset = ConflictChoice::OverwriteAll;
+    options.skipAllErrors = true;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    QList<ExecutionEntry> list = makeEntries(root, entries);
+    const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+    QVERIFY(summary);
+    QCOMPARE(tree(root), after);
+    QList<ItemStatus> got;
+    for (const ExecutionEntry &e : std::as_const(list))
+        got.append(e.outcome.status);
+    QCOMPARE(got, statuses);
+    if (!undone.isEmpty()) {
+        const UndoRun::Report report = UndoRun(fs).run(options.logPath);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+        QCOMPARE(tree(root), undone);
+    }
+}
+
+void tst_Execution::twinOverwriteSurvivesACrash()
+{
+    // a and b are hard links of one file; a goes over b. The process ends before step k.
+    for (int k = 1; k < 10; ++k) {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/t");
+        ::mkdir(native(root).constData(), 0755);
+        makeTree(root, {"a"});
+        hardLink(root + QStringLiteral("/a"), root + QStringLiteral("/b"));
+        const QString logPath = dir.filePath(QStringLiteral("Rename.log"));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            RealFileSystem real;
+            FaultyFileSystem fs(real);
+            fs.setStepHook([k](int step, FaultyFileSystem::Call, const QString &, const QString &) {
+                if (step == k)
+                    ::_exit(3);
+            });
+            ExecutionOptions options;
+            options.logPath = logPath;
+            options.conflictPreset = ConflictChoice::Overwrite;
+            QList<ExecutionEntry> list = makeEntries(root, {"a>b"});
+            const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+            ::_exit(summary && summary->done == 1 ? 100 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        QVERIFY2(code == 3 || code == 100, qPrintable(QString::number(code)));
+        RealFileSystem real;
+        const UndoRun::Report report = UndoRun(real).run(logPath);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+        // Ended before the name a went: both names are left; after: b is moved back to a.
+        const QStringList left = tree(root);
+        QVERIFY2(left == (QStringList{"a:a", "b:a"}) || left == QStringList{"a:a"},
+                 qPrintable(left.join(u' ')));
+        if (code == 100) {
+            QCOMPARE(left, QStringList{"a:a"});
+            break;
+        }
+    }
+}
+
+void tst_Execution::runWithoutChangeKeepsThePreviousLog()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "c"});
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    QList<ExecutionEntry> list = makeEntries(dir.path(), {"a>b"});
+    QVERIFY(Execution(fs, options).run(list));
+    const auto logBytes = [&] {
+        QFile f(options.logPath);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    const QByteArray log = logBytes();
+    QVERIFY(!log.isEmpty());
+
+    // Only unchanged names, then only a conflict that is skipped: nothing changes.
+    const QList<QStringList> runs{{"b>b", "c>c"}, {"b>c"}};
+    for (const QStringList &plan : runs) {
+        list = makeEntries(dir.path(), plan);
+        options.conflictPreset = ConflictChoice::Skip;
+        int histories = 0; // the header moves the histories up, with or without a log
+        options.writeLogHeader = [&](UndoLog *file) {
+            ++histories;
+            return file ? file->writeHeader(QStringLiteral("h")) : Result<void>();
+        };
+        const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+        QVERIFY(summary);
+        QCOMPARE(summary->done, 0);
+        QCOMPARE(histories, 1);
+        QCOMPARE(logBytes(), log);
+        QCOMPARE(tree(dir.path()).filter(QRegularExpression(QStringLiteral("^[^R]"))),
+                 (QStringList{"b:a", "c:c"}));
+    }
+    QCOMPARE(list.first().outcome.status, ItemStatus::Skipped);
+    list = makeEntries(dir.path(), {"b>b"});
+    QVERIFY(Execution(fs, options).run(list));
+    QCOMPARE(list.first().outcome.status, ItemStatus::Unchanged);
+
+    const UndoRun::Report report = UndoRun(fs).run(options.logPath);
+    QCOMPARE(report.restored, 1);
+    QCOMPARE(tree(dir.path()), (QStringList{"a:a", "c:c"}));
+}
+
+void tst_Execution::logThatCannotBeMadeChangesNothing()
+{
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "b"});
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("missing/Rename.log"));
+    QList<ExecutionEntry> list = makeEntries(dir.path(), {"a>a", "b>c", "a>d"});
+    const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+    QVERIFY(!summary);
+    QVERIFY2(summary.error().message.contains(QStringLiteral("undo log")),
+             qPrintable(summary.error().message));
+    QCOMPARE(tree(dir.path()), (QStringList{"a:a", "b:b"}));
+}
+
+void tst_Execution::vanishedFolderIsNotMadeAgain_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<bool>("subfolders");
+    // s/ holds x; between the preview and the confirmation s is deleted.
+    QTest::newRow("rename") << QStringList{"s/x>y"} << int(OperationMode::Rename) << false;
+    QTest::newRow("rename into a subfolder")
+        << QStringList{"s/x>n/y"} << int(OperationMode::Rename) << false;
+    QTest::newRow("unchanged name") << QStringList{"s/x>x"} << int(OperationMode::Rename) << false;
+    QTest::newRow("move with create-subfolders")
+        << QStringList{"s/>s", "^0 x>y"} << int(OperationMode::Move) << true;
+    QTest::newRow("copy with create-subfolders")
+        << QStringList{"s/>s", "^0 x>y"} << int(OperationMode::Copy) << true;
+}
+
+void tst_Execution::vanishedFolderIsNotMadeAgain()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, mode);
+    QFETCH(bool, subfolders);
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/t");
+    QVERIFY(::mkdir(native(root).constData(), 0755) == 0);
+    makeTree(root, {"s/", "s/x", "dest/"});
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.mode = OperationMode(mode);
+    options.destination = root + QStringLiteral("/dest");
+    options.createSubfolders = subfolders;
+    options.skipAllErrors = true;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    ConfirmationHook confirmation;
+    confirmation.hook = [&] { QVERIFY(QDir(root + QStringLiteral("/s")).removeRecursively()); };
+    QList<ExecutionEntry> list = makeEntries(root, entries);
+    Execution run(fs, options);
+    run.setConfirmation(&confirmation);
+    const Result<ExecutionSummary> summary = run.run(list);
+    QVERIFY(summary);
+    QCOMPARE(tree(root), QStringList{"dest/"});
+    QCOMPARE(summary->failed, list.size());
+    for (const ExecutionEntry &e : std::as_const(list))
+        QVERIFY2(e.outcome.reason.contains(QStringLiteral("no longer exists")),
+                 qPrintable(e.outcome.reason));
 }
 
 QTEST_GUILESS_MAIN(tst_Execution)

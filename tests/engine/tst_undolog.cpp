@@ -1,6 +1,10 @@
 #include "engine/undolog.h"
 #include "engine/undorun.h"
 
+#include "core/platform/faultyfilesystem.h"
+#include "core/platform/realfilesystem.h"
+
+#include <QDir>
 #include <QFile>
 #include <QSet>
 #include <QTemporaryDir>
@@ -47,6 +51,9 @@ private Q_SLOTS:
     void splitDescription();
     void splitRecord_data();
     void splitRecord();
+    void discardPutsTheOlderLogBack();
+    void undoKeepsWhatItCouldNotRestore_data();
+    void undoKeepsWhatItCouldNotRestore();
 };
 
 void tst_UndoLog::writesByteExact()
@@ -210,6 +217,127 @@ void tst_UndoLog::splitRecord()
     QCOMPARE(r->source, source);
     QCOMPARE(r->target, target);
     QCOMPARE(r->folder, folder);
+}
+
+void tst_UndoLog::discardPutsTheOlderLogBack()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rename.log"));
+    {
+        UndoLog log;
+        QVERIFY(log.create(path));
+        QVERIFY(log.writeHeader(QStringLiteral("first")));
+        QVERIFY(log.appendRecord(QStringLiteral("/a"), QStringLiteral("/b")));
+        QVERIFY(log.close());
+    }
+    const QByteArray first = readAll(path);
+    {
+        UndoLog log;
+        QVERIFY(log.create(path));
+        QVERIFY(log.writeHeader(QStringLiteral("second")));
+        QVERIFY(log.discard());
+    }
+    QCOMPARE(readAll(path), first);
+    {
+        UndoLog log;
+        QVERIFY(log.create(path));
+        QVERIFY(log.writeHeader(QStringLiteral("third")));
+        QVERIFY(log.close());
+    }
+    QCOMPARE(UndoLog::parse(readAll(path)).description, QStringLiteral("third"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"Rename.log"});
+}
+
+void tst_UndoLog::undoKeepsWhatItCouldNotRestore_data()
+{
+    QTest::addColumn<QStringList>("files");   // on disk before the undo ("n/" a folder)
+    QTest::addColumn<QStringList>("records"); // relative paths; "/" made absolute below
+    QTest::addColumn<QString>("refused");     // moves of this name fail with EACCES
+    QTest::addColumn<QStringList>("kept");    // records left in the log (none: log deleted)
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QStringList>("afterRetry"); // on disk after a second undo without faults
+
+    QTest::newRow("object gone counts as done") << QStringList{"c"} << QStringList{"a,b", "d,c"}
+                                                << QString() << QStringList() << 0 << QStringList();
+    QTest::newRow("former name taken is kept for another try")
+        << QStringList{"a", "b", "e"} << QStringList{"a,b", "c,e"} << QString()
+        << QStringList{"a,b"} << 1 << QStringList();
+    QTest::newRow("refused move is kept for another try")
+        << QStringList{"b", "e"} << QStringList{"a,b", "c,e"} << "/b" << QStringList{"a,b"} << 1
+        << QStringList{"a", "c"};
+    QTest::newRow("created folder stays with the record inside it")
+        << QStringList{"n/", "n/b"} << QStringList{"n/", "a,n/b"} << "/n/b"
+        << QStringList{"n/", "a,n/b"} << 1 << QStringList{"a"};
+    QTest::newRow("folder holding other objects alone is only named")
+        << QStringList{"n/", "n/other"} << QStringList{"n/"} << QString() << QStringList() << 0
+        << QStringList();
+}
+
+void tst_UndoLog::undoKeepsWhatItCouldNotRestore()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, records);
+    QFETCH(QString, refused);
+    QFETCH(QStringList, kept);
+    QFETCH(int, failures);
+    QFETCH(QStringList, afterRetry);
+
+    QTemporaryDir dir;
+    const QString root = dir.filePath(QStringLiteral("t"));
+    QVERIFY(QDir().mkdir(root));
+    for (const QString &f : files) {
+        if (f.endsWith(u'/')) {
+            QVERIFY(QDir().mkdir(root + u'/' + f));
+        } else {
+            QFile file(root + u'/' + f);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+    }
+    const auto absolute = [&](const QStringList &lines) {
+        QStringList out;
+        for (const QString &line : lines) {
+            QStringList parts = line.split(u',');
+            for (QString &part : parts)
+                part = root + u'/' + part;
+            out.append(parts.join(u','));
+        }
+        return out;
+    };
+    const QString path = dir.filePath(QStringLiteral("Rename.log"));
+    {
+        UndoLog log;
+        QVERIFY(log.create(path));
+        QVERIFY(log.writeHeader(QStringLiteral("d,f,s,r")));
+        for (const QString &record : absolute(records)) {
+            if (record.endsWith(u'/'))
+                QVERIFY(log.appendFolderRecord(record.chopped(1)));
+            else
+                QVERIFY(log.appendRecord(record.section(u',', 0, 0), record.section(u',', 1)));
+        }
+        QVERIFY(log.appendCompletion());
+    }
+    Platform::RealFileSystem real;
+    Platform::FaultyFileSystem fs(real);
+    if (!refused.isEmpty())
+        fs.addFault({0, refused, Platform::FaultyFileSystem::Call::Move, EACCES, -1});
+    const UndoRun::Report report = UndoRun(fs).run(path);
+    QCOMPARE(report.failures.size(), failures);
+    QCOMPARE(report.logKept, !kept.isEmpty());
+    QCOMPARE(report.text() == QStringLiteral("Undo Completed."), failures == 0);
+    if (kept.isEmpty()) {
+        QVERIFY(!QFile::exists(path));
+        return;
+    }
+    const UndoLog::Contents contents = UndoLog::parse(readAll(path));
+    QCOMPARE(contents.records, absolute(kept));
+    QCOMPARE(contents.description, QStringLiteral("d,f,s,r"));
+    QVERIFY(contents.complete);
+    if (afterRetry.isEmpty())
+        return;
+    const UndoRun::Report retry = UndoRun(real).run(path);
+    QVERIFY2(retry.failures.isEmpty(), qPrintable(retry.failures.join(u'\n')));
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(QDir(root).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), afterRetry);
 }
 
 QTEST_GUILESS_MAIN(tst_UndoLog)

@@ -19,6 +19,7 @@ struct FileStatus
     std::uint32_t mode = 0; // st_mode
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
+    std::uint64_t links = 0; // st_nlink
     timespec modified{};
     timespec accessed{};
     timespec changed{};
@@ -41,7 +42,8 @@ public:
     /// (EACCES, EIO...) it answers true, so that nobody takes the name for free.
     virtual bool exists(const QString &path) = 0;
     /// Whether both paths name the same directory entry, also where a file system ignores case
-    /// ("a.txt" and "A.TXT" on exfat); two hard links are two entries.
+    /// ("a.txt" and "A.TXT" on exfat) or a folder is reached through a symbolic link or a bind
+    /// mount; two hard links are two entries.
     virtual bool sameObject(const QString &first, const QString &second) = 0;
 
     /// Renames or moves source to target; fails with EEXIST when target exists (succeeds without
@@ -49,6 +51,7 @@ public:
     /// times and extended attributes) then removes the source, never leaving a partial target.
     virtual Result<void> move(const QString &source, const QString &target) = 0;
     /// Moves source over target, replacing target; only where the user chose to overwrite.
+    /// Fails (EINVAL) when both are one file (rename(2) would do nothing and report success).
     virtual Result<void> moveReplacing(const QString &source, const QString &target) = 0;
     /// Renames source to a name that differs only in letter case, also on file systems that
     /// ignore case (through a unique temporary name in the same folder); EEXIST when target
@@ -58,7 +61,8 @@ public:
     /// and extended attributes; never replaces anything and leaves nothing behind on failure.
     virtual Result<void> copy(const QString &source, const QString &target) = 0;
     /// Copies source over target, replacing target only once the copy is complete (a failed
-    /// copy leaves target as it was); only where the user chose to overwrite.
+    /// copy leaves target as it was); only where the user chose to overwrite. Fails (EINVAL) when
+    /// both are one file.
     virtual Result<void> copyReplacing(const QString &source, const QString &target) = 0;
     /// Creates target as a hard link of source; never replaces.
     virtual Result<void> hardLink(const QString &source, const QString &target) = 0;

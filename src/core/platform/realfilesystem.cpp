@@ -33,6 +33,12 @@ Error failure(int code, const QString &text, const QString &first, const QString
     return Posix::error(code, text.arg(quoted(first)));
 }
 
+Error sameFile(const QString &text, const QString &first, const QString &second)
+{
+    return Error{EINVAL, text.arg(quoted(first), quoted(second)) +
+                             QStringLiteral(": they are the same file")};
+}
+
 const QString moveText = QStringLiteral("Cannot move %1 to %2");
 
 bool inside(const QByteArray &path, const QByteArray &folder)
@@ -132,6 +138,25 @@ bool listFolder(const QByteArray &folder, QList<QByteArray> &names)
     return ok;
 }
 
+// A path's folders are reached following symbolic links, and a folder has one inode wherever
+// it is mounted.
+bool sameFolder(const QByteArray &first, const QByteArray &second)
+{
+    struct stat a;
+    struct stat b;
+    if (::stat(first.constData(), &a) != 0 || ::stat(second.constData(), &b) != 0)
+        return false;
+    return S_ISDIR(a.st_mode) && S_ISDIR(b.st_mode) && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool oneFile(const QByteArray &first, const QByteArray &second)
+{
+    struct stat a;
+    struct stat b;
+    return Posix::linkStatus(first, a) == 0 && Posix::linkStatus(second, b) == 0 &&
+           a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
 // Device and inode alone cannot decide it: FUSE file systems that ignore case give "a" and
 // "A" different inodes, and two hard links share one. The folder listing tells.
 bool sameEntry(const QByteArray &first, const QByteArray &second)
@@ -149,7 +174,8 @@ bool sameEntry(const QByteArray &first, const QByteArray &second)
         return true;
     const QByteArray folder = Posix::parentOf(first);
     const QByteArray otherFolder = Posix::parentOf(second);
-    if (folder != otherFolder && !sameEntry(folder, otherFolder))
+    if (folder != otherFolder && !sameFolder(folder, otherFolder) &&
+        !sameEntry(folder, otherFolder))
         return false;
     QList<QByteArray> listing;
     if (!listFolder(folder, listing))
@@ -184,6 +210,7 @@ Result<FileStatus> RealFileSystem::status(const QString &path)
     result.mode = sx.stx_mode;
     result.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     result.inode = sx.stx_ino;
+    result.links = sx.stx_nlink;
     result.modified = toTimespec(sx.stx_mtime);
     result.accessed = toTimespec(sx.stx_atime);
     result.changed = toTimespec(sx.stx_ctime);
@@ -225,6 +252,8 @@ Result<void> RealFileSystem::move(const QString &source, const QString &target)
 
 Result<void> RealFileSystem::moveReplacing(const QString &source, const QString &target)
 {
+    if (oneFile(native(source), native(target)))
+        return sameFile(QStringLiteral("Cannot move %1 over %2"), source, target);
     if (::rename(native(source).constData(), native(target).constData()) == 0)
         return {};
     if (errno == EXDEV)
@@ -279,8 +308,8 @@ Result<void> copyInto(const QString &source, const QString &target, bool replaci
         return failure(EEXIST, text, source, target);
     if (inside(Posix::absolute(to), Posix::absolute(from)))
         return failure(EINVAL, text, source, target);
-    if (replacing && from == to)
-        return failure(EINVAL, text, source, target);
+    if (replacing && (from == to || oneFile(from, to)))
+        return sameFile(text, source, target);
     TreeCopy copier({/*keepOwner=*/false, /*sync=*/false});
     QByteArray temporary;
     int e = EEXIST;
