@@ -350,11 +350,12 @@ private:
     void numberRows(TargetMode list, int first);
     void startSearch();
     void runSearch(SearchRun *run);
-    /// Enumerates a folder; parentScan and entryIndex name it relative to its parent's open
-    /// scan (nullptr: open it by path).
+    /// Enumerates a folder (relPath below baseFolder) whose objects get parent, the nearest
+    /// listed folder above them, and subPath; parentScan and entryIndex name it relative to
+    /// its parent's open scan (nullptr: open it by path).
     void enumerateFolder(SearchRun *run, const QString &baseFolder, const QString &relPath,
-                         int depth, CRenameItem *parent, const FolderScan *parentScan = nullptr,
-                         qsizetype entryIndex = -1);
+                         int depth, CRenameItem *parent, const QString &subPath,
+                         const FolderScan *parentScan = nullptr, qsizetype entryIndex = -1);
     void addDropped(SearchRun *run, const QString &path);
     void completeList();
     void setBusy();

@@ -266,14 +266,14 @@ void CRenameBase::runSearch(SearchRun *run)
     void *saved = t_currentRun;
     t_currentRun = run;
     run->flushTimer.start();
-    enumerateFolder(run, run->folder, QString(), 0, nullptr);
+    enumerateFolder(run, run->folder, QString(), 0, nullptr, QString());
     run->flush();
     t_currentRun = saved;
 }
 
 void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, const QString &relPath,
-                                  int depth, CRenameItem *parent, const FolderScan *parentScan,
-                                  qsizetype entryIndex)
+                                  int depth, CRenameItem *parent, const QString &subPath,
+                                  const FolderScan *parentScan, qsizetype entryIndex)
 {
     if (run->depthLimit != 0 && depth > run->depthLimit)
         return;
@@ -291,9 +291,6 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
     }
     if (!scan.readEntries())
         return;
-    // One shared string per folder for the sub path of its objects.
-    const QString subPath = parent ? parent->m_strName + u'/' : relPath;
-
     if (run->recursive) {
         const qsizetype count = qsizetype(scan.entries().size());
         for (qsizetype index = 0; index < count; ++index) {
@@ -311,8 +308,15 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
             if (run->targetsFolders)
                 item = AddItem(run->list, parent, baseFolder, subPath, e.name, true, st.size,
                                st.created, st.updated);
-            enumerateFolder(run, baseFolder, relPath + e.name + u'/', depth + 1, item, &scan,
-                            index);
+            // Below an unlisted folder the objects still hang on the nearest listed one, so
+            // they follow it when it is renamed or moved.
+            const QString below = e.name + u'/';
+            if (item)
+                enumerateFolder(run, baseFolder, relPath + below, depth + 1, item, below, &scan,
+                                index);
+            else
+                enumerateFolder(run, baseFolder, relPath + below, depth + 1, parent,
+                                subPath + below, &scan, index);
         }
     }
     for (const QString &wildcard : std::as_const(run->filters)) {
@@ -446,7 +450,7 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
         item = AddItem(TargetMode::File, nullptr, folder, QString(), name, true, st.size,
                        st.created, st.updated);
     if (run->recursive)
-        enumerateFolder(run, folder, name + u'/', 1, item);
+        enumerateFolder(run, folder, name + u'/', 1, item, name + u'/');
 }
 
 // ---- preview ----

@@ -24,7 +24,17 @@ public:
     }
     QString rule;
     bool folders = false;
+    QStringList unlisted; ///< names AddItem does not list
     QString GetHintText() override { return {}; }
+    CRenameItem *AddItem(TargetMode list, CRenameItem *parent, const QString &baseFolder,
+                         const QString &subPath, const QString &name, bool isFolder, quint64 size,
+                         FileTime created, FileTime updated) override
+    {
+        if (unlisted.contains(name))
+            return nullptr;
+        return CRenameBase::AddItem(list, parent, baseFolder, subPath, name, isFolder, size,
+                                    created, updated);
+    }
     void ApplyPreset(int, const QString &, const QString &, const QString &, bool) override {}
     QString ApplyRule(const CRenameItem *item) override
     {
@@ -82,6 +92,8 @@ private Q_SLOTS:
     void sortBySizeFoldersFirst();
     void typedNameSurvivesUntilRecompute();
     void deleteRowReparentsChildren();
+    void pathsBelowUnlistedFolders_data();
+    void pathsBelowUnlistedFolders();
     void columnLayout();
     void gatherOrderAndDepth();
     void gatherBadNames();
@@ -401,6 +413,85 @@ void tst_RenameBase::deleteRowReparentsChildren()
     QCOMPARE(page.newName(2), QStringLiteral("n2"));
     QVERIFY(page.deleteRows({0}));
     QCOMPARE(page.newName(1), QStringLiteral("n1"));
+}
+
+void tst_RenameBase::pathsBelowUnlistedFolders_data()
+{
+    QTest::addColumn<QStringList>("tree");     // "name/" is a folder
+    QTest::addColumn<QStringList>("unlisted"); // names the page does not list
+    QTest::addColumn<QStringList>("deleted");  // names whose rows are deleted
+    QTest::addColumn<QStringList>("rows");     // "path|parent|sub path" of every row left
+
+    QTest::newRow("child below an unlisted folder keeps its listed ancestor")
+        << QStringList{"a1/", "a1/x/", "a1/x/a2"} << QStringList{"x"} << QStringList{}
+        << QStringList{"a1||", "a1/x/a2|a1|a1/x/"};
+    QTest::newRow("two unlisted folders in a row")
+        << QStringList{"a1/", "a1/x/", "a1/x/y/", "a1/x/y/a2"} << QStringList{"x", "y"}
+        << QStringList{} << QStringList{"a1||", "a1/x/y/a2|a1|a1/x/y/"};
+    QTest::newRow("unlisted folder above every listed one")
+        << QStringList{"x/", "x/a1/", "x/a1/a2"} << QStringList{"x"} << QStringList{}
+        << QStringList{"x/a1||x/", "x/a1/a2|a1|a1/"};
+    QTest::newRow("deleted folder with a listed parent becomes an unlisted one")
+        << QStringList{"a1/", "a1/b/", "a1/b/c"} << QStringList{} << QStringList{"b"}
+        << QStringList{"a1||", "a1/b/c|a1|a1/b/"};
+    QTest::newRow("deleted folder below an unlisted one")
+        << QStringList{"a1/", "a1/x/", "a1/x/b/", "a1/x/b/c"} << QStringList{"x"}
+        << QStringList{"b"} << QStringList{"a1||", "a1/x/b/c|a1|a1/x/b/"};
+    QTest::newRow("deleted top folder hands its base to the rows below")
+        << QStringList{"a1/", "a1/x/", "a1/x/c", "a1/d/", "a1/d/e"} << QStringList{"x"}
+        << QStringList{"a1"} << QStringList{"a1/d||", "a1/d/e|d|d/", "a1/x/c||x/"};
+}
+
+void tst_RenameBase::pathsBelowUnlistedFolders()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, unlisted);
+    QFETCH(QStringList, deleted);
+    QFETCH(QStringList, rows);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const QString &line : tree) {
+        if (line.endsWith(u'/'))
+            QVERIFY(QDir(root).mkpath(line));
+        else
+            touch(root + u'/' + line);
+    }
+    TestPage page;
+    page.setSynchronous(true);
+    page.folders = true;
+    page.unlisted = unlisted;
+    page.setRecursion(true, 0);
+    page.setCurrentFolder(root);
+    page.Reload(true);
+    QList<int> doomed;
+    for (int row = 0; row < page.rowCount(); ++row) {
+        if (deleted.contains(page.item(row)->m_strName))
+            doomed.append(row);
+    }
+    QCOMPARE(doomed.size(), deleted.size());
+    QVERIFY(page.deleteRows(doomed));
+
+    // The folder meta-expressions and the "In Folder" column see the object where it is.
+    page.rule = QStringLiteral("\\F|\\f|\\P");
+    page.sortItems(CRenameBase::ColumnFolder, true);
+    QStringList got;
+    for (int row = 0; row < page.rowCount(); ++row) {
+        const CRenameItem *it = page.item(row);
+        const QString path = it->fullPath();
+        QVERIFY2(path.startsWith(root + u'/'), qPrintable(path));
+        got << path.mid(root.size() + 1) + u'|' + (it->m_pParent ? it->m_pParent->m_strName : "") +
+                   u'|' + it->m_strSubPath;
+        const QString folder = path.left(path.lastIndexOf(u'/'));
+        QCOMPARE(page.columnText(row, CRenameBase::ColumnFolder), folder);
+        const QStringList parts = folder.split(u'/');
+        QString escaped = folder + u'/';
+        escaped.replace(u'/', u'%');
+        QCOMPARE(page.newName(row),
+                 parts.at(parts.size() - 2) + u'|' + parts.last() + u'|' + escaped);
+    }
+    got.sort();
+    rows.sort();
+    QCOMPARE(got, rows);
 }
 
 void tst_RenameBase::columnLayout()
