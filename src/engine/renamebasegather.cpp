@@ -319,12 +319,21 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
                                 subPath + below, &scan, index);
         }
     }
+    // An object matching several wildcards is taken up by the first only: a second row of
+    // the same object could only fail once the first was renamed.
+    std::vector<bool> taken(run->filters.size() > 1 ? scan.entries().size() : 0);
     for (const QString &wildcard : std::as_const(run->filters)) {
-        for (const FolderScan::Entry &e : scan.entries()) {
+        for (size_t index = 0; index < scan.entries().size(); ++index) {
+            const FolderScan::Entry &e = scan.entries()[index];
             if (run->stopRequested())
                 return;
             if (!run->allFiles && !FolderScan::matchesFilter(wildcard, e.name))
                 continue;
+            if (!taken.empty()) {
+                if (taken[index])
+                    continue;
+                taken[index] = true;
+            }
             if (run->recursive && e.kind == FolderScan::Kind::Folder)
                 continue;
             const FolderScan::Status st = scan.status(e);

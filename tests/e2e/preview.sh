@@ -29,6 +29,9 @@ code() { # description, expected exit code, command...
 got=$("$cli" preview "$t" --filter jpg --replace 'IMG_???\e' --start 1 --format tsv)
 expect_text "numbered tsv in NTFS order" "$(printf 'A.JPG\tIMG_001.JPG\t%s\nb.jpg\tIMG_002.jpg\t%s' "$t" "$t")" "$got"
 
+got=$("$cli" preview "$t" --filter 'jpg;jpg;b.*' --format tsv | cut -f1)
+expect_text "overlapping wildcards list an object once" "$(printf 'A.JPG\nb.jpg')" "$got"
+
 got=$("$cli" preview "$t" --filter jpg --recursive --depth 1 --format tsv | cut -f1)
 expect_text "depth 1 searches direct subfolders only" "$(printf 's.jpg\nA.JPG\nb.jpg')" "$got"
 

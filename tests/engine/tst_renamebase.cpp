@@ -551,11 +551,11 @@ void tst_RenameBase::gatherOrderAndDepth()
     page.Reload(true);
     QVERIFY(names(page).contains("fifo.jpg"));
 
-    // A wildcard matched twice lists the object twice.
+    // Overlapping wildcards list an object once, in the place of the first that matches.
     page.setRecursion(false, 0);
-    page.setFilterText(QStringLiteral("A*.*;*.jpg"));
+    page.setFilterText(QStringLiteral("b*.*;*.jpg;jpg"));
     page.Reload(true);
-    QCOMPARE(names(page).count("A.jpg"), 2);
+    QCOMPARE(names(page), (QStringList{"b.txt", "A.jpg", "a10.jpg", "fifo.jpg", "_c.JPG"}));
 }
 
 void tst_RenameBase::gatherBadNames()
