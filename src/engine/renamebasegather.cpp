@@ -564,7 +564,9 @@ void CRenameBase::completeList()
         return;
     }
     Q_EMIT statusChanged(StatusSearchCompleted, QString());
-    if (m_nSortColumn != kUnsorted)
+    // Grouped rows are ordered by their group even without a sort column, so that every
+    // group is numbered as one run.
+    if (m_nSortColumn != kUnsorted || m_nGroupMode != GroupNone)
         sortItems(m_nSortColumn, m_bSortAscending);
     Q_EMIT listChanged();
 }

@@ -54,6 +54,9 @@ expect_text "dropped folder with recursion" \
 got=$("$cli" preview "$t" --replace '\t_?\e' --group extension --format tsv | cut -f2 | tr '\n' ' ')
 expect_text "numbering restarts per group" "A_0.JPG b_1.jpg bad$(printf '\377')_0.txt c_1.txt " "$got"
 
+got=$("$cli" preview "$t" --filter 'b.jpg;c.txt;A.JPG' --replace '\t_?\e' --group extension --format tsv | cut -f2 | tr '\n' ' ')
+expect_text "groups follow each other without a sort" "b_0.jpg A_1.JPG c_0.txt " "$got"
+
 got=$("$cli" preview "$t" --sort shuffle --format tsv | cut -f1 | sort | tr '\n' ' ')
 expect_text "shuffle keeps every row" "A.JPG b.jpg bad$(printf '\377').txt c.txt " "$got"
 

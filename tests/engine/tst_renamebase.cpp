@@ -89,6 +89,8 @@ private Q_SLOTS:
     void folderItemKeepsName();
     void unmatchedNameKeepsWildcardCharacters();
     void groupNumberingRestarts();
+    void groupsWithoutSort_data();
+    void groupsWithoutSort();
     void sortBySizeFoldersFirst();
     void typedNameSurvivesUntilRecompute();
     void deleteRowReparentsChildren();
@@ -342,6 +344,55 @@ void tst_RenameBase::groupNumberingRestarts()
     // Descending keeps the group order, reverses inside the groups.
     page.sortItems(CRenameBase::ColumnName, false);
     QCOMPARE(names(page), (QStringList{"c", "b", "d", "a"}));
+}
+
+void tst_RenameBase::groupsWithoutSort_data()
+{
+    QTest::addColumn<QStringList>("files"); // "path" or "path@day of March 2024"
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("rows"); // "path>new name" in display order
+
+    QTest::newRow("extension groups interleaved in found order")
+        << QStringList{"a.txt", "b.jpg", "c.txt"} << int(CRenameBase::GroupExtension) << false
+        << QStringList{"b.jpg>0", "a.txt>0", "c.txt>1"};
+    QTest::newRow("date groups interleaved in found order")
+        << QStringList{"a@6", "b@5", "c@6", "d@5"} << int(CRenameBase::GroupDate) << false
+        << QStringList{"b>0", "d>1", "a>0", "c>1"};
+    QTest::newRow("folder groups of a recursive search")
+        << QStringList{"a", "s/b", "s/c", "z"} << int(CRenameBase::GroupInFolder) << true
+        << QStringList{"a>0", "z>1", "s/b>0", "s/c>1"};
+}
+
+void tst_RenameBase::groupsWithoutSort()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, group);
+    QFETCH(bool, recursive);
+    QFETCH(QStringList, rows);
+    QTemporaryDir dir;
+    for (const QString &line : files) {
+        const QString path = dir.path() + u'/' + line.section(u'@', 0, 0);
+        QVERIFY(QDir().mkpath(path.left(path.lastIndexOf(u'/'))));
+        touch(path);
+        if (line.contains(u'@')) {
+            const QDateTime when(QDate(2024, 3, line.section(u'@', 1).toInt()), QTime(12, 0));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+    }
+    TestPage page;
+    page.setSynchronous(true);
+    page.rule = QStringLiteral("?");
+    page.setRecursion(recursive, 0);
+    page.SetGroupMode(group);
+    page.setCurrentFolder(dir.path());
+    page.Reload(true);
+    QStringList got;
+    for (int row = 0; row < page.rowCount(); ++row)
+        got << names(page).at(row) + u'>' + page.newName(row);
+    QCOMPARE(got, rows);
 }
 
 void tst_RenameBase::sortBySizeFoldersFirst()
