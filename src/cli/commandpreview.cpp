@@ -214,5 +214,10 @@ int runPreview(const QStringList &args)
     }
     out.flush();
     std::fflush(stdout);
-    return missing > 0 ? ExitSomeFailed : ExitSuccess;
+    // Objects left out because a folder or a name could not be handled: never silently.
+    const QList<CRenameBase::Problem> problems = page->problems();
+    for (const CRenameBase::Problem &p : problems)
+        std::fprintf(stderr, "vexmoor-cli preview: %s: %s\n", FileName::encode(p.path).constData(),
+                     FileName::encode(p.reason).constData());
+    return missing > 0 || !problems.isEmpty() ? ExitSomeFailed : ExitSuccess;
 }

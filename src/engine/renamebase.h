@@ -5,11 +5,13 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class CIniFile;
@@ -68,6 +70,14 @@ public:
     enum StatusText : int {
         StatusSearching = 299,       ///< "Searching %s" with the folder
         StatusSearchCompleted = 300, ///< "Search completed"
+    };
+
+    /// Something that kept an object out of the list or from its new name: a folder that
+    /// cannot be read, an object whose status cannot be read, a name the rule gave up on.
+    struct Problem
+    {
+        QString path;   ///< the folder or object
+        QString reason; ///< why, for the user
     };
 
     /// An entry a page adds to the header menu (AddGroupMenuItems).
@@ -217,6 +227,9 @@ public:
     /// Blocks until a running search and preview have ended and their completion was handled
     /// (the owner thread's events are processed meanwhile).
     void waitForIdle();
+    /// The problems met by the last gathering and by the new names computed since, each once,
+    /// in the order met. Safe while a search or preview runs.
+    QList<Problem> problems() const;
 
     // ---- list state ----
     /// Items of a list in display order (O(1) row access).
@@ -330,6 +343,9 @@ protected:
     void insertItem(TargetMode list, CRenameItem *item);
     /// The group label of an item under the current group mode.
     QString groupLabelOf(const CRenameItem *item);
+    /// Records a problem of the gathering (naming false) or of a new name (naming true); any
+    /// thread. A naming problem is forgotten when all new names are computed again.
+    void reportProblem(const QString &path, const QString &reason, bool naming = false);
 
     Settings m_settings;
     QString m_strSection;
@@ -380,6 +396,16 @@ private:
     quint64 m_generation = 0;
     QString m_strPassExpression; ///< the expression when the last pass started
     bool m_wasBusy = false;
+
+    struct ProblemRecord
+    {
+        Problem problem;
+        bool naming = false;
+    };
+    void clearProblems(bool namingOnly);
+    mutable std::mutex m_problemMutex;
+    QList<ProblemRecord> m_problems; ///< guarded by m_problemMutex
+    QSet<QString> m_problemKeys;     ///< path and reason of each, guarded by m_problemMutex
 };
 
 Q_DECLARE_METATYPE(CRenameBase::TargetMode)

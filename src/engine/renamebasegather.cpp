@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -24,6 +26,12 @@ const QString &fileModeFolder()
 {
     static const QString text = QStringLiteral("Specify File");
     return text;
+}
+
+QString unreadable(const char *what, int code)
+{
+    return QStringLiteral("cannot read %1: %2")
+        .arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(code)));
 }
 
 } // namespace
@@ -223,6 +231,7 @@ void CRenameBase::Reload(bool force)
 
 void CRenameBase::startSearch()
 {
+    clearProblems(false);
     m_strPassExpression = NewNameExpression();
     m_searching = true;
     setBusy();
@@ -283,14 +292,24 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
     run->status(folderPath);
     FolderScan scan;
     // The start folder may be reached through a link; below it, links are never followed.
-    if (parentScan) {
-        if (!scan.openChild(*parentScan, parentScan->entries()[size_t(entryIndex)]))
-            return;
-    } else if (!scan.open(FileName::encode(folderPath), depth > 0 || parent != nullptr)) {
+    Result<void> read =
+        parentScan ? scan.openChild(*parentScan, parentScan->entries()[size_t(entryIndex)])
+                   : scan.open(FileName::encode(folderPath), depth > 0 || parent != nullptr);
+    if (read)
+        read = scan.readEntries();
+    if (!read) {
+        // A folder that went away meanwhile held nothing to list.
+        if (read.error().code != ENOENT)
+            reportProblem(folderPath.size() > 1 ? folderPath.chopped(1) : folderPath,
+                          unreadable("the folder", read.error().code));
         return;
     }
-    if (!scan.readEntries())
-        return;
+    const auto statusOf = [&](const FolderScan::Entry &e) {
+        const FolderScan::Status st = scan.status(e);
+        if (!st.ok && st.error != ENOENT)
+            reportProblem(folderPath + e.name, unreadable("its status", st.error));
+        return st;
+    };
     if (run->recursive) {
         const qsizetype count = qsizetype(scan.entries().size());
         for (qsizetype index = 0; index < count; ++index) {
@@ -299,7 +318,7 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
                 return;
             if (e.kind != FolderScan::Kind::Folder && e.kind != FolderScan::Kind::Unknown)
                 continue;
-            const FolderScan::Status st = scan.status(e);
+            const FolderScan::Status st = statusOf(e);
             if (!st.ok || !st.isFolder)
                 continue;
             if (run->hideSystem && scan.isSystem(e, st))
@@ -336,7 +355,7 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
             }
             if (run->recursive && e.kind == FolderScan::Kind::Folder)
                 continue;
-            const FolderScan::Status st = scan.status(e);
+            const FolderScan::Status st = statusOf(e);
             if (!st.ok)
                 continue;
             if (run->recursive && st.isFolder)
@@ -401,6 +420,7 @@ void CRenameBase::stopSearch()
 
 int CRenameBase::addDroppedPaths(const QStringList &paths)
 {
+    clearProblems(false);
     m_stopSearch = false;
     if (PrepareSearch() != 0)
         return 0;
@@ -441,14 +461,20 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
     const QString name = p.mid(slash + 1);
     const QString folder = slash == 0 ? QStringLiteral("/") : p.left(slash);
     FolderScan parentScan;
-    if (!parentScan.open(FileName::encode(folder), false))
+    if (const Result<void> opened = parentScan.open(FileName::encode(folder), false); !opened) {
+        if (opened.error().code != ENOENT)
+            reportProblem(p, unreadable("its folder", opened.error().code));
         return;
+    }
     FolderScan::Entry entry;
     entry.bytes = FileName::encode(name);
     entry.name = name;
     const FolderScan::Status st = parentScan.status(entry);
-    if (!st.ok)
+    if (!st.ok) {
+        if (st.error != ENOENT)
+            reportProblem(p, unreadable("its status", st.error));
         return;
+    }
     if (!st.isFolder) {
         AddItem(TargetMode::File, nullptr, folder, QString(), name, false, st.size, st.created,
                 st.updated);
@@ -467,6 +493,7 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
 void CRenameBase::RefreshPreview()
 {
     stopPreview();
+    clearProblems(true);
     m_strPassExpression = NewNameExpression();
     ItemList &rows = mutableItems(m_mode);
     for (auto &p : rows)
@@ -578,6 +605,41 @@ void CRenameBase::setBusy()
         m_wasBusy = busy;
         Q_EMIT busyChanged(busy);
     }
+}
+
+// ---- problems ----
+
+void CRenameBase::reportProblem(const QString &path, const QString &reason, bool naming)
+{
+    std::lock_guard lock(m_problemMutex);
+    if (m_problemKeys.contains(path + u'\n' + reason))
+        return;
+    m_problemKeys.insert(path + u'\n' + reason);
+    m_problems.append(ProblemRecord{Problem{path, reason}, naming});
+}
+
+void CRenameBase::clearProblems(bool namingOnly)
+{
+    std::lock_guard lock(m_problemMutex);
+    if (!namingOnly) {
+        m_problems.clear();
+        m_problemKeys.clear();
+        return;
+    }
+    m_problems.removeIf([](const ProblemRecord &r) { return r.naming; });
+    m_problemKeys.clear();
+    for (const ProblemRecord &r : std::as_const(m_problems))
+        m_problemKeys.insert(r.problem.path + u'\n' + r.problem.reason);
+}
+
+QList<CRenameBase::Problem> CRenameBase::problems() const
+{
+    std::lock_guard lock(m_problemMutex);
+    QList<Problem> out;
+    out.reserve(m_problems.size());
+    for (const ProblemRecord &r : m_problems)
+        out.append(r.problem);
+    return out;
 }
 
 void CRenameBase::waitForIdle()

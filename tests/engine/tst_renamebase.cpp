@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -99,6 +103,8 @@ private Q_SLOTS:
     void columnLayout();
     void gatherOrderAndDepth();
     void gatherBadNames();
+    void unreadableObjectsAreProblems_data();
+    void unreadableObjectsAreProblems();
     void gatherAsyncBatches();
     void droppedPaths();
     void emptyFolderAndDeepTree();
@@ -627,6 +633,85 @@ void tst_RenameBase::gatherBadNames()
     QCOMPARE(back, raw);
     QCOMPARE(page.item(1)->m_strName, longName);
     ::unlink(raw.constData());
+}
+
+void tst_RenameBase::unreadableObjectsAreProblems_data()
+{
+    QTest::addColumn<QString>("start");      // below the root
+    QTest::addColumn<QStringList>("rows");   // listed, below the root
+    QTest::addColumn<QStringList>("issues"); // "path below the root|reason"
+
+    const QString noFolder = QStringLiteral("cannot read the folder: %1").arg(strerror(EACCES));
+    const QString noStatus = QStringLiteral("cannot read its status: %1").arg(strerror(EACCES));
+    QTest::newRow("folders without read or search permission")
+        << "" << QStringList{"dim", "locked", "f"}
+        << QStringList{"dim/g|" + noStatus, "locked|" + noFolder};
+    QTest::newRow("start folder without read permission")
+        << "locked" << QStringList{} << QStringList{"locked|" + noFolder};
+}
+
+void tst_RenameBase::unreadableObjectsAreProblems()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, issues);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(QDir(root).mkpath("locked"));
+    QVERIFY(QDir(root).mkpath("dim"));
+    touch(root + "/f");
+    touch(root + "/locked/h");
+    touch(root + "/dim/g");
+    QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(root + "/locked").constData(), 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(root + "/dim").constData(), 0444), 0);
+
+    // Permissions do not stop the superuser: the search runs in a child that gave up its
+    // privileges, and reports what it found through a pipe.
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+             ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(77);
+        TestPage page;
+        page.setSynchronous(true);
+        page.folders = true;
+        page.setRecursion(true, 0);
+        page.setCurrentFolder(start.isEmpty() ? root : root + u'/' + start);
+        page.Reload(true);
+        QStringList out;
+        for (int row = 0; row < page.rowCount(); ++row)
+            out << page.item(row)->fullPath().mid(root.size() + 1);
+        out << QStringLiteral("--");
+        for (const CRenameBase::Problem &p : page.problems())
+            out << p.path.mid(root.size() + 1) + u'|' + p.reason;
+        const QByteArray bytes = out.join(u'\n').toUtf8();
+        const bool written =
+            ::write(fds[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
+    ::chmod(QFile::encodeName(root + "/dim").constData(), 0755);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        QSKIP("cannot give up the superuser's privileges here");
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList got = QString::fromUtf8(bytes).split(u'\n');
+    const qsizetype mark = got.indexOf(QStringLiteral("--"));
+    QCOMPARE(got.mid(0, mark), rows);
+    QCOMPARE(got.mid(mark + 1), issues);
 }
 
 void tst_RenameBase::gatherAsyncBatches()
