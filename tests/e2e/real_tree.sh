@@ -25,11 +25,11 @@ mkdir -p "$home"
 t=$work/t
 cp -a "$source_tree" "$t" || { echo "FAIL: cannot copy $source_tree"; exit 1; }
 
-# list ROOT: one line per object below ROOT (path, mode, size, and the content's digest or the
-# link's target), sorted, names as escaped bytes.
-# predict KIND: reads a listing of the original and writes the listing the rename must give;
-# a name whose new name is already taken in its folder keeps its name (the conflict is
-# skipped). Prints the number of such names on stderr.
+# list ROOT: one line per object below ROOT (path, TAB, mode, size, and the content's digest or
+# the link's target), sorted, names as escaped bytes.
+# predict KIND: reads such a listing of the original on stdin and writes the listing the
+# rename must give; a name whose new name is already taken in its folder keeps its name (the
+# conflict is skipped). Prints the number of such names on stderr.
 py='
 import hashlib, os, stat, sys
 
@@ -47,8 +47,9 @@ def listing(root):
                 what = repr(os.readlink(path))
             else:
                 what = "-"
-            rel = os.path.relpath(path, root)
-            out.append((rel, "%o %d %s" % (st.st_mode, 0 if stat.S_ISDIR(st.st_mode) else st.st_size, what)))
+            size = 0 if stat.S_ISDIR(st.st_mode) else st.st_size
+            # Escaped, a name keeps its ASCII letters and never holds a TAB or line break.
+            out.append((repr(os.path.relpath(path, root))[2:-1], "%o %d %s" % (st.st_mode, size, what)))
     return out
 
 def rename(kind, name):
@@ -57,37 +58,31 @@ def rename(kind, name):
         if first.isascii() and first.isalpha():
             return first.upper() + name[1:]
         return name
-    if name[:3].lower() == b"lib":  # lib* -> LIB\1
-        return b"LIB" + name[3:]
+    if name[:3].lower() == "lib":  # lib* -> LIB\1
+        return "LIB" + name[3:]
     return name
 
 def show(entries):
     for rel, rest in sorted(entries):
-        print(repr(rel)[2:-1] + "\t" + rest)
+        print(rel + "\t" + rest)
 
 if sys.argv[1] == "list":
     show(listing(sys.argv[2]))
     sys.exit(0)
 kind = sys.argv[2]
-entries = listing(sys.argv[3])
+entries = [tuple(line.rstrip("\n").split("\t", 1)) for line in sys.stdin]
 names = {}
 for rel, _ in entries:
     folder, name = os.path.split(rel)
     names.setdefault(folder, set()).add(name)
 kept = 0
-def renamed(rel):
-    global kept
+mapping = {}
+for rel, _ in entries:
     folder, name = os.path.split(rel)
     new = rename(kind, name)
     if new != name and new in names[folder]:
-        return None
-    return new
-mapping = {}
-for rel, _ in entries:
-    new = renamed(rel)
-    if new is None:
         kept += 1
-        new = os.path.basename(rel)
+        new = name
     mapping[rel] = new
 def target(rel):
     folder, name = os.path.split(rel)
@@ -110,7 +105,7 @@ run() { # kind, rename options...
     local kind=$1
     shift
     local predicted kept
-    predicted=$(python3 -c "$py" predict "$kind" "$t" 2>"$work/kept")
+    predicted=$(printf '%s\n' "$original" | python3 -c "$py" predict "$kind" 2>"$work/kept")
     kept=$(cat "$work/kept")
     "$cli" --home "$home" rename --yes --quiet --recursive --targets both --on-conflict skip "$@" \
         "$t" </dev/null >"$work/out" 2>"$work/err"
