@@ -236,12 +236,18 @@ int runPreview(const QStringList &args)
             out.add(line);
         }
     }
+    const int writeError = out.finish();
+    // Objects left out because a folder or a name could not be handled: never silently.
+    const QList<CRenameBase::Problem> problems = page->problems();
+    for (const CRenameBase::Problem &p : problems)
+        std::fprintf(stderr, "vexmoor-cli preview: %s: %s\n", FileName::encode(p.path).constData(),
+                     FileName::encode(p.reason).constData());
     // A reader that went away needs no message, but the listing did not reach it.
-    if (const int error = out.finish(); error != 0) {
-        if (error != EPIPE)
+    if (writeError != 0) {
+        if (writeError != EPIPE)
             std::fprintf(stderr, "vexmoor-cli preview: cannot write the output: %s\n",
-                         std::strerror(error));
+                         std::strerror(writeError));
         return ExitSomeFailed;
     }
-    return missing > 0 || rows == 0 ? ExitSomeFailed : ExitSuccess;
+    return missing > 0 || rows == 0 || !problems.isEmpty() ? ExitSomeFailed : ExitSuccess;
 }

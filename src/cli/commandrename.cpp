@@ -344,6 +344,12 @@ int runRename(const QStringList &args)
     settings.copyFolderStructure = own.contains(QStringLiteral("--subfolders"));
     page->setSettings(settings);
     const int missing = gatherTargets(*page, options, "rename");
+    // Named before anything changes, so that a user asked to confirm can still decline; the
+    // rows that are fine are carried out, and the exit code tells that something was left.
+    const QList<CRenameBase::Problem> problems = page->problems();
+    for (const CRenameBase::Problem &p : problems)
+        std::fprintf(stderr, "vexmoor-cli rename: %s: %s\n", FileName::encode(p.path).constData(),
+                     FileName::encode(p.reason).constData());
     if (page->rowCount() == 0) {
         std::fprintf(stderr, "vexmoor-cli rename: %s\n", qPrintable(StringTable::text(166)));
         return ExitSomeFailed;
@@ -371,6 +377,7 @@ int runRename(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli rename: %s\n",
                      FileName::encode(summary->logProblem).constData());
     const bool allDone = summary->skipped == 0 && summary->failed == 0 &&
-                         summary->notReached == 0 && summary->logProblem.isEmpty() && missing == 0;
+                         summary->notReached == 0 && summary->logProblem.isEmpty() &&
+                         missing == 0 && problems.isEmpty();
     return allDone ? ExitSuccess : ExitSomeFailed;
 }

@@ -1,5 +1,7 @@
 #include "execution.h"
 
+#include "renameitem.h"
+
 #include <QStringList>
 
 #include <cerrno>
@@ -113,8 +115,11 @@ QString Execution::currentFolder(const QList<ExecutionEntry> &entries, int index
         return withoutTrailingSlash(sub.isEmpty() ? e.baseFolder : joinPath(e.baseFolder, sub));
     }
     const ExecutionEntry &p = entries.at(e.parent);
-    return p.currentPath.isEmpty() ? joinPath(currentFolder(entries, e.parent), p.name)
+    const QString parentPath = p.currentPath.isEmpty()
+                                   ? joinPath(currentFolder(entries, e.parent), p.name)
                                    : p.currentPath;
+    const QString unlisted = withoutTrailingSlash(CRenameItem::belowParent(e.subPath));
+    return unlisted.isEmpty() ? parentPath : joinPath(parentPath, unlisted);
 }
 
 QString Execution::finalName(const ExecutionEntry &entry) const
@@ -130,7 +135,8 @@ QString Execution::targetRelativePath(const QList<ExecutionEntry> &entries, int 
     if (e.parent < 0)
         return e.subPath;
     const ExecutionEntry &p = entries.at(e.parent);
-    return targetRelativePath(entries, e.parent) + finalName(p) + u'/';
+    return targetRelativePath(entries, e.parent) + finalName(p) + u'/' +
+           CRenameItem::belowParent(e.subPath);
 }
 
 // The record goes to the log before the operation and is taken back when it fails, so a

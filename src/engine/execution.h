@@ -37,9 +37,9 @@ struct ExecutionEntry
     QString name;        // m_strName
     QString newName;     // the current new name; may hold "/"
     QString baseFolder;  // m_strBaseFolder
-    QString subPath;     // m_strSubPath: empty or ending in "/"
+    QString subPath;     // m_strSubPath: empty or ending in "/"; with a parent, its name first
     bool folder = false; // m_bFolder
-    int parent = -1;     // index of the listed parent folder's entry, or -1
+    int parent = -1;     // index of the nearest listed folder's entry above it, or -1
     bool process = true; // selected (or nothing selected)
 
     // Results, written as the run goes.

@@ -189,8 +189,10 @@ FolderScan::Status FolderScan::status(const Entry &entry) const
     {
     };
     if (::statx(m_fd, entry.bytes.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0)
+                STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
+        s.error = errno;
         return s;
+    }
     s.ok = true;
     const unsigned type = sx.stx_mode & S_IFMT;
     s.isFolder = type == S_IFDIR;

@@ -30,6 +30,7 @@ public:
     struct Status
     {
         bool ok = false;
+        int error = 0; ///< errno when not ok
         bool isFolder = false;
         bool isSpecial = false; ///< device, FIFO or socket
         quint64 size = 0;

@@ -163,7 +163,7 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
             }
             for (const auto &item : items) {
                 if (item->m_pParent)
-                    item->m_strSubPath = item->m_pParent->m_strName + u'/';
+                    item->m_strSubPath = item->m_pParent->m_strName + u'/' + item->unlistedPath();
             }
         }
         page.Reload(true);

@@ -588,7 +588,16 @@ bool CRenameBase::deleteRows(QList<int> rows)
         if (row < 0 || row >= int(list.size()))
             continue;
         CRenameItem *dead = list[size_t(row)].get();
-        if (!dead->m_listChildren.isEmpty()) {
+        if (CRenameItem *grand = dead->m_pParent) {
+            // The dead folder becomes one of the unlisted folders between its children and
+            // its own parent, so they still follow that parent when it is renamed.
+            const QString through = dead->m_strSubPath + dead->m_strName + u'/';
+            for (CRenameItem *child : std::as_const(dead->m_listChildren)) {
+                child->m_strSubPath = through + child->unlistedPath();
+                child->m_pParent = grand;
+                grand->m_listChildren.append(child);
+            }
+        } else if (!dead->m_listChildren.isEmpty()) {
             QString base = dead->fullPath();
             for (CRenameItem *child : std::as_const(dead->m_listChildren)) {
                 // Every descendant without a parent of its own below the dead item keeps its
@@ -603,7 +612,7 @@ bool CRenameBase::deleteRows(QList<int> rows)
                     for (CRenameItem *c : std::as_const(d->m_listChildren))
                         stack.push_back(c);
                 }
-                child->m_strSubPath.clear();
+                child->m_strSubPath = child->unlistedPath();
                 child->m_pParent = nullptr;
             }
         }

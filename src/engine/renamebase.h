@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QRandomGenerator>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -71,6 +72,14 @@ public:
     enum StatusText : int {
         StatusSearching = 299,       ///< "Searching %s" with the folder
         StatusSearchCompleted = 300, ///< "Search completed"
+    };
+
+    /// Something that kept an object out of the list or from its new name: a folder that
+    /// cannot be read, an object whose status cannot be read, a name the rule gave up on.
+    struct Problem
+    {
+        QString path;   ///< the folder or object
+        QString reason; ///< why, for the user
     };
 
     /// An entry a page adds to the header menu (AddGroupMenuItems).
@@ -220,6 +229,9 @@ public:
     /// Blocks until a running search and preview have ended and their completion was handled
     /// (the owner thread's events are processed meanwhile).
     void waitForIdle();
+    /// The problems met by the last gathering and by the new names computed since, each once,
+    /// in the order met. Safe while a search or preview runs.
+    QList<Problem> problems() const;
 
     // ---- list state ----
     /// Items of a list in display order (O(1) row access).
@@ -339,6 +351,9 @@ protected:
     void insertItem(TargetMode list, CRenameItem *item);
     /// The group label of an item under the current group mode.
     QString groupLabelOf(const CRenameItem *item);
+    /// Records a problem of the gathering (naming false) or of a new name (naming true); any
+    /// thread. A naming problem is forgotten when all new names are computed again.
+    void reportProblem(const QString &path, const QString &reason, bool naming = false);
 
     Settings m_settings;
     QString m_strSection;
@@ -359,11 +374,12 @@ private:
     void numberRows(TargetMode list, int first);
     void startSearch();
     void runSearch(SearchRun *run);
-    /// Enumerates a folder; parentScan and entryIndex name it relative to its parent's open
-    /// scan (nullptr: open it by path).
+    /// Enumerates a folder (relPath below baseFolder) whose objects get parent, the nearest
+    /// listed folder above them, and subPath; parentScan and entryIndex name it relative to
+    /// its parent's open scan (nullptr: open it by path).
     void enumerateFolder(SearchRun *run, const QString &baseFolder, const QString &relPath,
-                         int depth, CRenameItem *parent, const FolderScan *parentScan = nullptr,
-                         qsizetype entryIndex = -1);
+                         int depth, CRenameItem *parent, const QString &subPath,
+                         const FolderScan *parentScan = nullptr, qsizetype entryIndex = -1);
     void addDropped(SearchRun *run, const QString &path);
     void completeList();
     void setBusy();
@@ -390,6 +406,16 @@ private:
     bool m_wasBusy = false;
     mutable std::mutex m_randomMutex;
     mutable std::optional<QRandomGenerator> m_random; ///< seeded source; guarded by m_randomMutex
+
+    struct ProblemRecord
+    {
+        Problem problem;
+        bool naming = false;
+    };
+    void clearProblems(bool namingOnly);
+    mutable std::mutex m_problemMutex;
+    QList<ProblemRecord> m_problems; ///< guarded by m_problemMutex
+    QSet<QString> m_problemKeys;     ///< path and reason of each, guarded by m_problemMutex
 };
 
 Q_DECLARE_METATYPE(CRenameBase::TargetMode)

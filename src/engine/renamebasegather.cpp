@@ -10,6 +10,8 @@
 #include <QThread>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -24,6 +26,12 @@ const QString &fileModeFolder()
 {
     static const QString text = QStringLiteral("Specify File");
     return text;
+}
+
+QString unreadable(const char *what, int code)
+{
+    return QStringLiteral("cannot read %1: %2")
+        .arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(code)));
 }
 
 } // namespace
@@ -223,6 +231,7 @@ void CRenameBase::Reload(bool force)
 
 void CRenameBase::startSearch()
 {
+    clearProblems(false);
     m_strPassExpression = NewNameExpression();
     m_searching = true;
     setBusy();
@@ -266,14 +275,14 @@ void CRenameBase::runSearch(SearchRun *run)
     void *saved = t_currentRun;
     t_currentRun = run;
     run->flushTimer.start();
-    enumerateFolder(run, run->folder, QString(), 0, nullptr);
+    enumerateFolder(run, run->folder, QString(), 0, nullptr, QString());
     run->flush();
     t_currentRun = saved;
 }
 
 void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, const QString &relPath,
-                                  int depth, CRenameItem *parent, const FolderScan *parentScan,
-                                  qsizetype entryIndex)
+                                  int depth, CRenameItem *parent, const QString &subPath,
+                                  const FolderScan *parentScan, qsizetype entryIndex)
 {
     if (run->depthLimit != 0 && depth > run->depthLimit)
         return;
@@ -283,17 +292,24 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
     run->status(folderPath);
     FolderScan scan;
     // The start folder may be reached through a link; below it, links are never followed.
-    if (parentScan) {
-        if (!scan.openChild(*parentScan, parentScan->entries()[size_t(entryIndex)]))
-            return;
-    } else if (!scan.open(FileName::encode(folderPath), depth > 0 || parent != nullptr)) {
+    Result<void> read =
+        parentScan ? scan.openChild(*parentScan, parentScan->entries()[size_t(entryIndex)])
+                   : scan.open(FileName::encode(folderPath), depth > 0 || parent != nullptr);
+    if (read)
+        read = scan.readEntries();
+    if (!read) {
+        // A folder that went away meanwhile held nothing to list.
+        if (read.error().code != ENOENT)
+            reportProblem(folderPath.size() > 1 ? folderPath.chopped(1) : folderPath,
+                          unreadable("the folder", read.error().code));
         return;
     }
-    if (!scan.readEntries())
-        return;
-    // One shared string per folder for the sub path of its objects.
-    const QString subPath = parent ? parent->m_strName + u'/' : relPath;
-
+    const auto statusOf = [&](const FolderScan::Entry &e) {
+        const FolderScan::Status st = scan.status(e);
+        if (!st.ok && st.error != ENOENT)
+            reportProblem(folderPath + e.name, unreadable("its status", st.error));
+        return st;
+    };
     if (run->recursive) {
         const qsizetype count = qsizetype(scan.entries().size());
         for (qsizetype index = 0; index < count; ++index) {
@@ -302,7 +318,7 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
                 return;
             if (e.kind != FolderScan::Kind::Folder && e.kind != FolderScan::Kind::Unknown)
                 continue;
-            const FolderScan::Status st = scan.status(e);
+            const FolderScan::Status st = statusOf(e);
             if (!st.ok || !st.isFolder)
                 continue;
             if (run->hideSystem && scan.isSystem(e, st))
@@ -311,19 +327,35 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
             if (run->targetsFolders)
                 item = AddItem(run->list, parent, baseFolder, subPath, e.name, true, st.size,
                                st.created, st.updated);
-            enumerateFolder(run, baseFolder, relPath + e.name + u'/', depth + 1, item, &scan,
-                            index);
+            // Below an unlisted folder the objects still hang on the nearest listed one, so
+            // they follow it when it is renamed or moved.
+            const QString below = e.name + u'/';
+            if (item)
+                enumerateFolder(run, baseFolder, relPath + below, depth + 1, item, below, &scan,
+                                index);
+            else
+                enumerateFolder(run, baseFolder, relPath + below, depth + 1, parent,
+                                subPath + below, &scan, index);
         }
     }
+    // An object matching several wildcards is taken up by the first only: a second row of
+    // the same object could only fail once the first was renamed.
+    std::vector<bool> taken(run->filters.size() > 1 ? scan.entries().size() : 0);
     for (const QString &wildcard : std::as_const(run->filters)) {
-        for (const FolderScan::Entry &e : scan.entries()) {
+        for (size_t index = 0; index < scan.entries().size(); ++index) {
+            const FolderScan::Entry &e = scan.entries()[index];
             if (run->stopRequested())
                 return;
             if (!run->allFiles && !FolderScan::matchesFilter(wildcard, e.name))
                 continue;
+            if (!taken.empty()) {
+                if (taken[index])
+                    continue;
+                taken[index] = true;
+            }
             if (run->recursive && e.kind == FolderScan::Kind::Folder)
                 continue;
-            const FolderScan::Status st = scan.status(e);
+            const FolderScan::Status st = statusOf(e);
             if (!st.ok)
                 continue;
             if (run->recursive && st.isFolder)
@@ -388,6 +420,7 @@ void CRenameBase::stopSearch()
 
 int CRenameBase::addDroppedPaths(const QStringList &paths)
 {
+    clearProblems(false);
     m_stopSearch = false;
     if (PrepareSearch() != 0)
         return 0;
@@ -428,14 +461,20 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
     const QString name = p.mid(slash + 1);
     const QString folder = slash == 0 ? QStringLiteral("/") : p.left(slash);
     FolderScan parentScan;
-    if (!parentScan.open(FileName::encode(folder), false))
+    if (const Result<void> opened = parentScan.open(FileName::encode(folder), false); !opened) {
+        if (opened.error().code != ENOENT)
+            reportProblem(p, unreadable("its folder", opened.error().code));
         return;
+    }
     FolderScan::Entry entry;
     entry.bytes = FileName::encode(name);
     entry.name = name;
     const FolderScan::Status st = parentScan.status(entry);
-    if (!st.ok)
+    if (!st.ok) {
+        if (st.error != ENOENT)
+            reportProblem(p, unreadable("its status", st.error));
         return;
+    }
     if (!st.isFolder) {
         AddItem(TargetMode::File, nullptr, folder, QString(), name, false, st.size, st.created,
                 st.updated);
@@ -446,7 +485,7 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
         item = AddItem(TargetMode::File, nullptr, folder, QString(), name, true, st.size,
                        st.created, st.updated);
     if (run->recursive)
-        enumerateFolder(run, folder, name + u'/', 1, item);
+        enumerateFolder(run, folder, name + u'/', 1, item, name + u'/');
 }
 
 // ---- preview ----
@@ -454,6 +493,7 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
 void CRenameBase::RefreshPreview()
 {
     stopPreview();
+    clearProblems(true);
     m_strPassExpression = NewNameExpression();
     ItemList &rows = mutableItems(m_mode);
     for (auto &p : rows)
@@ -551,7 +591,9 @@ void CRenameBase::completeList()
         return;
     }
     Q_EMIT statusChanged(StatusSearchCompleted, QString());
-    if (m_nSortColumn != kUnsorted)
+    // Grouped rows are ordered by their group even without a sort column, so that every
+    // group is numbered as one run.
+    if (m_nSortColumn != kUnsorted || m_nGroupMode != GroupNone)
         sortItems(m_nSortColumn, m_bSortAscending);
     Q_EMIT listChanged();
 }
@@ -563,6 +605,41 @@ void CRenameBase::setBusy()
         m_wasBusy = busy;
         Q_EMIT busyChanged(busy);
     }
+}
+
+// ---- problems ----
+
+void CRenameBase::reportProblem(const QString &path, const QString &reason, bool naming)
+{
+    std::lock_guard lock(m_problemMutex);
+    if (m_problemKeys.contains(path + u'\n' + reason))
+        return;
+    m_problemKeys.insert(path + u'\n' + reason);
+    m_problems.append(ProblemRecord{Problem{path, reason}, naming});
+}
+
+void CRenameBase::clearProblems(bool namingOnly)
+{
+    std::lock_guard lock(m_problemMutex);
+    if (!namingOnly) {
+        m_problems.clear();
+        m_problemKeys.clear();
+        return;
+    }
+    m_problems.removeIf([](const ProblemRecord &r) { return r.naming; });
+    m_problemKeys.clear();
+    for (const ProblemRecord &r : std::as_const(m_problems))
+        m_problemKeys.insert(r.problem.path + u'\n' + r.problem.reason);
+}
+
+QList<CRenameBase::Problem> CRenameBase::problems() const
+{
+    std::lock_guard lock(m_problemMutex);
+    QList<Problem> out;
+    out.reserve(m_problems.size());
+    for (const ProblemRecord &r : m_problems)
+        out.append(r.problem);
+    return out;
 }
 
 void CRenameBase::waitForIdle()

@@ -74,3 +74,13 @@ QString CRenameItem::fullPath() const
 {
     return folder() + m_strName;
 }
+
+QString CRenameItem::belowParent(const QString &subPath)
+{
+    return subPath.mid(subPath.indexOf(u'/') + 1);
+}
+
+QString CRenameItem::unlistedPath() const
+{
+    return m_pParent ? belowParent(m_strSubPath) : m_strSubPath;
+}

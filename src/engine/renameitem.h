@@ -27,7 +27,7 @@ public:
     QString m_strDoneName;   ///< name after the last executed operation
     QString m_strBaseFolder; ///< folder the enumeration started from, no trailing "/" ("/" = root)
     QString m_strDestFolder; ///< folder the object is in after execution
-    QString m_strSubPath;    ///< parent name + "/" with a parent, else the path below the base
+    QString m_strSubPath;    ///< parent's name, "/", unlisted folders; else the path below base
     QString m_strGroup;      ///< group label ("Show in groups", numbering per group)
     QStringList m_arrExtra;  ///< texts of the page's extra columns (column 7 on)
     /// m_strNewName is current. Written with release by the preview thread after the name, so
@@ -40,8 +40,8 @@ public:
     quint64 m_nSize = 0;                 ///< size in bytes (0 for folders)
     FileTime m_dtCreated;                ///< birth time (invalid where the file system has none)
     FileTime m_dtUpdated;                ///< last modification time
-    CRenameItem *m_pParent = nullptr;    ///< item of the folder this object was found in
-    QList<CRenameItem *> m_listChildren; ///< items found inside this folder item
+    CRenameItem *m_pParent = nullptr;    ///< item of the nearest listed folder above this
+    QList<CRenameItem *> m_listChildren; ///< items found below this folder item
     CRenameBase *m_pOwner = nullptr;     ///< the page that owns the list
     QString m_strNewName;                ///< cached or typed new name
 
@@ -64,6 +64,9 @@ public:
     QString folderDisplay() const;
     /// folder() followed by m_strName.
     QString fullPath() const;
+    /// The folders between the parent and this item that are not listed ("x/y/"; empty for a
+    /// direct child); without a parent, m_strSubPath.
+    QString unlistedPath() const;
 
     /// Splits a name at its last ".": the length of the title part (the whole length without
     /// a dot).
@@ -71,4 +74,6 @@ public:
     /// Joins a base folder (no trailing "/", root "/") and a relative path into a folder with
     /// a trailing "/".
     static QString joinFolder(const QString &baseFolder, const QString &relativePath);
+    /// The part of a sub path below the parent's name ("p/x/" -> "x/").
+    static QString belowParent(const QString &subPath);
 };

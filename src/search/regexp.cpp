@@ -161,7 +161,7 @@ QString CRegExp::TranslateFormat(const QString &replace) const
     return CodePoints::toString(result);
 }
 
-bool CRegExp::MatchWhole(const QString &name, unsigned flags) const
+bool CRegExp::MatchWhole(const QString &name, unsigned flags, bool *gaveUp) const
 {
     if (!isValid())
         return false;
@@ -171,11 +171,13 @@ bool CRegExp::MatchWhole(const QString &name, unsigned flags) const
                                      boostFlags(flags));
     } catch (const std::exception &) {
         m_expression->gaveUp.store(true, std::memory_order_relaxed);
+        if (gaveUp)
+            *gaveUp = true;
         return false;
     }
 }
 
-bool CRegExp::SearchAny(const QString &name, unsigned flags) const
+bool CRegExp::SearchAny(const QString &name, unsigned flags, bool *gaveUp) const
 {
     if (!isValid())
         return false;
@@ -185,11 +187,13 @@ bool CRegExp::SearchAny(const QString &name, unsigned flags) const
                                       boostFlags(flags));
     } catch (const std::exception &) {
         m_expression->gaveUp.store(true, std::memory_order_relaxed);
+        if (gaveUp)
+            *gaveUp = true;
         return false;
     }
 }
 
-QString CRegExp::Replace(const QString &name, unsigned flags) const
+QString CRegExp::Replace(const QString &name, unsigned flags, bool *gaveUp) const
 {
     if (!isValid())
         return name;
@@ -202,6 +206,8 @@ QString CRegExp::Replace(const QString &name, unsigned flags) const
                                 boostFlags(flags) | boost::regex_constants::match_single_line);
     } catch (const std::exception &) {
         m_expression->gaveUp.store(true, std::memory_order_relaxed);
+        if (gaveUp)
+            *gaveUp = true;
         return name;
     }
     return ApplyCaseEscapes(CodePoints::toString(result));

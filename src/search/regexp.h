@@ -52,13 +52,19 @@ public:
     /// Turns the program's replace syntax into Boost's perl format syntax.
     virtual QString TranslateFormat(const QString &replace) const;
 
-    /// Whether the expression matches the whole name; false when invalid or it gives up.
-    bool MatchWhole(const QString &name, unsigned flags = MatchDefault) const;
-    /// Whether the expression matches somewhere in the name; false when invalid or it gives up.
-    bool SearchAny(const QString &name, unsigned flags = MatchDefault) const;
+    /// Whether the expression matches the whole name; false when invalid or it gives up
+    /// (then *gaveUp, when given, is set).
+    bool MatchWhole(const QString &name, unsigned flags = MatchDefault,
+                    bool *gaveUp = nullptr) const;
+    /// Whether the expression matches somewhere in the name; false when invalid or it gives up
+    /// (then *gaveUp, when given, is set).
+    bool SearchAny(const QString &name, unsigned flags = MatchDefault,
+                   bool *gaveUp = nullptr) const;
     /// Replaces every match by the format, then applies the case escapes; the name unchanged
-    /// when the expression is invalid, nothing matches or the match gives up.
-    QString Replace(const QString &name, unsigned flags = MatchDefault) const;
+    /// when the expression is invalid, nothing matches or the match gives up (then *gaveUp,
+    /// when given, is set).
+    QString Replace(const QString &name, unsigned flags = MatchDefault,
+                    bool *gaveUp = nullptr) const;
 
 private:
     struct Expression;

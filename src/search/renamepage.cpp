@@ -59,6 +59,11 @@ void moveToTop(QStringList &history, const QString &text,
         history.removeLast();
 }
 
+QString gaveUpReason()
+{
+    return QStringLiteral("the regular expression gave up on this name (too complex)");
+}
+
 } // namespace
 
 /// What the search and preview threads read: one consistent state of the rule.
@@ -74,7 +79,7 @@ struct CRenamePage::Rule
     bool targetFiles = true;
     bool targetFolders = false;
 
-    bool isListed(TargetMode list, const QString &name, bool isFolder) const
+    bool isListed(TargetMode list, const QString &name, bool isFolder, bool *gaveUp = nullptr) const
     {
         if (isFolder ? !targetFolders : !targetFiles)
             return false;
@@ -86,8 +91,8 @@ struct CRenamePage::Rule
             matched = wildcard.match(name, nullptr, true);
             break;
         case RegExp:
-            matched = viewOnlyCompleteMatch ? regExp.MatchWhole(name, CRegExp::MatchNotNull)
-                                            : regExp.SearchAny(name, CRegExp::MatchNotNull);
+            matched = viewOnlyCompleteMatch ? regExp.MatchWhole(name, CRegExp::MatchNotNull, gaveUp)
+                                            : regExp.SearchAny(name, CRegExp::MatchNotNull, gaveUp);
             break;
         default:
             break;
@@ -96,7 +101,7 @@ struct CRenamePage::Rule
         return matched || list == TargetMode::File;
     }
 
-    QString apply(const QString &name) const
+    QString apply(const QString &name, bool *gaveUp = nullptr) const
     {
         if (search.isEmpty())
             return name;
@@ -104,7 +109,7 @@ struct CRenamePage::Rule
         case WildCard:
             return wildcard.replace(preparedReplace, name, true);
         case RegExp:
-            return regExp.Replace(name, CRegExp::MatchNotNull);
+            return regExp.Replace(name, CRegExp::MatchNotNull, gaveUp);
         case CharTrans:
             return translation.translateName(name);
         default:
@@ -569,14 +574,24 @@ QString CRenamePage::GetSection() const
 
 QString CRenamePage::ApplyRule(const CRenameItem *item)
 {
-    return rule()->apply(item->m_strName);
+    bool gaveUp = false;
+    QString name = rule()->apply(item->m_strName, &gaveUp);
+    if (gaveUp)
+        reportProblem(item->fullPath(), gaveUpReason(), true);
+    return name;
 }
 
 CRenameItem *CRenamePage::AddItem(TargetMode list, CRenameItem *parent, const QString &baseFolder,
                                   const QString &subPath, const QString &name, bool isFolder,
                                   quint64 size, FileTime created, FileTime updated)
 {
-    if (!rule()->isListed(list, name, isFolder))
+    bool gaveUp = false;
+    const bool listed = rule()->isListed(list, name, isFolder, &gaveUp);
+    if (gaveUp) {
+        const QString relative = parent ? parent->relativePath() + subPath : subPath;
+        reportProblem(CRenameItem::joinFolder(baseFolder, relative) + name, gaveUpReason());
+    }
+    if (!listed)
         return nullptr;
     return CRenameBase::AddItem(list, parent, baseFolder, subPath, name, isFolder, size, created,
                                 updated);

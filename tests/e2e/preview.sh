@@ -29,6 +29,9 @@ code() { # description, expected exit code, command...
 got=$("$cli" preview "$t" --filter jpg --replace 'IMG_???\e' --start 1 --format tsv)
 expect_text "numbered tsv in NTFS order" "$(printf 'A.JPG\tIMG_001.JPG\t%s\nb.jpg\tIMG_002.jpg\t%s' "$t" "$t")" "$got"
 
+got=$("$cli" preview "$t" --filter 'jpg;jpg;b.*' --format tsv | cut -f1)
+expect_text "overlapping wildcards list an object once" "$(printf 'A.JPG\nb.jpg')" "$got"
+
 got=$("$cli" preview "$t" --filter jpg --recursive --depth 1 --format tsv | cut -f1)
 expect_text "depth 1 searches direct subfolders only" "$(printf 's.jpg\nA.JPG\nb.jpg')" "$got"
 
@@ -50,6 +53,9 @@ expect_text "dropped folder with recursion" \
 
 got=$("$cli" preview "$t" --replace '\t_?\e' --group extension --format tsv | cut -f2 | tr '\n' ' ')
 expect_text "numbering restarts per group" "A_0.JPG b_1.jpg bad$(printf '\377')_0.txt c_1.txt " "$got"
+
+got=$("$cli" preview "$t" --filter 'b.jpg;c.txt;A.JPG' --replace '\t_?\e' --group extension --format tsv | cut -f2 | tr '\n' ' ')
+expect_text "groups follow each other without a sort" "b_0.jpg A_1.JPG c_0.txt " "$got"
 
 got=$("$cli" preview "$t" --sort shuffle --format tsv | cut -f1 | sort | tr '\n' ' ')
 expect_text "shuffle keeps every row" "A.JPG b.jpg bad$(printf '\377').txt c.txt " "$got"

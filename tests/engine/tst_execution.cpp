@@ -87,7 +87,8 @@ QStringList tree(const QString &root)
 }
 
 // Entries from lines "path>newName": path may hold a sub path ("s/x"), ends with "/" for a
-// folder, and starts with "^k " for a child of entry k. "$ROOT" in a new name is the root.
+// folder, and starts with "^k " for an object below entry k (its sub path then holds the
+// unlisted folders between them). "$ROOT" in a new name is the root.
 QList<ExecutionEntry> makeEntries(const QString &root, const QStringList &lines)
 {
     QList<ExecutionEntry> entries;
@@ -115,7 +116,7 @@ QList<ExecutionEntry> makeEntries(const QString &root, const QStringList &lines)
     }
     for (ExecutionEntry &e : entries) {
         if (e.parent >= 0)
-            e.subPath = entries.at(e.parent).name + u'/';
+            e.subPath = entries.at(e.parent).name + u'/' + e.subPath;
     }
     return entries;
 }
@@ -250,6 +251,24 @@ void tst_Execution::runAndUndo_data()
     QTest::newRow("contents renamed before their folder")
         << QStringList{"d/", "d/x"} << QStringList{"^1 x>y", "d/>e"} << 0 << -1 << false
         << QStringList{"e/", "e/y:d/x"} << 2;
+    QTest::newRow("renamed folder above an unlisted one")
+        << QStringList{"d/", "d/x/", "d/x/f"} << QStringList{"d/>e", "^0 x/f>g"} << 0 << -1 << false
+        << QStringList{"e/", "e/x/", "e/x/g:d/x/f"} << 2;
+    QTest::newRow("renamed folder above two unlisted ones, contents first")
+        << QStringList{"d/", "d/x/", "d/x/y/", "d/x/y/f"} << QStringList{"^1 x/y/f>g", "d/>e"} << 0
+        << -1 << false << QStringList{"e/", "e/x/", "e/x/y/", "e/x/y/g:d/x/y/f"} << 2;
+    QTest::newRow("move a folder above an unlisted one")
+        << QStringList{"d/", "d/x/", "d/x/f", "dest/"} << QStringList{"d/>e", "^0 x/f>g"} << 1 << -1
+        << false << QStringList{"dest/", "dest/e/", "dest/e/x/", "dest/g:d/x/f"} << 2;
+    QTest::newRow("move with create-subfolders through an unlisted folder")
+        << QStringList{"d/", "d/x/", "d/x/f", "dest/"} << QStringList{"d/>e", "^0 x/f>g"} << 1 << -1
+        << true << QStringList{"d/", "d/x/", "dest/", "dest/e/", "dest/e/x/", "dest/e/x/g:d/x/f"}
+        << 2;
+    QTest::newRow("copy with create-subfolders through an unlisted folder")
+        << QStringList{"d/", "d/x/", "d/x/f", "dest/"} << QStringList{"d/>e", "^0 x/f>g"} << 2 << -1
+        << true << QStringList{"d/",      "d/x/",      "d/x/f:d/x/f",     "dest/",
+                               "dest/e/", "dest/e/x/", "dest/e/x/g:d/x/f"}
+        << 2;
     QTest::newRow("unchanged folder is left alone")
         << QStringList{"d/"} << QStringList{"d/>d"} << 0 << -1 << false << QStringList{"d/"} << 0;
     QTest::newRow("case only") << QStringList{"a.txt"} << QStringList{"a.txt>A.txt"} << 0 << -1

@@ -8,8 +8,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -24,7 +28,17 @@ public:
     }
     QString rule;
     bool folders = false;
+    QStringList unlisted; ///< names AddItem does not list
     QString GetHintText() override { return {}; }
+    CRenameItem *AddItem(TargetMode list, CRenameItem *parent, const QString &baseFolder,
+                         const QString &subPath, const QString &name, bool isFolder, quint64 size,
+                         FileTime created, FileTime updated) override
+    {
+        if (unlisted.contains(name))
+            return nullptr;
+        return CRenameBase::AddItem(list, parent, baseFolder, subPath, name, isFolder, size,
+                                    created, updated);
+    }
     void ApplyPreset(int, const QString &, const QString &, const QString &, bool) override {}
     QString ApplyRule(const CRenameItem *item) override
     {
@@ -79,13 +93,19 @@ private Q_SLOTS:
     void folderItemKeepsName();
     void unmatchedNameKeepsWildcardCharacters();
     void groupNumberingRestarts();
+    void groupsWithoutSort_data();
+    void groupsWithoutSort();
     void sortBySizeFoldersFirst();
     void seededShuffleAndDigitsRepeat();
     void typedNameSurvivesUntilRecompute();
     void deleteRowReparentsChildren();
+    void pathsBelowUnlistedFolders_data();
+    void pathsBelowUnlistedFolders();
     void columnLayout();
     void gatherOrderAndDepth();
     void gatherBadNames();
+    void unreadableObjectsAreProblems_data();
+    void unreadableObjectsAreProblems();
     void gatherAsyncBatches();
     void droppedPaths();
     void emptyFolderAndDeepTree();
@@ -333,6 +353,55 @@ void tst_RenameBase::groupNumberingRestarts()
     QCOMPARE(names(page), (QStringList{"c", "b", "d", "a"}));
 }
 
+void tst_RenameBase::groupsWithoutSort_data()
+{
+    QTest::addColumn<QStringList>("files"); // "path" or "path@day of March 2024"
+    QTest::addColumn<int>("group");
+    QTest::addColumn<bool>("recursive");
+    QTest::addColumn<QStringList>("rows"); // "path>new name" in display order
+
+    QTest::newRow("extension groups interleaved in found order")
+        << QStringList{"a.txt", "b.jpg", "c.txt"} << int(CRenameBase::GroupExtension) << false
+        << QStringList{"b.jpg>0", "a.txt>0", "c.txt>1"};
+    QTest::newRow("date groups interleaved in found order")
+        << QStringList{"a@6", "b@5", "c@6", "d@5"} << int(CRenameBase::GroupDate) << false
+        << QStringList{"b>0", "d>1", "a>0", "c>1"};
+    QTest::newRow("folder groups of a recursive search")
+        << QStringList{"a", "s/b", "s/c", "z"} << int(CRenameBase::GroupInFolder) << true
+        << QStringList{"a>0", "z>1", "s/b>0", "s/c>1"};
+}
+
+void tst_RenameBase::groupsWithoutSort()
+{
+    QFETCH(QStringList, files);
+    QFETCH(int, group);
+    QFETCH(bool, recursive);
+    QFETCH(QStringList, rows);
+    QTemporaryDir dir;
+    for (const QString &line : files) {
+        const QString path = dir.path() + u'/' + line.section(u'@', 0, 0);
+        QVERIFY(QDir().mkpath(path.left(path.lastIndexOf(u'/'))));
+        touch(path);
+        if (line.contains(u'@')) {
+            const QDateTime when(QDate(2024, 3, line.section(u'@', 1).toInt()), QTime(12, 0));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+        }
+    }
+    TestPage page;
+    page.setSynchronous(true);
+    page.rule = QStringLiteral("?");
+    page.setRecursion(recursive, 0);
+    page.SetGroupMode(group);
+    page.setCurrentFolder(dir.path());
+    page.Reload(true);
+    QStringList got;
+    for (int row = 0; row < page.rowCount(); ++row)
+        got << names(page).at(row) + u'>' + page.newName(row);
+    QCOMPARE(got, rows);
+}
+
 void tst_RenameBase::sortBySizeFoldersFirst()
 {
     TestPage page;
@@ -427,6 +496,85 @@ void tst_RenameBase::deleteRowReparentsChildren()
     QCOMPARE(page.newName(1), QStringLiteral("n1"));
 }
 
+void tst_RenameBase::pathsBelowUnlistedFolders_data()
+{
+    QTest::addColumn<QStringList>("tree");     // "name/" is a folder
+    QTest::addColumn<QStringList>("unlisted"); // names the page does not list
+    QTest::addColumn<QStringList>("deleted");  // names whose rows are deleted
+    QTest::addColumn<QStringList>("rows");     // "path|parent|sub path" of every row left
+
+    QTest::newRow("child below an unlisted folder keeps its listed ancestor")
+        << QStringList{"a1/", "a1/x/", "a1/x/a2"} << QStringList{"x"} << QStringList{}
+        << QStringList{"a1||", "a1/x/a2|a1|a1/x/"};
+    QTest::newRow("two unlisted folders in a row")
+        << QStringList{"a1/", "a1/x/", "a1/x/y/", "a1/x/y/a2"} << QStringList{"x", "y"}
+        << QStringList{} << QStringList{"a1||", "a1/x/y/a2|a1|a1/x/y/"};
+    QTest::newRow("unlisted folder above every listed one")
+        << QStringList{"x/", "x/a1/", "x/a1/a2"} << QStringList{"x"} << QStringList{}
+        << QStringList{"x/a1||x/", "x/a1/a2|a1|a1/"};
+    QTest::newRow("deleted folder with a listed parent becomes an unlisted one")
+        << QStringList{"a1/", "a1/b/", "a1/b/c"} << QStringList{} << QStringList{"b"}
+        << QStringList{"a1||", "a1/b/c|a1|a1/b/"};
+    QTest::newRow("deleted folder below an unlisted one")
+        << QStringList{"a1/", "a1/x/", "a1/x/b/", "a1/x/b/c"} << QStringList{"x"}
+        << QStringList{"b"} << QStringList{"a1||", "a1/x/b/c|a1|a1/x/b/"};
+    QTest::newRow("deleted top folder hands its base to the rows below")
+        << QStringList{"a1/", "a1/x/", "a1/x/c", "a1/d/", "a1/d/e"} << QStringList{"x"}
+        << QStringList{"a1"} << QStringList{"a1/d||", "a1/d/e|d|d/", "a1/x/c||x/"};
+}
+
+void tst_RenameBase::pathsBelowUnlistedFolders()
+{
+    QFETCH(QStringList, tree);
+    QFETCH(QStringList, unlisted);
+    QFETCH(QStringList, deleted);
+    QFETCH(QStringList, rows);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    for (const QString &line : tree) {
+        if (line.endsWith(u'/'))
+            QVERIFY(QDir(root).mkpath(line));
+        else
+            touch(root + u'/' + line);
+    }
+    TestPage page;
+    page.setSynchronous(true);
+    page.folders = true;
+    page.unlisted = unlisted;
+    page.setRecursion(true, 0);
+    page.setCurrentFolder(root);
+    page.Reload(true);
+    QList<int> doomed;
+    for (int row = 0; row < page.rowCount(); ++row) {
+        if (deleted.contains(page.item(row)->m_strName))
+            doomed.append(row);
+    }
+    QCOMPARE(doomed.size(), deleted.size());
+    QVERIFY(page.deleteRows(doomed));
+
+    // The folder meta-expressions and the "In Folder" column see the object where it is.
+    page.rule = QStringLiteral("\\F|\\f|\\P");
+    page.sortItems(CRenameBase::ColumnFolder, true);
+    QStringList got;
+    for (int row = 0; row < page.rowCount(); ++row) {
+        const CRenameItem *it = page.item(row);
+        const QString path = it->fullPath();
+        QVERIFY2(path.startsWith(root + u'/'), qPrintable(path));
+        got << path.mid(root.size() + 1) + u'|' + (it->m_pParent ? it->m_pParent->m_strName : "") +
+                   u'|' + it->m_strSubPath;
+        const QString folder = path.left(path.lastIndexOf(u'/'));
+        QCOMPARE(page.columnText(row, CRenameBase::ColumnFolder), folder);
+        const QStringList parts = folder.split(u'/');
+        QString escaped = folder + u'/';
+        escaped.replace(u'/', u'%');
+        QCOMPARE(page.newName(row),
+                 parts.at(parts.size() - 2) + u'|' + parts.last() + u'|' + escaped);
+    }
+    got.sort();
+    rows.sort();
+    QCOMPARE(got, rows);
+}
+
 void tst_RenameBase::columnLayout()
 {
     TestPage page;
@@ -484,11 +632,11 @@ void tst_RenameBase::gatherOrderAndDepth()
     page.Reload(true);
     QVERIFY(names(page).contains("fifo.jpg"));
 
-    // A wildcard matched twice lists the object twice.
+    // Overlapping wildcards list an object once, in the place of the first that matches.
     page.setRecursion(false, 0);
-    page.setFilterText(QStringLiteral("A*.*;*.jpg"));
+    page.setFilterText(QStringLiteral("b*.*;*.jpg;jpg"));
     page.Reload(true);
-    QCOMPARE(names(page).count("A.jpg"), 2);
+    QCOMPARE(names(page), (QStringList{"b.txt", "A.jpg", "a10.jpg", "fifo.jpg", "_c.JPG"}));
 }
 
 void tst_RenameBase::gatherBadNames()
@@ -509,6 +657,85 @@ void tst_RenameBase::gatherBadNames()
     QCOMPARE(back, raw);
     QCOMPARE(page.item(1)->m_strName, longName);
     ::unlink(raw.constData());
+}
+
+void tst_RenameBase::unreadableObjectsAreProblems_data()
+{
+    QTest::addColumn<QString>("start");      // below the root
+    QTest::addColumn<QStringList>("rows");   // listed, below the root
+    QTest::addColumn<QStringList>("issues"); // "path below the root|reason"
+
+    const QString noFolder = QStringLiteral("cannot read the folder: %1").arg(strerror(EACCES));
+    const QString noStatus = QStringLiteral("cannot read its status: %1").arg(strerror(EACCES));
+    QTest::newRow("folders without read or search permission")
+        << "" << QStringList{"dim", "locked", "f"}
+        << QStringList{"dim/g|" + noStatus, "locked|" + noFolder};
+    QTest::newRow("start folder without read permission")
+        << "locked" << QStringList{} << QStringList{"locked|" + noFolder};
+}
+
+void tst_RenameBase::unreadableObjectsAreProblems()
+{
+    QFETCH(QString, start);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, issues);
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    QVERIFY(QDir(root).mkpath("locked"));
+    QVERIFY(QDir(root).mkpath("dim"));
+    touch(root + "/f");
+    touch(root + "/locked/h");
+    touch(root + "/dim/g");
+    QCOMPARE(::chmod(QFile::encodeName(root).constData(), 0755), 0);
+    QCOMPARE(::chmod(QFile::encodeName(root + "/locked").constData(), 0), 0);
+    QCOMPARE(::chmod(QFile::encodeName(root + "/dim").constData(), 0444), 0);
+
+    // Permissions do not stop the superuser: the search runs in a child that gave up its
+    // privileges, and reports what it found through a pipe.
+    int fds[2];
+    QCOMPARE(::pipe(fds), 0);
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        ::close(fds[0]);
+        if (::geteuid() == 0 &&
+            (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+             ::setresuid(65534, 65534, 65534) != 0))
+            ::_exit(77);
+        TestPage page;
+        page.setSynchronous(true);
+        page.folders = true;
+        page.setRecursion(true, 0);
+        page.setCurrentFolder(start.isEmpty() ? root : root + u'/' + start);
+        page.Reload(true);
+        QStringList out;
+        for (int row = 0; row < page.rowCount(); ++row)
+            out << page.item(row)->fullPath().mid(root.size() + 1);
+        out << QStringLiteral("--");
+        for (const CRenameBase::Problem &p : page.problems())
+            out << p.path.mid(root.size() + 1) + u'|' + p.reason;
+        const QByteArray bytes = out.join(u'\n').toUtf8();
+        const bool written =
+            ::write(fds[1], bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, n);
+    ::close(fds[0]);
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    ::chmod(QFile::encodeName(root + "/locked").constData(), 0755);
+    ::chmod(QFile::encodeName(root + "/dim").constData(), 0755);
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 77)
+        QSKIP("cannot give up the superuser's privileges here");
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QStringList got = QString::fromUtf8(bytes).split(u'\n');
+    const qsizetype mark = got.indexOf(QStringLiteral("--"));
+    QCOMPARE(got.mid(0, mark), rows);
+    QCOMPARE(got.mid(mark + 1), issues);
 }
 
 void tst_RenameBase::gatherAsyncBatches()

@@ -374,6 +374,58 @@ private Q_SLOTS:
         page.SetTargetFiles(false);
         QCOMPARE(listing(page), QStringList{"photos>photos"});
     }
+
+    void expressionGivingUpIsAProblem_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::addColumn<bool>("completeMatch");
+        QTest::addColumn<QStringList>("rows");
+        const QString many(200, u'a');
+        QTest::newRow("found name left out by the listing test")
+            << false << false << QStringList{"ab>X"};
+        QTest::newRow("found name left out by the complete-match test")
+            << false << true << QStringList{"ab>X"};
+        QTest::newRow("dropped name keeps its name")
+            << true << false << QStringList{many + u'>' + many, "ab>X"};
+    }
+
+    void expressionGivingUpIsAProblem()
+    {
+        QFETCH(bool, dropped);
+        QFETCH(bool, completeMatch);
+        QFETCH(QStringList, rows);
+        QTemporaryDir dir;
+        const QString many = dir.filePath(QString(200, u'a'));
+        touch(many);
+        touch(dir.filePath("ab"));
+        CRenamePage page;
+        page.setSynchronous(true);
+        page.setMethod(CRenamePage::RegExp);
+        page.setSearchText("(a+)+b"); // backtracks beyond Boost's limit on many a's
+        page.setReplaceText("X");
+        page.setViewOnlyCompleteMatch(completeMatch);
+        if (dropped) {
+            page.setTargetMode(CRenameBase::TargetMode::File);
+            page.addDroppedPaths({many, dir.filePath("ab")});
+        } else {
+            page.setCurrentFolder(dir.path());
+            page.Reload(true);
+        }
+        QCOMPARE(listing(page), rows);
+        const QList<CRenameBase::Problem> problems = page.problems();
+        QCOMPARE(problems.size(), 1);
+        QCOMPARE(problems.first().path, many);
+        QVERIFY2(problems.first().reason.contains("gave up"), qPrintable(problems.first().reason));
+
+        // The next search that meets no such name has nothing to tell.
+        page.setSearchText("b");
+        if (dropped)
+            page.addDroppedPaths({dir.filePath("ab")});
+        else
+            page.Reload(true);
+        page.RefreshPreview();
+        QVERIFY(page.problems().isEmpty());
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_RenamePage)
