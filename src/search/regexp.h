@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/markedtext.h"
+
 #include <QString>
 
 #include <memory>
@@ -59,6 +61,9 @@ public:
     /// Replaces every match by the format, then applies the case escapes; the name unchanged
     /// when the expression is invalid, nothing matches or the match gives up.
     QString Replace(const QString &name, unsigned flags = MatchDefault) const;
+    /// The same with the text that comes from the name (between and around the matches,
+    /// groups, the whole match) marked literal.
+    MarkedText ReplaceMarked(const QString &name, unsigned flags = MatchDefault) const;
 
 private:
     struct Expression;

@@ -94,19 +94,19 @@ struct CRenamePage::Rule
         return matched || list == TargetMode::File;
     }
 
-    QString apply(const QString &name) const
+    MarkedText apply(const QString &name) const
     {
         if (search.isEmpty())
-            return name;
+            return MarkedText::literal(name);
         switch (method) {
         case WildCard:
-            return wildcard.replace(preparedReplace, name, true);
+            return wildcard.replaceMarked(preparedReplace, name, true);
         case RegExp:
-            return regExp.Replace(name, CRegExp::MatchNotNull);
+            return regExp.ReplaceMarked(name, CRegExp::MatchNotNull);
         case CharTrans:
-            return translation.translateName(name);
+            return translation.translateNameMarked(name);
         default:
-            return name;
+            return MarkedText::literal(name);
         }
     }
 };
@@ -272,7 +272,7 @@ bool CRenamePage::isListed(TargetMode list, const QString &name, bool isFolder) 
 
 QString CRenamePage::applyRuleToName(const QString &name) const
 {
-    return rule()->apply(name);
+    return rule()->apply(name).text();
 }
 
 // ---- gestures ----
@@ -566,6 +566,11 @@ QString CRenamePage::GetSection() const
 }
 
 QString CRenamePage::ApplyRule(const CRenameItem *item)
+{
+    return rule()->apply(item->m_strName).text();
+}
+
+MarkedText CRenamePage::ApplyRuleMarked(const CRenameItem *item)
 {
     return rule()->apply(item->m_strName);
 }
