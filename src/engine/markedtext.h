@@ -50,6 +50,6 @@ private:
     void markAllTyped();
 
     QString m_text;
-    QByteArray m_literal; // with m_marked, one byte per UTF-16 unit: 1 = literal
+    QByteArray m_literal;  // with m_marked, one byte per UTF-16 unit: 1 = literal
     bool m_marked = false; // false while every character is typed
 };
