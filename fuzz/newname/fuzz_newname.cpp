@@ -18,9 +18,17 @@ public:
     {
     }
     QString expression;
+    bool nameAfterExpression = false;
     QString GetHintText() override { return {}; }
     void ApplyPreset(int, const QString &, const QString &, const QString &, bool) override {}
     QString ApplyRule(const CRenameItem *) override { return expression; }
+    MarkedText ApplyRuleMarked(const CRenameItem *item) override
+    {
+        MarkedText text = MarkedText::typed(expression);
+        if (nameAfterExpression)
+            text.appendLiteral(item->m_strName);
+        return text;
+    }
     int TargetsFolders() override { return 1; }
 };
 
@@ -50,8 +58,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         page.AddItem(CRenameBase::TargetMode::File, nullptr, QStringLiteral("/a/b"),
                      QStringLiteral("c/"), parts.value(3, QStringLiteral("x.y")), false, 123456, {},
                      FileTime::fromMSecsSinceEpoch(qint64(flags) << 36));
-    page.GetNewName(item, flags & 0x08 ? -1 : int(flags) * 1000);
+    const int number = flags & 0x08 ? -1 : int(flags) * 1000;
+    page.GetNewName(item, number);
     page.FormatItemText(item, expression);
+
+    // Text copied from the name is never expanded: it ends the new name unchanged.
+    page.nameAfterExpression = true;
+    CRenameItem *copied =
+        page.AddItem(CRenameBase::TargetMode::File, nullptr, QStringLiteral("/a/b"),
+                     QStringLiteral("c/"), item->m_strName, false, 123456, {}, item->m_dtUpdated);
+    if (!page.GetNewName(copied, number).endsWith(item->m_strName))
+        __builtin_trap();
 
     QList<CRenameBase::ColumnLayout> columns;
     int sortColumn = 0;

@@ -12,6 +12,19 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace {
+
+bool keepsName(const MarkedText &text, const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!text.isLiteral(i))
+            return false;
+    }
+    return FileName::encode(text.text()) == bytes;
+}
+
+} // namespace
+
 // Input: lines "search", "replace", then names; the bytes are decoded like file names.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
@@ -34,11 +47,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     CharTranslation translation;
     translation.setSearch(search);
     translation.setReplace(replace);
+    // Each match replaced by itself: the name comes back byte for byte, all of it literal.
+    CRegExp identity = regExp;
+    identity.SetFormat(QStringLiteral("\\0"));
     for (const QByteArray &bytes : std::as_const(names)) {
         const QString name = FileName::decode(bytes);
         QStringList captures;
         wildcard.match(name, &captures);
         wildcard.replace(prepared, name);
+        const MarkedText whole = wildcard.replaceMarked(QStringLiteral("\\0"), name);
+        if (!whole.isEmpty() && !keepsName(whole, bytes))
+            __builtin_trap();
         regExp.SearchAny(name, CRegExp::MatchNotNull);
         regExp.MatchWhole(name, CRegExp::MatchNotNull);
         // A name that the expression cannot change keeps every byte.
@@ -46,6 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!regExp.isValid() && FileName::encode(replaced) != bytes)
             __builtin_trap();
         translation.translateName(name);
+        if (!keepsName(identity.ReplaceMarked(name, CRegExp::MatchNotNull), bytes))
+            __builtin_trap();
     }
     return 0;
 }

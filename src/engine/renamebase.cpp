@@ -17,12 +17,19 @@ QString CRenameBase::GetSection() const
 
 QString CRenameBase::FormatItemText(const CRenameItem *item, const QString &format)
 {
-    return ExpandDateMeta(ExpandItemMeta(item, format), timestampOf(item));
+    // A title or folder name that holds "\Y" is not a date.
+    return ExpandDateMeta(ExpandItemMeta(item, MarkedText::typed(format)), timestampOf(item))
+        .text();
 }
 
 QString CRenameBase::ApplyRule(const CRenameItem *item)
 {
     return item->m_strName;
+}
+
+MarkedText CRenameBase::ApplyRuleMarked(const CRenameItem *item)
+{
+    return MarkedText::typed(ApplyRule(item));
 }
 
 CRenameItem *CRenameBase::AddItem(TargetMode list, CRenameItem *parent, const QString &baseFolder,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/filetime.h"
+#include "engine/markedtext.h"
 #include "engine/renameitem.h"
 
 #include <QList>
@@ -169,6 +170,10 @@ public:
     virtual void ApplyFilter();
 
     // ---- extensions beyond the slot list ----
+    /// The page's rule with what it copied from the name (untouched text, captures) marked
+    /// literal, so that the expansion leaves it as it is. Default: ApplyRule's text, all typed;
+    /// a page whose rule copies text from the name overrides this.
+    virtual MarkedText ApplyRuleMarked(const CRenameItem *item);
     /// The replace expression the new names come from; used to decide whether numbering or
     /// timestamp changes need a refresh. Default: the text given to setNewNameExpression.
     virtual QString NewNameExpression() const;
@@ -297,15 +302,20 @@ public:
                                   int &sortColumn, bool &ascending);
 
     // ---- expansion ----
+    // The marked forms expand typed characters only and mark what they put in literal: a
+    // name, a folder or a date is never expanded again. The plain forms take all text as typed.
     /// The new name of item for number (-1: "?" runs stay). Cached while valid.
     QString GetNewName(CRenameItem *item, int number);
     /// Formats the date meta-expressions (\Y, \#m ...) of text with date (local time).
     static QString ExpandDateMeta(const QString &text, const QDateTime &date);
     static QString ExpandDateMeta(const QString &text, FileTime date);
+    static MarkedText ExpandDateMeta(const MarkedText &text, FileTime date);
     /// Replaces the item meta-expressions (\t \e \f \F \: \; \P).
     QString ExpandItemMeta(const CRenameItem *item, const QString &text) const;
+    MarkedText ExpandItemMeta(const CRenameItem *item, const MarkedText &text) const;
     /// Replaces "?" runs by the item's number value and "*" by random digits.
     QString ApplyNumbering(const CRenameItem *item, const QString &text, int number) const;
+    MarkedText ApplyNumbering(const CRenameItem *item, const MarkedText &text, int number) const;
     /// Renders a number value v of a run of width "?" for a number type; empty for an unknown
     /// type.
     static QString formatNumber(int type, qint64 value, int width);

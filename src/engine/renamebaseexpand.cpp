@@ -55,14 +55,16 @@ bool isNumericDateLetter(QChar c)
     }
 }
 
-/// Length of the date meta-expression at pos (a backslash there), 0 when there is none.
-int dateMetaLength(const QString &text, qsizetype pos)
+/// Length of the date meta-expression at pos (a backslash there), 0 when there is none. Only
+/// typed characters make one.
+int dateMetaLength(const MarkedText &text, qsizetype pos)
 {
-    if (pos + 1 >= text.size() || text[pos] != u'\\')
+    if (pos + 1 >= text.size() || !text.isTyped(pos, u'\\') || text.isLiteral(pos + 1))
         return 0;
-    if (isDateLetter(text[pos + 1]))
+    if (isDateLetter(text.at(pos + 1)))
         return 2;
-    if (text[pos + 1] == u'#' && pos + 2 < text.size() && isDateLetter(text[pos + 2]))
+    if (text.at(pos + 1) == u'#' && pos + 2 < text.size() && !text.isLiteral(pos + 2) &&
+        isDateLetter(text.at(pos + 2)))
         return 3;
     return 0;
 }
@@ -94,16 +96,20 @@ QString alphabetic(qint64 value, int width)
 
 bool CRenameBase::containsDateMeta(const QString &text)
 {
+    const MarkedText typed = MarkedText::typed(text);
     for (qsizetype i = text.indexOf(u'\\'); i >= 0; i = text.indexOf(u'\\', i + 1)) {
-        if (dateMetaLength(text, i))
+        if (dateMetaLength(typed, i))
             return true;
     }
     return false;
 }
 
-QString CRenameBase::ExpandDateMeta(const QString &text, FileTime date)
+MarkedText CRenameBase::ExpandDateMeta(const MarkedText &text, FileTime date)
 {
-    if (!containsDateMeta(text))
+    qsizetype first = text.text().indexOf(u'\\');
+    while (first >= 0 && !dateMetaLength(text, first))
+        first = text.text().indexOf(u'\\', first + 1);
+    if (first < 0)
         return text;
     std::tm tm{};
     bool valid = date.isValid();
@@ -113,16 +119,17 @@ QString CRenameBase::ExpandDateMeta(const QString &text, FileTime date)
     }
     // Each meta is formatted on its own: the same result as formatting the whole text with
     // "%" doubled, without a limit on the text's length.
-    QString out;
+    MarkedText out;
     out.reserve(text.size() + 16);
-    qsizetype i = 0;
+    out.append(text, 0, first);
+    qsizetype i = first;
     while (i < text.size()) {
-        const int len = text[i] == u'\\' ? dateMetaLength(text, i) : 0;
+        const int len = text.at(i) == u'\\' ? dateMetaLength(text, i) : 0;
         if (!len) {
-            out += text[i++];
+            out.append(text, i++, 1);
             continue;
         }
-        const QChar letter = text[i + len - 1];
+        const QChar letter = text.at(i + len - 1);
         if (valid) {
             char format[4] = {'%', 0, 0, 0};
             if (len == 3 && isNumericDateLetter(letter)) {
@@ -131,11 +138,16 @@ QString CRenameBase::ExpandDateMeta(const QString &text, FileTime date)
             } else {
                 format[1] = char(letter.unicode());
             }
-            out += strftimeOne(format, tm);
+            out.appendLiteral(strftimeOne(format, tm));
         }
         i += len;
     }
     return out;
+}
+
+QString CRenameBase::ExpandDateMeta(const QString &text, FileTime date)
+{
+    return ExpandDateMeta(MarkedText::typed(text), date).text();
 }
 
 QString CRenameBase::ExpandDateMeta(const QString &text, const QDateTime &date)
@@ -148,13 +160,12 @@ FileTime CRenameBase::timestampOf(const CRenameItem *item) const
     return m_settings.useUpdatedTime ? item->m_dtUpdated : item->m_dtCreated;
 }
 
-QString CRenameBase::ExpandItemMeta(const CRenameItem *item, const QString &text) const
+MarkedText CRenameBase::ExpandItemMeta(const CRenameItem *item, const MarkedText &text) const
 {
-    if (!text.contains(u'\\'))
+    if (!text.containsTyped(u'\\'))
         return text;
     const QString folder = item->folder(); // ends in "/"
-    // One pass over the text: replaced values (names may hold "\" on Linux) are never
-    // scanned again.
+    // One pass over the text: replaced values are never scanned again.
     auto component = [&](int fromEnd) -> QString {
         qsizetype end = folder.size() - 1; // the trailing "/"
         for (int k = 0; k < fromEnd; ++k) {
@@ -168,34 +179,32 @@ QString CRenameBase::ExpandItemMeta(const CRenameItem *item, const QString &text
             return {};
         return folder.mid(start + 1, end - start - 1);
     };
-    QString out;
+    MarkedText out;
     out.reserve(text.size() + 32);
     qsizetype i = 0;
     while (i < text.size()) {
-        const QChar c = text[i];
-        if (c != u'\\' || i + 1 >= text.size()) {
-            out += c;
-            ++i;
+        if (!text.isTyped(i, u'\\') || i + 1 >= text.size() || text.isLiteral(i + 1)) {
+            out.append(text, i++, 1);
             continue;
         }
-        switch (text[i + 1].unicode()) {
+        switch (text.at(i + 1).unicode()) {
         case 't':
-            out += item->title();
+            out.appendLiteral(item->title());
             break;
         case 'e':
-            out += item->extension();
+            out.appendLiteral(item->extension());
             break;
         case 'f':
-            out += component(0);
+            out.appendLiteral(component(0));
             break;
         case 'F':
-            out += component(1);
+            out.appendLiteral(component(1));
             break;
         case ':':
-            out += item->sizeText();
+            out.appendLiteral(item->sizeText());
             break;
         case ';':
-            out += item->sizeGroupedText();
+            out.appendLiteral(item->sizeGroupedText());
             break;
         case 'P': {
             QString p = folder;
@@ -203,17 +212,21 @@ QString CRenameBase::ExpandItemMeta(const CRenameItem *item, const QString &text
                 p.replace(u':', u';');
                 p.replace(u'/', u'%');
             }
-            out += p;
+            out.appendLiteral(p);
             break;
         }
         default:
-            out += c;
-            ++i;
+            out.append(text, i++, 1);
             continue;
         }
         i += 2;
     }
     return out;
+}
+
+QString CRenameBase::ExpandItemMeta(const CRenameItem *item, const QString &text) const
+{
+    return ExpandItemMeta(item, MarkedText::typed(text)).text();
 }
 
 QString CRenameBase::formatNumber(int type, qint64 value, int width)
@@ -245,60 +258,91 @@ QString CRenameBase::formatNumber(int type, qint64 value, int width)
     }
 }
 
-QString CRenameBase::ApplyNumbering(const CRenameItem *, const QString &text, int number) const
+MarkedText CRenameBase::ApplyNumbering(const CRenameItem *, const MarkedText &text,
+                                       int number) const
 {
-    QString t = text;
+    MarkedText t = text;
     const int type = m_settings.numberType;
-    if (number >= 0 && t.contains(u'?') &&
+    if (number >= 0 && t.containsTyped(u'?') &&
         (type == NumberDecimal || type == NumberHexadecimal || type == NumberAlphabetical)) {
         const qint64 v =
             qint64(m_settings.numberingBase) + qint64(m_settings.numberingStep) * qint64(number);
+        // A run is made of typed "?" only: a "?" from the name ends it.
+        auto runEnd = [&t](qsizetype i) {
+            while (i < t.size() && t.isTyped(i, u'?'))
+                ++i;
+            return i;
+        };
         if (type == NumberAlphabetical) {
             // Every text of n "?" (n = the last run's length) is replaced, left to right.
             while (true) {
-                const qsizetype last = t.lastIndexOf(u'?');
+                qsizetype last = t.size() - 1;
+                while (last >= 0 && !t.isTyped(last, u'?'))
+                    --last;
                 if (last < 0)
                     break;
                 qsizetype first = last;
-                while (first > 0 && t[first - 1] == u'?')
+                while (first > 0 && t.isTyped(first - 1, u'?'))
                     --first;
-                const int n = int(last - first + 1);
-                t.replace(QString(n, u'?'), alphabetic(v, n));
+                const qsizetype n = last - first + 1;
+                const QString letters = alphabetic(v, int(n));
+                MarkedText out;
+                out.reserve(t.size() + letters.size());
+                qsizetype i = 0;
+                while (i < t.size()) {
+                    const qsizetype end = runEnd(i);
+                    if (end == i) {
+                        out.append(t, i++, 1);
+                        continue;
+                    }
+                    for (; i + n <= end; i += n)
+                        out.appendLiteral(letters);
+                    out.append(t, i, end - i);
+                    i = end;
+                }
+                t = out;
             }
         } else {
             // Every run gets the same value at its own width, so one pass from the start gives
             // what the runs processed from the end give, in linear time.
-            QString out;
+            MarkedText out;
             out.reserve(t.size() + 16);
             QString cached;
-            int cachedWidth = -1;
+            qsizetype cachedWidth = -1;
             qsizetype i = 0;
             while (i < t.size()) {
-                if (t[i] != u'?') {
-                    out += t[i++];
+                const qsizetype end = runEnd(i);
+                if (end == i) {
+                    out.append(t, i++, 1);
                     continue;
                 }
-                qsizetype end = i;
-                while (end < t.size() && t[end] == u'?')
-                    ++end;
-                const int width = int(end - i);
-                if (width != cachedWidth) {
-                    cached = formatNumber(type, v, width);
-                    cachedWidth = width;
+                if (end - i != cachedWidth) {
+                    cachedWidth = end - i;
+                    cached = formatNumber(type, v, int(cachedWidth));
                 }
-                out += cached;
+                out.appendLiteral(cached);
                 i = end;
             }
             t = out;
         }
     }
-    if (!m_settings.useScript && t.contains(u'*')) {
+    if (!m_settings.useScript && t.containsTyped(u'*')) {
+        MarkedText out;
+        out.reserve(t.size());
         for (qsizetype i = 0; i < t.size(); ++i) {
-            if (t[i] == u'*')
-                t[i] = QChar(u'0' + int(randomBelow(10)));
+            if (t.isTyped(i, u'*'))
+                out.append(QChar(u'0' + int(randomBelow(10))), true);
+            else
+                out.append(t, i, 1);
         }
+        t = out;
     }
     return t;
+}
+
+QString CRenameBase::ApplyNumbering(const CRenameItem *item, const QString &text, int number) const
+{
+    return ApplyNumbering(item, MarkedText::typed(text), number).text();
 }
 
 QString CRenameBase::GetNewName(CRenameItem *item, int number)
@@ -309,15 +353,16 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
     if (item->m_bFolder && !TargetsFolders()) {
         t = item->m_strName;
     } else {
-        t = ApplyRule(item);
-        t = ExpandDateMeta(t, timestampOf(item));
-        t = ExpandItemMeta(item, t);
-        // A rule that gives nothing keeps the current name as it is: Linux names may hold
-        // "?" and "*", which must not be numbered or turned into random digits here.
-        if (t.isEmpty())
+        // What the rule copied from the name, and what the expansions put in, stays as it is:
+        // Linux names may hold "?", "*", "\" and "%". A rule that gives nothing keeps the
+        // current name.
+        MarkedText marked = ApplyRuleMarked(item);
+        marked = ExpandDateMeta(marked, timestampOf(item));
+        marked = ExpandItemMeta(item, marked);
+        if (marked.isEmpty())
             t = item->m_strName;
         else
-            t = ApplyNumbering(item, t, number);
+            t = ApplyNumbering(item, marked, number).text();
         if (m_settings.useScript) {
             t = EvalScript(t);
             if (t.isEmpty())

@@ -76,8 +76,18 @@ QString CharTranslation::TranslateChars(const QString &text) const
 {
     if (!isReady())
         return text;
-    QString out;
-    out.reserve(text.size());
+    MarkedText out;
+    translate(text, out);
+    return out.text();
+}
+
+void CharTranslation::translate(QStringView text, MarkedText &out) const
+{
+    if (!isReady()) {
+        out.appendLiteral(text);
+        return;
+    }
+    out.reserve(out.size() + text.size());
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
         char32_t c = text[i].unicode();
@@ -88,29 +98,33 @@ QString CharTranslation::TranslateChars(const QString &text) const
         }
         const qsizetype position = positionOf(c);
         if (position < 0) {
-            out.append(QStringView(text).mid(i, units));
+            out.appendLiteral(text.mid(i, units));
         } else if (!m_replace->empty()) {
-            const char32_t r = (*m_replace)[std::min(size_t(position), m_replace->size() - 1)];
-            if (QChar::requiresSurrogates(r)) {
-                out.append(QChar(QChar::highSurrogate(r)));
-                out.append(QChar(QChar::lowSurrogate(r)));
-            } else {
-                out.append(QChar(char16_t(r)));
-            }
+            out.appendCodePoint((*m_replace)[std::min(size_t(position), m_replace->size() - 1)],
+                                false);
         }
         i += units - 1;
     }
-    return out;
 }
 
 QString CharTranslation::translateName(const QString &name) const
 {
+    return translateNameMarked(name).text();
+}
+
+MarkedText CharTranslation::translateNameMarked(const QString &name) const
+{
+    MarkedText out;
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-    if (dot < 0)
-        return TranslateChars(name);
-    const QString extension = name.mid(dot);
-    const QString lowerExtension = extension.toLower();
-    if (TranslateChars(lowerExtension).toLower() != lowerExtension)
-        return TranslateChars(name.left(dot)) + extension;
-    return TranslateChars(name);
+    if (dot >= 0) {
+        const QString extension = name.mid(dot);
+        const QString lowerExtension = extension.toLower();
+        if (TranslateChars(lowerExtension).toLower() != lowerExtension) {
+            translate(QStringView(name).left(dot), out);
+            out.appendLiteral(extension);
+            return out;
+        }
+    }
+    translate(name, out);
+    return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/markedtext.h"
+
 #include <QString>
 
 #include <memory>
@@ -33,9 +35,13 @@ public:
     /// The new name: the whole name when that changes the extension (from the last '.') at
     /// most in letter case, else the part before the extension with the extension kept as is.
     QString translateName(const QString &name) const;
+    /// The same with the characters kept from the name marked literal; those put in from the
+    /// replace list stay typed ("?" there is a numbering run).
+    MarkedText translateNameMarked(const QString &name) const;
 
 private:
     qsizetype positionOf(char32_t c) const;
+    void translate(QStringView text, MarkedText &out) const;
 
     std::optional<std::u32string> m_search;
     std::optional<std::u32string> m_replace;

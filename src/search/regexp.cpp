@@ -30,6 +30,15 @@ Text replaceAll(const boost::u32regex &expression, const Text &text, const char3
     return result;
 }
 
+// Added to the name's code points to tell them apart in the formatter's output: above Unicode.
+constexpr char32_t kNameMark = 0x200000;
+
+void appendName(MarkedText &out, const Text &text, size_t from, size_t to)
+{
+    for (size_t i = from; i < to; ++i)
+        out.appendCodePoint(text[i], true);
+}
+
 // The name being matched, per thread: names are matched by the hundred thousand.
 Text &nameBuffer(QStringView name)
 {
@@ -195,20 +204,64 @@ bool CRegExp::SearchAny(const QString &name, unsigned flags, bool *gaveUp) const
 
 QString CRegExp::Replace(const QString &name, unsigned flags, bool *gaveUp) const
 {
+    return ReplaceMarked(name, flags, gaveUp).text();
+}
+
+// Boost's own loop (regex_replace) with each match formatted twice: the second time with the
+// name's code points marked, so that what the format took from the name (groups, $&, $`, $')
+// shows in the output. The formatter writes one character per character it reads, so both
+// outputs are aligned.
+MarkedText CRegExp::ReplaceMarked(const QString &name, unsigned flags, bool *gaveUp) const
+{
     if (!isValid())
-        return name;
-    const Text &text = nameBuffer(name);
-    thread_local Text result;
-    result.clear();
+        return MarkedText::literal(name);
+    // Refilled on every call, so a match that throws while the name is marked leaves nothing
+    // behind.
+    thread_local Text text;
+    thread_local Text plain;
+    thread_local Text marked;
+    CodePoints::fromString(name, text);
+    // Only "$" forms and escapes can bring name text into the output.
+    const bool formatReadsName = m_format.find_first_of(U"$\\") != std::u32string::npos;
+    const boost::regex_constants::match_flag_type matchFlags =
+        boostFlags(flags) | boost::regex_constants::match_single_line;
+    MarkedText result;
+    result.reserve(name.size() + qsizetype(m_format.size()));
     try {
-        boost::u32regex_replace(std::back_inserter(result), text.begin(), text.end(),
-                                m_expression->regex, m_format,
-                                boostFlags(flags) | boost::regex_constants::match_single_line);
+        using Iterator =
+            boost::regex_iterator<Text::const_iterator, UChar32, boost::icu_regex_traits>;
+        const Iterator end;
+        size_t copied = 0; // code points of the name already in the result
+        for (Iterator it(text.cbegin(), text.cend(), m_expression->regex, matchFlags); it != end;
+             ++it) {
+            const auto &match = *it;
+            appendName(result, text, copied, size_t(match[0].first - text.cbegin()));
+            copied = size_t(match[0].second - text.cbegin());
+            plain.clear();
+            match.format(std::back_inserter(plain), m_format, matchFlags, m_expression->regex);
+            if (!formatReadsName) {
+                for (const char32_t c : plain)
+                    result.appendCodePoint(c, false);
+                continue;
+            }
+            for (char32_t &c : text)
+                c |= kNameMark;
+            marked.clear();
+            match.format(std::back_inserter(marked), m_format, matchFlags, m_expression->regex);
+            for (char32_t &c : text)
+                c &= ~kNameMark;
+            const bool aligned = marked.size() == plain.size();
+            for (size_t i = 0; i < plain.size(); ++i)
+                result.appendCodePoint(plain[i], !aligned || marked[i] >= kNameMark);
+        }
+        if (copied == 0 && result.isEmpty())
+            return MarkedText::literal(name); // nothing matched
+        appendName(result, text, copied, text.size());
     } catch (const std::exception &) {
         m_expression->gaveUp.store(true, std::memory_order_relaxed);
         if (gaveUp)
             *gaveUp = true;
-        return name;
+        return MarkedText::literal(name);
     }
-    return ApplyCaseEscapes(CodePoints::toString(result));
+    return ApplyCaseEscapes(result);
 }

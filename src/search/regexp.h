@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/markedtext.h"
+
 #include <QString>
 
 #include <memory>
@@ -65,6 +67,10 @@ public:
     /// when given, is set).
     QString Replace(const QString &name, unsigned flags = MatchDefault,
                     bool *gaveUp = nullptr) const;
+    /// The same with the text that comes from the name (between and around the matches,
+    /// groups, the whole match) marked literal.
+    MarkedText ReplaceMarked(const QString &name, unsigned flags = MatchDefault,
+                             bool *gaveUp = nullptr) const;
 
 private:
     struct Expression;

@@ -101,19 +101,19 @@ struct CRenamePage::Rule
         return matched || list == TargetMode::File;
     }
 
-    QString apply(const QString &name, bool *gaveUp = nullptr) const
+    MarkedText apply(const QString &name, bool *gaveUp = nullptr) const
     {
         if (search.isEmpty())
-            return name;
+            return MarkedText::literal(name);
         switch (method) {
         case WildCard:
-            return wildcard.replace(preparedReplace, name, true);
+            return wildcard.replaceMarked(preparedReplace, name, true);
         case RegExp:
-            return regExp.Replace(name, CRegExp::MatchNotNull, gaveUp);
+            return regExp.ReplaceMarked(name, CRegExp::MatchNotNull, gaveUp);
         case CharTrans:
-            return translation.translateName(name);
+            return translation.translateNameMarked(name);
         default:
-            return name;
+            return MarkedText::literal(name);
         }
     }
 };
@@ -279,7 +279,7 @@ bool CRenamePage::isListed(TargetMode list, const QString &name, bool isFolder) 
 
 QString CRenamePage::applyRuleToName(const QString &name) const
 {
-    return rule()->apply(name);
+    return rule()->apply(name).text();
 }
 
 // ---- gestures ----
@@ -574,8 +574,13 @@ QString CRenamePage::GetSection() const
 
 QString CRenamePage::ApplyRule(const CRenameItem *item)
 {
+    return ApplyRuleMarked(item).text();
+}
+
+MarkedText CRenamePage::ApplyRuleMarked(const CRenameItem *item)
+{
     bool gaveUp = false;
-    QString name = rule()->apply(item->m_strName, &gaveUp);
+    MarkedText name = rule()->apply(item->m_strName, &gaveUp);
     if (gaveUp)
         reportProblem(item->fullPath(), gaveUpReason(), true);
     return name;

@@ -158,6 +158,7 @@ public:
     // ---- CRenameBase ----
     QString GetSection() const override;
     QString ApplyRule(const CRenameItem *item) override;
+    MarkedText ApplyRuleMarked(const CRenameItem *item) override;
     CRenameItem *AddItem(TargetMode list, CRenameItem *parent, const QString &baseFolder,
                          const QString &subPath, const QString &name, bool isFolder, quint64 size,
                          FileTime created, FileTime updated) override;

@@ -28,60 +28,71 @@ QString ApplyCaseEscapes(const QString &text)
 {
     if (!text.contains(QLatin1Char('\\')))
         return text;
-    const std::u32string in = CodePoints::fromString(text);
-    std::u32string out;
-    out.reserve(in.size());
+    return ApplyCaseEscapes(MarkedText::typed(text)).text();
+}
+
+MarkedText ApplyCaseEscapes(const MarkedText &text)
+{
+    if (!text.containsTyped(u'\\'))
+        return text;
+    MarkedText out;
+    out.reserve(text.size());
     bool lowerNext = false;
     bool upperNext = false;
     bool lowerAll = false;
     bool upperAll = false;
-    for (size_t i = 0; i < in.size(); ++i) {
-        const char32_t c = in[i];
-        if (c == U'\\') {
-            if (i + 1 == in.size()) {
-                out.push_back(c);
+    const qsizetype size = text.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        // A typed backslash before a name's character escapes nothing.
+        if (text.isTyped(i, u'\\') && (i + 1 == size || !text.isLiteral(i + 1))) {
+            if (i + 1 == size) {
+                out.append(text, i, 1);
                 break;
             }
-            const char32_t next = in[i + 1];
-            switch (next) {
-            case U'E':
+            switch (text.at(i + 1).unicode()) {
+            case u'E':
                 lowerAll = upperAll = false;
                 break;
-            case U'L':
+            case u'L':
                 lowerAll = true;
                 upperAll = false;
                 break;
-            case U'U':
+            case u'U':
                 upperAll = true;
                 lowerAll = false;
                 break;
-            case U'l':
+            case u'l':
                 lowerNext = true;
                 break;
-            case U'u':
+            case u'u':
                 upperNext = true;
                 break;
             default:
-                out.push_back(c);
-                out.push_back(next);
+                out.append(text, i, 2);
                 break;
             }
             ++i;
             continue;
         }
+        const bool literal = text.isLiteral(i);
+        char32_t c = text.at(i).unicode();
+        if (QChar::isHighSurrogate(c) && i + 1 < size && text.at(i + 1).isLowSurrogate() &&
+            text.isLiteral(i + 1) == literal) {
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(i + 1).unicode());
+            ++i;
+        }
         if (lowerNext) {
-            out.push_back(CodePoints::toLower(c));
+            c = CodePoints::toLower(c);
             lowerNext = upperNext = false;
         } else if (upperNext) {
-            out.push_back(CodePoints::toUpper(c));
+            c = CodePoints::toUpper(c);
             lowerNext = upperNext = false;
         } else if (lowerAll) {
-            out.push_back(CodePoints::toLower(c));
+            c = CodePoints::toLower(c);
         } else if (upperAll) {
-            out.push_back(CodePoints::toUpper(c));
-        } else {
-            out.push_back(c);
+            c = CodePoints::toUpper(c);
         }
+        out.appendCodePoint(c, literal);
     }
-    return CodePoints::toString(out);
+    return out;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/markedtext.h"
+
 #include <QString>
 
 /// The parts of the replace expression that both pattern engines share: the preparation that
@@ -13,3 +15,6 @@ QString PrepareReplace(const QString &rawReplace);
 
 /// Applies \u \l (next character) and \U \L \E (until \E) and drops them; other escapes stay.
 QString ApplyCaseEscapes(const QString &text);
+/// The same on marked text: only typed escapes count, literal characters change case but stay
+/// literal.
+MarkedText ApplyCaseEscapes(const MarkedText &text);

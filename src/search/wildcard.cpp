@@ -227,46 +227,50 @@ bool Wildcard::match(const QString &name, QStringList *captures, bool caseInsens
 
 QString Wildcard::replace(const QString &replace, const QString &name, bool caseInsensitive) const
 {
+    return replaceMarked(replace, name, caseInsensitive).text();
+}
+
+MarkedText Wildcard::replaceMarked(const QString &replace, const QString &name,
+                                   bool caseInsensitive) const
+{
     thread_local Bounds bounds;
     bounds.clear();
     if (!matchBounds(name, &bounds, caseInsensitive))
-        return QString();
+        return {};
     const qsizetype captures = qsizetype(bounds.size() / 2);
     const QStringView nameView(name);
-    QString result;
+    MarkedText result;
     result.reserve(replace.size() + name.size());
     const qsizetype size = replace.size();
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = replace[i];
         if (c != u'\\') {
-            result.append(c);
+            result.append(c, false);
             continue;
         }
         if (i + 1 == size) {
-            result.append(c);
+            result.append(c, false);
             break;
         }
         const QChar next = replace[++i];
         if (next == u'0') {
-            result.append(name);
+            result.appendLiteral(name);
         } else if (next >= u'1' && next <= u'9') {
             const qsizetype group = next.unicode() - '0';
             if (group <= captures) {
                 const qsizetype start = bounds[size_t(2 * group - 2)];
-                result.append(nameView.mid(start, bounds[size_t(2 * group - 1)] - start));
+                result.appendLiteral(nameView.mid(start, bounds[size_t(2 * group - 1)] - start));
             } else {
-                result.append(next);
+                result.append(next, false);
             }
         } else if (next == u'l' || next == u'L' || next == u'u' || next == u'U' || next == u'E') {
-            result.append(c);
-            result.append(next);
+            result.append(c, false);
+            result.append(next, false);
         } else {
-            result.append(next);
+            result.append(next, false);
         }
     }
-    if (result.contains(u'\\'))
-        result = ApplyCaseEscapes(result);
-    return result;
+    return ApplyCaseEscapes(result);
 }
 
 bool WildcardMatch(const QString &pattern, const QString &name, QStringList *captures,

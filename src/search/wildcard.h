@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/markedtext.h"
+
 #include <QString>
 #include <QStringList>
 #include <QStringView>
@@ -24,6 +26,9 @@ public:
 
     /// The new name built from the replace expression and the captures; empty on no match.
     QString replace(const QString &replace, const QString &name, bool caseInsensitive = true) const;
+    /// The same with the captures and \0 (text of the name) marked literal.
+    MarkedText replaceMarked(const QString &replace, const QString &name,
+                             bool caseInsensitive = true) const;
 
 private:
     struct Token

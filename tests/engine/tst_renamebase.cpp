@@ -44,6 +44,10 @@ public:
     {
         return rule.isNull() ? item->m_strName : rule;
     }
+    MarkedText ApplyRuleMarked(const CRenameItem *item) override
+    {
+        return rule.isNull() ? MarkedText::literal(item->m_strName) : MarkedText::typed(rule);
+    }
     int TargetsFolders() override { return folders; }
     QString NewNameExpression() const override { return rule; }
     /// Adds a file-mode row by hand.
@@ -84,6 +88,9 @@ private Q_SLOTS:
     void numbering();
     void metaExpressions_data();
     void metaExpressions();
+    void itemMetaTextStaysLiteral_data();
+    void itemMetaTextStaysLiteral();
+    void groupLabelKeepsNameText();
     void naturalCompare_data();
     void naturalCompare();
     void parseFilter_data();
@@ -226,6 +233,46 @@ void tst_RenameBase::metaExpressions()
         return;
     }
     QCOMPARE(name, expected);
+}
+
+// What the item meta-expressions put in comes from names and folders: it is never expanded,
+// numbered or randomised afterwards.
+void tst_RenameBase::itemMetaTextStaysLiteral_data()
+{
+    QTest::addColumn<QString>("expr");
+    QTest::addColumn<bool>("script");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("title holding ? and \\Y") << "\\t_??" << false << "t?\\Y*_07";
+    QTest::newRow("extension holding * and %") << "x\\e" << false << "x.j*%g";
+    QTest::newRow("folder names holding \\m and ?") << "\\F-\\f" << false << "a?b-\\m*";
+    QTest::newRow("path holding \\d") << "\\P" << false << "%a?b%\\m*%";
+    QTest::newRow("path with script") << "\\P" << true << "/a?b/\\m*/";
+    QTest::newRow("date meta beside title") << "\\Y\\t" << false << "2024t?\\Y*";
+}
+
+void tst_RenameBase::itemMetaTextStaysLiteral()
+{
+    QFETCH(QString, expr);
+    QFETCH(bool, script);
+    QFETCH(QString, expected);
+    TestPage page;
+    page.setSynchronous(true);
+    page.setUseScript(script);
+    page.setNumbering(7, 1, CRenameBase::NumberDecimal);
+    page.rule = expr;
+    CRenameItem *item =
+        page.add(QStringLiteral("t?\\Y*.j*%g"), QStringLiteral("/a?b"), QStringLiteral("\\m*/"));
+    item->m_dtUpdated = FileTime::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+    QCOMPARE(page.GetNewName(item, 0), expected);
+}
+
+void tst_RenameBase::groupLabelKeepsNameText()
+{
+    TestPage page;
+    CRenameItem *item = page.add(QStringLiteral("p\\Yq.txt"), QStringLiteral("/x\\d"));
+    item->m_dtUpdated = FileTime::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));
+    QCOMPARE(page.FormatItemText(item, QStringLiteral("\\t \\f \\Y")),
+             QStringLiteral("p\\Yq x\\d 2024"));
 }
 
 void tst_RenameBase::naturalCompare_data()

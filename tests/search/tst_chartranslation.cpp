@@ -1,3 +1,4 @@
+#include "../engine/markednotation.h"
 #include "search/chartranslation.h"
 
 #include <QTest>
@@ -112,6 +113,56 @@ private Q_SLOTS:
         translation.setSearch(search);
         translation.setReplace(replace);
         QCOMPARE(translation.translateName(name), result);
+    }
+
+    // Characters kept from the name come out literal (between « and »); those put in from the
+    // replace list are typed, so a "?" there is a numbering run.
+    void translateMarked_data()
+    {
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("kept ? literal") << "W"
+                                        << "w"
+                                        << "Why?.txt"
+                                        << "w«hy?.txt»";
+        QTest::newRow("? from the replace list typed") << "x"
+                                                       << "?"
+                                                       << "x.txt"
+                                                       << "?«.txt»";
+        QTest::newRow("kept extension literal") << "t"
+                                                << "d"
+                                                << "test.txt"
+                                                << "d«es»d«.txt»";
+        QTest::newRow("removed characters") << "0-9"
+                                            << ""
+                                            << "a12b3.txt"
+                                            << "«ab.txt»";
+        QTest::newRow("letter after a name's backslash") << "y"
+                                                         << "Y"
+                                                         << "p\\yq"
+                                                         << "«p\\»Y«q»";
+        QTest::newRow("unbuilt lists keep the name") << ""
+                                                     << ""
+                                                     << "a?"
+                                                     << "«a?»";
+    }
+
+    void translateMarked()
+    {
+        QFETCH(QString, search);
+        QFETCH(QString, replace);
+        QFETCH(QString, name);
+        QFETCH(QString, result);
+        CharTranslation translation;
+        if (!search.isEmpty()) {
+            translation.setSearch(search);
+            translation.setReplace(replace);
+        }
+        const MarkedText text = translation.translateNameMarked(name);
+        QCOMPARE(shown(text), result);
+        QCOMPARE(translation.translateName(name), text.text());
     }
 
     void unbuiltListsChangeNothing()

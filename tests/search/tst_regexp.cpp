@@ -1,3 +1,4 @@
+#include "../engine/markednotation.h"
 #include "search/regexp.h"
 #include "search/replaceexpression.h"
 
@@ -99,6 +100,76 @@ private Q_SLOTS:
         QCOMPARE(regExp.SetPattern(pattern, true), CRegExp::StatusOk);
         regExp.SetFormat(PrepareReplace(replace));
         QCOMPARE(regExp.Replace(name, CRegExp::MatchNotNull), result);
+    }
+
+    // Text from the name comes out literal (between « and »), what the replace gives typed.
+    void replaceMarked_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("untouched text") << "\\.txt$"
+                                        << ".md"
+                                        << "Why?.txt"
+                                        << "«Why?».md";
+        QTest::newRow("groups holding \\ and %") << "(.*)-(.*)"
+                                                 << "\\2_\\1"
+                                                 << "100%-x\\t"
+                                                 << "«x\\t»_«100%»";
+        QTest::newRow("whole match") << "b+"
+                                     << "[\\0]"
+                                     << "abbc"
+                                     << "«a»[«bb»]«c»";
+        QTest::newRow("prefix and suffix") << "b"
+                                           << "<$`|$'>"
+                                           << "abc"
+                                           << "«a»<«a»|«c»>«c»";
+        QTest::newRow("dollar forms") << "(a)"
+                                      << "$1$$"
+                                      << "a?"
+                                      << "«a»$«?»";
+        QTest::newRow("nothing matches") << "z"
+                                         << "?"
+                                         << "a*b"
+                                         << "«a*b»";
+        QTest::newRow("case escapes keep groups literal") << "(\\w+)\\.(\\w+)"
+                                                          << "\\u\\1_\\U\\2"
+                                                          << "report.txt"
+                                                          << "«Report»_«TXT»";
+        QTest::newRow("group holding \\U is no case escape") << "(.*)\\.txt"
+                                                             << "\\1"
+                                                             << "a\\Ub.txt"
+                                                             << "«a\\Ub»";
+        QTest::newRow("typed ? beside a group") << "^(.)"
+                                                << "??_\\1"
+                                                << "?"
+                                                << "??_«?»";
+        QTest::newRow("Boost's own case escape still applies to a group") << "(abc)"
+                                                                          << "\\\\u\\1"
+                                                                          << "abc"
+                                                                          << "\\«Abc»";
+        QTest::newRow("escaped bytes kept")
+            << "a"
+            << "b" << QString("a") + QChar(0xDC80) + "a" << QString("b«") + QChar(0xDC80) + "»b";
+        QTest::newRow("supplementary plane") << "."
+                                             << "<\\0>"
+                                             << "😀"
+                                             << "<«😀»>";
+    }
+
+    void replaceMarked()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, replace);
+        QFETCH(QString, name);
+        QFETCH(QString, result);
+        CRegExp regExp;
+        QCOMPARE(regExp.SetPattern(pattern, true), CRegExp::StatusOk);
+        regExp.SetFormat(PrepareReplace(replace));
+        const MarkedText text = regExp.ReplaceMarked(name, CRegExp::MatchNotNull);
+        QCOMPARE(shown(text), result);
+        QCOMPARE(regExp.Replace(name, CRegExp::MatchNotNull), text.text());
     }
 
     void translateFormat_data()

@@ -1,12 +1,18 @@
 #include "search/renamepage.h"
 
+#include "core/filename.h"
 #include "core/inifile.h"
 #include "engine/undolog.h"
 
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -359,6 +365,152 @@ private Q_SLOTS:
         QCOMPARE(page.searchHistory(), QStringList{"*.txt"});
         QVERIFY(page.writeLogHeader(nullptr)); // unlogged modes still update the histories
         QCOMPARE(page.replaceHistory(), QStringList{"\\1_?"});
+    }
+
+    // Text taken from the current name is never read as a meta-expression, a numbering run
+    // or a random digit: "?", "*", "\\" and "%" are legal in Linux names. In the expected
+    // names "#" stands for a random digit; the file is dated 5 March 2024.
+    void nameTextStaysLiteral_data()
+    {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("search");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+        const int wildcard = CRenamePage::WildCard;
+        const int regExp = CRenamePage::RegExp;
+        const int translation = CRenamePage::CharTrans;
+        const QString bytes = FileName::decode(QByteArray("a\x80?\xff", 4)) + QChar(0xE000);
+
+        QTest::newRow("wildcard: ? of the name not numbered") << wildcard << "*.txt"
+                                                              << "\\1.md"
+                                                              << "Why?.txt"
+                                                              << "Why?.md";
+        QTest::newRow("wildcard: * of the name not randomised") << wildcard << "*.txt"
+                                                                << "\\1.md"
+                                                                << "a*b.txt"
+                                                                << "a*b.md";
+        QTest::newRow("wildcard: \\Y of the name not a date") << wildcard << "*.txt"
+                                                              << "\\1.md"
+                                                              << "p\\Yq.txt"
+                                                              << "p\\Yq.md";
+        QTest::newRow("regexp: untouched ? not numbered") << regExp << "\\.txt$"
+                                                          << ".md"
+                                                          << "Why?.txt"
+                                                          << "Why?.md";
+        QTest::newRow("regexp: untouched * not randomised") << regExp << "\\.txt$"
+                                                            << ".md"
+                                                            << "a*b.txt"
+                                                            << "a*b.md";
+        QTest::newRow("regexp: untouched \\Y not a date") << regExp << "\\.txt$"
+                                                          << ".md"
+                                                          << "p\\Yq.txt"
+                                                          << "p\\Yq.md";
+        QTest::newRow("translation: untouched ? not numbered") << translation << "W"
+                                                               << "w"
+                                                               << "Why?.txt"
+                                                               << "why?.txt";
+        QTest::newRow("translation: untouched * not randomised") << translation << "a"
+                                                                 << "A"
+                                                                 << "a*b.txt"
+                                                                 << "A*b.txt";
+        QTest::newRow("translation: untouched \\Y not a date") << translation << "p"
+                                                               << "P"
+                                                               << "p\\Yq.txt"
+                                                               << "P\\Yq.txt";
+        QTest::newRow("translation: translated letter after a name's backslash")
+            << translation << "y"
+            << "Y"
+            << "p\\yq.txt"
+            << "p\\Yq.txt";
+        QTest::newRow("translation: a ? from the replace list is numbered") << translation << "x"
+                                                                            << "?"
+                                                                            << "x.txt"
+                                                                            << "0.txt";
+        QTest::newRow("captures holding ? and *") << wildcard << "*-*"
+                                                  << "\\2_\\1"
+                                                  << "a?-b*"
+                                                  << "b*_a?";
+        QTest::newRow("regexp groups holding \\ and %") << regExp << "(.*)-(.*)"
+                                                        << "\\2_\\1"
+                                                        << "100%-x\\t"
+                                                        << "x\\t_100%";
+        QTest::newRow("whole name \\0 holding \\m") << wildcard << "*"
+                                                    << "\\0"
+                                                    << "a\\m?"
+                                                    << "a\\m?";
+        QTest::newRow("captured \\u is no case escape") << wildcard << "*"
+                                                        << "\\1"
+                                                        << "a\\ub"
+                                                        << "a\\ub";
+        QTest::newRow("regexp: captured \\U is no case escape") << regExp << "(.*)\\.txt"
+                                                                << "\\1"
+                                                                << "a\\Ub.txt"
+                                                                << "a\\Ub";
+        QTest::newRow("\\u\\1 still upper-cases a capture") << wildcard << "*.txt"
+                                                            << "\\u\\1.txt"
+                                                            << "why?.txt"
+                                                            << "Why?.txt";
+        QTest::newRow("upper-cased capture stays literal") << regExp << "(.*)\\.txt"
+                                                           << "\\U\\1"
+                                                           << "p\\yq?.txt"
+                                                           << "P\\YQ?";
+        QTest::newRow("typed ?, * and \\Y expand beside literal ones")
+            << wildcard << "*.txt"
+            << "\\1_??_*_\\Y\\#m%.txt"
+            << "W?y*\\Y%.txt"
+            << "W?y*\\Y%_00_#_20243%.txt";
+        QTest::newRow("regexp: typed ?, * and \\Y beside literal ones") << regExp << "^(.)"
+                                                                        << "\\1?*\\Y"
+                                                                        << "?*\\Y"
+                                                                        << "?0#2024*\\Y";
+        QTest::newRow("typed backslash before a captured letter") << wildcard << "*"
+                                                                  << "\\\\\\1"
+                                                                  << "Y"
+                                                                  << "\\Y";
+        QTest::newRow("escaped bytes and private use round-trip")
+            << regExp << "\\.txt$"
+            << ".md" << bytes + ".txt" << bytes + ".md";
+        QTest::newRow("escaped bytes as a capture") << wildcard << "*.txt"
+                                                    << "\\U\\1\\E?.md" << bytes + ".txt"
+                                                    << "A" + bytes.mid(1) + "0.md";
+    }
+
+    void nameTextStaysLiteral()
+    {
+        QFETCH(int, method);
+        QFETCH(QString, search);
+        QFETCH(QString, replace);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        const QByteArray encoded = FileName::encode(path);
+        const int fd = ::open(encoded.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        const QDateTime updated(QDate(2024, 3, 5), QTime(12, 0));
+        const timespec times[2] = {{updated.toSecsSinceEpoch(), 0},
+                                   {updated.toSecsSinceEpoch(), 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, encoded.constData(), times, 0), 0);
+
+        CRenamePage page;
+        page.setSynchronous(true);
+        page.setTargetMode(CRenameBase::TargetMode::File);
+        page.setMethod(method);
+        page.setSearchText(search);
+        page.setReplaceText(replace);
+        QCOMPARE(page.addDroppedPaths({path}), 1);
+        const QString newName = page.newName(0);
+        if (!expected.contains(u'#')) {
+            QCOMPARE(FileName::encode(newName), FileName::encode(expected));
+            return;
+        }
+        const QString pattern = QRegularExpression::escape(expected).replace("\\#", "\\d");
+        QVERIFY2(QRegularExpression(QRegularExpression::anchoredPattern(pattern))
+                     .match(newName)
+                     .hasMatch(),
+                 qPrintable(newName));
     }
 
     void targetSwitchesRelist()

@@ -1,3 +1,4 @@
+#include "../engine/markednotation.h"
 #include "search/replaceexpression.h"
 #include "search/wildcard.h"
 
@@ -140,6 +141,61 @@ private Q_SLOTS:
         QCOMPARE(WildcardReplace(pattern, replace, name), result);
     }
 
+    // Text from the name comes out literal (between « and »), what the replace gives typed.
+    void replaceMarked_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("replace");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("capture holding ?") << "*.txt"
+                                           << "\\1.md"
+                                           << "Why?.txt"
+                                           << "«Why?».md";
+        QTest::newRow("captures holding * and ?") << "*-*"
+                                                  << "\\2_\\1"
+                                                  << "a?-b*"
+                                                  << "«b*»_«a?»";
+        QTest::newRow("whole name holding \\Y") << "*"
+                                                << "<\\0>"
+                                                << "p\\Yq"
+                                                << "<«p\\Yq»>";
+        QTest::newRow("captured \\u is no case escape") << "*"
+                                                        << "\\1"
+                                                        << "a\\ub"
+                                                        << "«a\\ub»";
+        QTest::newRow("case escapes keep captures literal") << "*.???"
+                                                            << "\\u\\1_\\U\\2"
+                                                            << "report.txt"
+                                                            << "«Report»_«TXT»";
+        QTest::newRow("typed backslash before a capture") << "*"
+                                                          << "\\\\\\1"
+                                                          << "Y"
+                                                          << "\\«Y»";
+        QTest::newRow("reference beyond the captures is typed") << "*"
+                                                                << "\\9?"
+                                                                << "a"
+                                                                << "9?";
+        QTest::newRow("prepared meta-expression stays typed")
+            << "*" << PrepareReplace("\\t\\1") << "x"
+            << "\\t«x»";
+        QTest::newRow("no match gives nothing") << "*.jpg"
+                                                << "\\1"
+                                                << "a.txt"
+                                                << "";
+    }
+
+    void replaceMarked()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, replace);
+        QFETCH(QString, name);
+        QFETCH(QString, result);
+        const MarkedText text = Wildcard(pattern).replaceMarked(replace, name);
+        QCOMPARE(shown(text), result);
+        QCOMPARE(WildcardReplace(pattern, replace, name), text.text());
+    }
+
     void prepareReplace_data()
     {
         QTest::addColumn<QString>("raw");
@@ -192,6 +248,36 @@ private Q_SLOTS:
         QFETCH(QString, text);
         QFETCH(QString, result);
         QCOMPARE(ApplyCaseEscapes(text), result);
+    }
+
+    // Only typed escapes count; literal characters change case and stay literal.
+    void caseEscapesMarked_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("upper next on name text") << "\\u«abc»"
+                                                 << "«Abc»";
+        QTest::newRow("upper all keeps ? literal") << "\\U«a?»\\E?"
+                                                   << "«A?»?";
+        QTest::newRow("escape in the name is text") << "«\\u»x"
+                                                    << "«\\u»x";
+        QTest::newRow("typed backslash before a name letter") << "\\«u»x"
+                                                              << "\\«u»x";
+        QTest::newRow("typed backslash before name text is a character") << "\\u\\«ab»"
+                                                                         << "\\«ab»";
+        QTest::newRow("meta-expression stays typed") << "\\U\\t«x»"
+                                                     << "\\t«X»";
+        QTest::newRow("escaped bytes kept")
+            << QString("\\U«a") + QChar(0xDC80) + "»" << QString("«A") + QChar(0xDC80) + "»";
+        QTest::newRow("supplementary letter of the name") << "\\u«𐐨»"
+                                                          << "«𐐀»";
+    }
+
+    void caseEscapesMarked()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, result);
+        QCOMPARE(shown(ApplyCaseEscapes(marked(text))), result);
     }
 };
 
