@@ -776,10 +776,11 @@ void tst_Execution::runWithoutChangeKeepsThePreviousLog()
 
     // Only unchanged names, then only a conflict that is skipped: nothing changes.
     const QList<QStringList> runs{{"b>b", "c>c"}, {"b>c"}};
+    int histories = 0; // the header moves the histories up, with or without a log
     for (const QStringList &plan : runs) {
         list = makeEntries(dir.path(), plan);
         options.conflictPreset = ConflictChoice::Skip;
-        int histories = 0; // the header moves the histories up, with or without a log
+        histories = 0;
         options.writeLogHeader = [&](UndoLog *file) {
             ++histories;
             return file ? file->writeHeader(QStringLiteral("h")) : Result<void>();
