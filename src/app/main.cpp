@@ -1,45 +1,55 @@
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 
 #include "core/application.h"
+#include "core/filename.h"
 #include "core/folders.h"
 #include "core/version.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
+
+#include <cstdio>
 
 int main(int argc, char **argv)
 {
+    // Read from argv's bytes, which stay whatever the locale; help, version and usage errors
+    // need no display.
+    CVexmoorCLI cli = CVexmoorCLI::parse(argc, argv);
+    switch (cli.action) {
+    case CVexmoorCLI::Action::Help:
+        std::fputs(qPrintable(CVexmoorCLI::usage()), stdout);
+        return 0;
+    case CVexmoorCLI::Action::Version:
+        std::printf("vexmoor %s\n", qPrintable(vexmoorVersion()));
+        return 0;
+    case CVexmoorCLI::Action::Error:
+        std::fprintf(stderr, "vexmoor: %s\n%s", FileName::encode(cli.error).constData(),
+                     qPrintable(CVexmoorCLI::usage()));
+        return CVexmoorCLI::kExitUsage;
+    case CVexmoorCLI::Action::Setting:
+        std::fputs("vexmoor: /setting is not available yet; nothing was changed\n", stderr);
+        return 1;
+    case CVexmoorCLI::Action::Start:
+        break;
+    }
+
     QApplication app(argc, argv);
+    // Qt has taken its own options (-platform, -style ...) out of argv: read the rest again.
+    cli = CVexmoorCLI::parse(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexmoor"));
     QApplication::setApplicationVersion(vexmoorVersion());
-
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption homeOption(QStringLiteral("home"),
-                                        QStringLiteral("Keep settings, logs and scripts in DIR."),
-                                        QStringLiteral("DIR"));
-    parser.addOption(homeOption);
-    const QCommandLineOption screenshotOption(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Save a PNG picture of the window in FILE once the list is complete, and "
-                       "exit."),
-        QStringLiteral("FILE"));
-    parser.addOption(screenshotOption);
-    parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Folder or files."));
-    parser.process(app);
-    if (parser.isSet(homeOption))
-        Folders::setHome(parser.value(homeOption));
+    if (!cli.home.isEmpty())
+        Folders::setHome(cli.home);
     // A settings file that cannot be created is not fatal: every key reads its default.
     initialiseApplication();
 
     MainWindow window;
-    if (const QStringList paths = parser.positionalArguments(); !paths.isEmpty())
-        window.openFolder(paths.first());
-    if (parser.isSet(screenshotOption)) {
+    if (!cli.folder.isEmpty())
+        window.openFolder(cli.folder);
+    if (!cli.screenshot.isEmpty()) {
         QObject::connect(&window, &MainWindow::screenshotTaken, &app,
                          [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });
-        window.saveScreenshotWhenListed(parser.value(screenshotOption));
+        window.saveScreenshotWhenListed(cli.screenshot);
     }
     window.show();
     return app.exec();
