@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "foldertreemodel.h"
 #include "renamelistmodel.h"
 #include "renamepagewidget.h"
 
@@ -9,6 +10,7 @@
 #include "engine/pageexecution.h"
 #include "search/renamepage.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -24,6 +26,7 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -121,6 +124,8 @@ MainWindow::MainWindow(QWidget *parent)
     dock->setWidget(scroll);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 
+    buildFolderTree();
+
     m_displayed = new QLabel(this);
     m_selected = new QLabel(this);
     statusBar()->addPermanentWidget(m_displayed);
@@ -176,6 +181,68 @@ void MainWindow::openFolder(const QString &path)
     m_folder->setText(folder);
     m_page->setCurrentFolder(folder);
     m_page->Reload(true);
+    selectInTree(folder);
+}
+
+void MainWindow::buildFolderTree()
+{
+    m_treeModel = new FolderTreeModel(this);
+    m_tree = new QTreeView(this);
+    m_tree->setObjectName(QStringLiteral("folderTree"));
+    m_tree->setModel(m_treeModel);
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_selectingInTree || !current.isValid())
+                    return;
+                const QString folder = m_treeModel->path(current);
+                if (folder != m_folder->text())
+                    openFolder(folder);
+            });
+
+    auto *refresh = new QAction(QStringLiteral("Re&fresh"), this);
+    refresh->setObjectName(QStringLiteral("refreshTree"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::WindowShortcut);
+    connect(refresh, &QAction::triggered, this, &MainWindow::refreshFolderTree);
+    m_tree->addAction(refresh);
+    addAction(refresh);
+    auto *hidden = new QAction(QStringLiteral("Show &Hidden Folders"), this);
+    hidden->setObjectName(QStringLiteral("showHiddenFolders"));
+    hidden->setCheckable(true);
+    connect(hidden, &QAction::toggled, this, [this](bool show) {
+        m_treeModel->setShowHidden(show);
+        selectInTree(m_folder->text());
+    });
+    m_tree->addAction(hidden);
+
+    auto *dock = new QDockWidget(QStringLiteral("Folders"), this);
+    dock->setObjectName(QStringLiteral("folders"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dock->setWidget(m_tree);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+void MainWindow::selectInTree(const QString &folder)
+{
+    const QModelIndex index = m_treeModel->indexOfPath(folder);
+    if (!index.isValid())
+        return;
+    m_selectingInTree = true;
+    m_tree->setCurrentIndex(index);
+    m_tree->expand(index);
+    m_tree->scrollTo(index);
+    m_selectingInTree = false;
+}
+
+void MainWindow::refreshFolderTree()
+{
+    m_treeModel->refreshAll();
+    selectInTree(m_folder->text());
 }
 
 void MainWindow::saveScreenshotWhenListed(const QString &file)

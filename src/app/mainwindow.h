@@ -5,9 +5,11 @@
 #include <memory>
 
 class CRenamePage;
+class FolderTreeModel;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTreeView;
 class RenameListModel;
 class RenamePageWidget;
 
@@ -25,6 +27,8 @@ public:
     RenamePageWidget *renamePageWidget() const { return m_pageWidget; }
     QTableView *listView() const { return m_view; }
     RenameListModel *listModel() const { return m_model; }
+    QTreeView *folderTree() const { return m_tree; }
+    FolderTreeModel *folderTreeModel() const { return m_treeModel; }
 
     /// Makes path the current folder (a file stands for its folder) and lists it.
     void openFolder(const QString &path);
@@ -44,6 +48,9 @@ private:
     void browse();
     void showCounts();
     void onSortChanged(int column, bool ascending);
+    void buildFolderTree();
+    void selectInTree(const QString &folder);
+    void refreshFolderTree();
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;
@@ -52,4 +59,7 @@ private:
     QLineEdit *m_folder = nullptr;
     QLabel *m_displayed = nullptr;
     QLabel *m_selected = nullptr;
+    FolderTreeModel *m_treeModel = nullptr;
+    QTreeView *m_tree = nullptr;
+    bool m_selectingInTree = false; // the tree follows the folder, it does not choose it
 };
