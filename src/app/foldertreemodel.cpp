@@ -77,11 +77,11 @@ QByteArray unescapeMountField(const QByteArray &field)
     QByteArray bytes;
     bytes.reserve(field.size());
     for (qsizetype i = 0; i < field.size(); ++i) {
-        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0'
-            && field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7'
-            && field[i + 3] >= '0' && field[i + 3] <= '7') {
-            bytes.append(char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8
-                              + (field[i + 3] - '0')));
+        if (field[i] == '\\' && i + 3 < field.size() && field[i + 1] >= '0' &&
+            field[i + 1] <= '3' && field[i + 2] >= '0' && field[i + 2] <= '7' &&
+            field[i + 3] >= '0' && field[i + 3] <= '7') {
+            bytes.append(
+                char((field[i + 1] - '0') * 64 + (field[i + 2] - '0') * 8 + (field[i + 3] - '0')));
             i += 3;
         } else {
             bytes.append(field[i]);
@@ -154,8 +154,8 @@ QList<FolderTreeModel::Root> FolderTreeModel::standardRoots()
 
 QList<QByteArray> FolderTreeModel::volumesOfMountTable(const QByteArray &mounts)
 {
-    static const QByteArray systemFolders[] = {"/boot", "/efi", "/etc", "/proc", "/sys",
-                                               "/dev",  "/run", "/snap", "/var", "/usr",
+    static const QByteArray systemFolders[] = {"/boot", "/efi", "/etc",  "/proc", "/sys",
+                                               "/dev",  "/run", "/snap", "/var",  "/usr",
                                                "/opt",  "/srv", "/tmp",  "/home"};
     static const QByteArray mediaFolders[] = {"/media", "/run/media", "/mnt"};
     QList<QByteArray> volumes;
@@ -168,10 +168,9 @@ QList<QByteArray> FolderTreeModel::volumesOfMountTable(const QByteArray &mounts)
         const QByteArray &type = fields[2];
         if (point == "/" || type == "swap" || volumes.contains(point))
             continue;
-        const bool media = std::any_of(std::begin(mediaFolders), std::end(mediaFolders),
-                                       [&](const QByteArray &f) {
-                                           return point.startsWith(f + '/');
-                                       });
+        const bool media =
+            std::any_of(std::begin(mediaFolders), std::end(mediaFolders),
+                        [&](const QByteArray &f) { return point.startsWith(f + '/'); });
         const bool system = std::any_of(std::begin(systemFolders), std::end(systemFolders),
                                         [&](const QByteArray &f) { return isUnder(point, f); });
         if (media || (source.startsWith("/dev/") && !system))
@@ -306,8 +305,7 @@ void FolderTreeModel::fetch(Node *node)
         node->device = status.st_dev;
         node->inode = status.st_ino;
         for (const Node *above = node->parent; above; above = above->parent) {
-            if (above->identified && above->device == node->device
-                && above->inode == node->inode) {
+            if (above->identified && above->device == node->device && above->inode == node->inode) {
                 node->loop = true;
                 return;
             }
@@ -338,8 +336,8 @@ bool FolderTreeModel::readChildren(Node *node, std::vector<QByteArray> &names) c
         case FolderScan::Kind::SymLink: {
             // A link to a folder is shown as one; loops are caught when it is read.
             struct stat status = {};
-            folder = ::stat(childPath(node->path, entry.bytes).constData(), &status) == 0
-                && S_ISDIR(status.st_mode);
+            folder = ::stat(childPath(node->path, entry.bytes).constData(), &status) == 0 &&
+                     S_ISDIR(status.st_mode);
             break;
         }
         case FolderScan::Kind::File:
@@ -390,8 +388,8 @@ void FolderTreeModel::merge(Node *node, const std::vector<QByteArray> &names)
         }
         // A run of new names goes in with one signal.
         size_t end = i;
-        while (end < names.size()
-               && !(position < children.size() && children[position]->name == names[end]))
+        while (end < names.size() &&
+               !(position < children.size() && children[position]->name == names[end]))
             ++end;
         const int first = int(position);
         beginInsertRows(parent, first, first + int(end - i) - 1);

@@ -22,8 +22,8 @@ class FolderTreeModel : public QAbstractItemModel
 
 public:
     enum Role {
-        PathRole = Qt::UserRole,   ///< the folder's path, decoded as FileName does
-        PathBytesRole,             ///< the folder's path as bytes
+        PathRole = Qt::UserRole, ///< the folder's path, decoded as FileName does
+        PathBytesRole,           ///< the folder's path as bytes
     };
     enum class RootKind { Home, Desktop, FileSystem, Volume };
     struct Root

@@ -1,10 +1,12 @@
 #include "mainwindow.h"
 
+#include "foldermonitor.h"
 #include "foldertreemodel.h"
 #include "renamelistmodel.h"
 #include "renamepagewidget.h"
 
 #include "core/application.h"
+#include "core/filename.h"
 #include "core/language.h"
 #include "core/textformat.h"
 #include "engine/pageexecution.h"
@@ -31,6 +33,8 @@
 
 #include <algorithm>
 
+#include <sys/stat.h>
+
 namespace {
 
 // String-table ids of the frame's texts.
@@ -41,6 +45,12 @@ enum : int {
     TextSelected = 187,
     TipList = 129,
 };
+
+bool isFolder(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(FileName::encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 } // namespace
 
@@ -126,6 +136,16 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildFolderTree();
 
+    m_monitor = new FolderMonitor(this);
+    // The monitor's thread emits these; they are handled here, on the window's.
+    connect(m_monitor, &FolderMonitor::folderChanged, this, &MainWindow::onFolderChanged,
+            Qt::QueuedConnection);
+    connect(m_monitor, &FolderMonitor::folderGone, this, &MainWindow::moveToExistingFolder,
+            Qt::QueuedConnection);
+    // A run's own changes are no news from outside; they are told once it has ended.
+    connect(m_pageWidget, &RenamePageWidget::runningChanged, m_monitor, &FolderMonitor::setPaused);
+    connect(m_pageWidget, &RenamePageWidget::recursionChanged, this, &MainWindow::watchFolder);
+
     m_displayed = new QLabel(this);
     m_selected = new QLabel(this);
     statusBar()->addPermanentWidget(m_displayed);
@@ -147,6 +167,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    m_monitor->stop();
     m_page->stopSearch();
     m_page->stopPreview();
     CIniFile &ini = mainSettings();
@@ -182,6 +203,42 @@ void MainWindow::openFolder(const QString &path)
     m_page->setCurrentFolder(folder);
     m_page->Reload(true);
     selectInTree(folder);
+    watchFolder();
+}
+
+void MainWindow::watchFolder()
+{
+    const QString folder = m_folder->text();
+    if (folder.isEmpty() || !m_monitor->start(folder, m_page->settings().enableSub))
+        m_monitor->stop(); // a folder that cannot be watched is simply not refreshed
+}
+
+void MainWindow::onFolderChanged()
+{
+    if (!isFolder(m_folder->text())) {
+        moveToExistingFolder();
+        return;
+    }
+    m_page->Reload(true);
+    if (m_tree->currentIndex().isValid())
+        m_treeModel->refresh(m_tree->currentIndex());
+}
+
+void MainWindow::moveToExistingFolder()
+{
+    QString folder = m_folder->text();
+    if (folder.isEmpty() || isFolder(folder)) {
+        watchFolder();
+        return;
+    }
+    while (folder != u'/' && !isFolder(folder)) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash < 0)
+            return;
+        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+    m_treeModel->refreshAll();
+    openFolder(folder);
 }
 
 void MainWindow::buildFolderTree()

@@ -5,6 +5,7 @@
 #include <memory>
 
 class CRenamePage;
+class FolderMonitor;
 class FolderTreeModel;
 class QLabel;
 class QLineEdit;
@@ -29,6 +30,7 @@ public:
     RenameListModel *listModel() const { return m_model; }
     QTreeView *folderTree() const { return m_tree; }
     FolderTreeModel *folderTreeModel() const { return m_treeModel; }
+    FolderMonitor *folderMonitor() const { return m_monitor; }
 
     /// Makes path the current folder (a file stands for its folder) and lists it.
     void openFolder(const QString &path);
@@ -51,6 +53,9 @@ private:
     void buildFolderTree();
     void selectInTree(const QString &folder);
     void refreshFolderTree();
+    void watchFolder();
+    void onFolderChanged();
+    void moveToExistingFolder();
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;
@@ -62,4 +67,5 @@ private:
     FolderTreeModel *m_treeModel = nullptr;
     QTreeView *m_tree = nullptr;
     bool m_selectingInTree = false; // the tree follows the folder, it does not choose it
+    FolderMonitor *m_monitor = nullptr;
 };

@@ -77,9 +77,8 @@ private:
 
     std::unique_ptr<FolderTreeModel> modelOverBase()
     {
-        return std::make_unique<FolderTreeModel>(
-            QList<FolderTreeModel::Root>{
-                {FolderTreeModel::RootKind::Home, m_base, QStringLiteral("Home")}});
+        return std::make_unique<FolderTreeModel>(QList<FolderTreeModel::Root>{
+            {FolderTreeModel::RootKind::Home, m_base, QStringLiteral("Home")}});
     }
 
 private Q_SLOTS:
@@ -127,8 +126,7 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(root), 0); // nothing read before the node is opened
         QVERIFY(model->canFetchMore(root));
         model->fetchMore(root);
-        QCOMPARE(childNames(*model, root),
-                 QStringList({"alpha", FileName::decode(kLatin1Name)}));
+        QCOMPARE(childNames(*model, root), QStringList({"alpha", FileName::decode(kLatin1Name)}));
     }
 
     // A folder whose name is not UTF-8 must be chosen with its own bytes, not a lookalike.
@@ -156,8 +154,7 @@ private Q_SLOTS:
         QCOMPARE(childNames(*model, root),
                  QStringList({".secret", "alpha", FileName::decode(kLatin1Name), "listed"}));
         model->setShowHidden(false);
-        QCOMPARE(childNames(*model, root),
-                 QStringList({"alpha", FileName::decode(kLatin1Name)}));
+        QCOMPARE(childNames(*model, root), QStringList({"alpha", FileName::decode(kLatin1Name)}));
     }
 
     // A link back up the tree would otherwise open without end.
@@ -267,8 +264,8 @@ private Q_SLOTS:
         QTreeView *tree = window.folderTree();
         QCOMPARE(window.folderTreeModel()->path(tree->currentIndex()), start);
 
-        const QModelIndex latin1 = window.folderTreeModel()->indexOfPath(
-            FileName::decode(m_base + "/" + kLatin1Name));
+        const QModelIndex latin1 =
+            window.folderTreeModel()->indexOfPath(FileName::decode(m_base + "/" + kLatin1Name));
         QVERIFY(latin1.isValid());
         tree->setCurrentIndex(latin1);
         window.renamePage()->waitForIdle();
