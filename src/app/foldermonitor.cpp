@@ -150,8 +150,8 @@ private:
 
             int timeout = -1;
             if (pending && !paused) {
-                const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                    deadline - Clock::now());
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
                 timeout = int(std::max<long long>(0, left.count() + 1));
             }
             // Someone waits for the queue to be read: read it without sleeping first.
@@ -206,8 +206,8 @@ private:
                         watchBelow(m_path);
                     continue;
                 }
-                if (event->wd == m_root
-                    && (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
+                if (event->wd == m_root &&
+                    (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF | IN_UNMOUNT | IN_IGNORED))) {
                     gone = true;
                     continue;
                 }
@@ -268,10 +268,12 @@ private:
         if (!scan.open(folder, true) || !scan.readEntries())
             return;
         for (const FolderScan::Entry &entry : scan.entries()) {
-            const bool isFolder = entry.kind == FolderScan::Kind::Folder
-                || (entry.kind == FolderScan::Kind::Unknown && scan.status(entry).isFolder);
+            const bool isFolder =
+                entry.kind == FolderScan::Kind::Folder ||
+                (entry.kind == FolderScan::Kind::Unknown && scan.status(entry).isFolder);
             if (isFolder)
-                todo.push_back(childPath(folder, QByteArray(entry.bytes.constData(), entry.bytes.size())));
+                todo.push_back(
+                    childPath(folder, QByteArray(entry.bytes.constData(), entry.bytes.size())));
         }
     }
 

@@ -46,6 +46,9 @@ int main(int argc, char **argv)
     MainWindow window;
     if (!cli.folder.isEmpty())
         window.openFolder(cli.folder);
+    // Only the Rename page has a window so far: the other pages' targets wait for theirs.
+    if (cli.page == CVexmoorCLI::Rename && !cli.dropped.isEmpty())
+        window.openTargets(cli.dropped);
     if (!cli.screenshot.isEmpty()) {
         QObject::connect(&window, &MainWindow::screenshotTaken, &app,
                          [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });

@@ -108,8 +108,6 @@ MainWindow::MainWindow(QWidget *parent)
     header->resizeSection(CRenameBase::ColumnName, 200);
     header->resizeSection(CRenameBase::ColumnNewName, 200);
     header->resizeSection(CRenameBase::ColumnFolder, 300);
-    connect(header, &QHeaderView::sectionClicked, m_model, &RenameListModel::sortByHeaderClick);
-    connect(m_model, &RenameListModel::sortChanged, this, &MainWindow::onSortChanged);
     layout->addWidget(m_view, 1);
     setCentralWidget(central);
 
@@ -150,11 +148,7 @@ MainWindow::MainWindow(QWidget *parent)
     m_selected = new QLabel(this);
     statusBar()->addPermanentWidget(m_displayed);
     statusBar()->addPermanentWidget(m_selected);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MainWindow::showCounts);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::showCounts);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::showCounts);
+    connectModel();
     connect(m_page.get(), &CRenameBase::statusChanged, this,
             [this](int id, const QString &argument) {
                 QString text = LoadMUIStr(id);
@@ -241,6 +235,45 @@ void MainWindow::moveToExistingFolder()
     openFolder(folder);
 }
 
+void MainWindow::connectModel()
+{
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, m_model,
+            &RenameListModel::sortByHeaderClick);
+    connect(m_model, &RenameListModel::sortChanged, this, &MainWindow::onSortChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MainWindow::showCounts);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::showCounts);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::showCounts);
+}
+
+void MainWindow::showList(CRenameBase::TargetMode list)
+{
+    if (m_model->list() == list)
+        return;
+    RenameListModel *old = m_model;
+    QItemSelectionModel *oldSelection = m_view->selectionModel();
+    m_model = new RenameListModel(m_page.get(), list, this);
+    m_view->setModel(m_model);
+    delete oldSelection;
+    delete old;
+    connectModel();
+    const int column = m_model->sortColumn();
+    onSortChanged(column == int(CRenameBase::kUnsorted) ? -1 : column, m_model->sortAscending());
+    showCounts();
+}
+
+void MainWindow::openTargets(const QStringList &paths)
+{
+    // The objects count as they are: files and folders alike, nothing from below them.
+    m_page->setTargetMode(CRenameBase::TargetMode::File);
+    showList(CRenameBase::TargetMode::File);
+    m_page->SetRecursive(false);
+    m_page->SetTargetFiles(true);
+    m_page->SetTargetFolders(true);
+    m_page->addDroppedPaths(paths);
+}
+
 void MainWindow::buildFolderTree()
 {
     m_treeModel = new FolderTreeModel(this);
@@ -268,6 +301,12 @@ void MainWindow::buildFolderTree()
     connect(refresh, &QAction::triggered, this, &MainWindow::refreshFolderTree);
     m_tree->addAction(refresh);
     addAction(refresh);
+    auto *toTree = new QAction(this);
+    toTree->setObjectName(QStringLiteral("focusTree"));
+    toTree->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    toTree->setShortcutContext(Qt::WindowShortcut);
+    connect(toTree, &QAction::triggered, m_tree, qOverload<>(&QWidget::setFocus));
+    addAction(toTree);
     auto *hidden = new QAction(QStringLiteral("Show &Hidden Folders"), this);
     hidden->setObjectName(QStringLiteral("showHiddenFolders"));
     hidden->setCheckable(true);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/renamebase.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -34,6 +36,8 @@ public:
 
     /// Makes path the current folder (a file stands for its folder) and lists it.
     void openFolder(const QString &path);
+    /// Lists the given objects themselves as the targets of the file-mode list.
+    void openTargets(const QStringList &paths);
     /// The current folder as shown in the folder line.
     QString currentFolder() const;
     /// Once the list is complete (no search or preview pass running), saves a picture of the
@@ -50,6 +54,8 @@ private:
     void browse();
     void showCounts();
     void onSortChanged(int column, bool ascending);
+    void connectModel();
+    void showList(CRenameBase::TargetMode list);
     void buildFolderTree();
     void selectInTree(const QString &folder);
     void refreshFolderTree();

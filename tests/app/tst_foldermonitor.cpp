@@ -46,12 +46,10 @@ private Q_SLOTS:
         QTest::newRow("a renamed subfolder")
             << Change([](const QString &w, const QString &) { move(w + "/old", w + "/renamed"); })
             << 1;
-        QTest::newRow("a folder moved in")
-            << Change([](const QString &w, const QString &o) {
-                   makeFolder(o + "/incoming");
-                   move(o + "/incoming", w + "/incoming");
-               })
-            << 1;
+        QTest::newRow("a folder moved in") << Change([](const QString &w, const QString &o) {
+            makeFolder(o + "/incoming");
+            move(o + "/incoming", w + "/incoming");
+        }) << 1;
         QTest::newRow("a folder moved out")
             << Change([](const QString &w, const QString &o) { move(w + "/old", o + "/old"); })
             << 1;
@@ -60,11 +58,9 @@ private Q_SLOTS:
         QTest::newRow("a deleted file")
             << Change([](const QString &w, const QString &) { QFile::remove(w + "/file.txt"); })
             << 0;
-        QTest::newRow("a renamed file")
-            << Change([](const QString &w, const QString &) {
-                   move(w + "/file.txt", w + "/other.txt");
-               })
-            << 0;
+        QTest::newRow("a renamed file") << Change([](const QString &w, const QString &) {
+            move(w + "/file.txt", w + "/other.txt");
+        }) << 0;
         QTest::newRow("a folder created below a subfolder")
             << Change([](const QString &w, const QString &) { makeFolder(w + "/old/deeper"); })
             << 0;

@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QStandardPaths>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
@@ -253,6 +254,20 @@ private Q_SLOTS:
         QCOMPARE(FolderTreeModel::volumesOfMountTable(table), volumes);
     }
 
+    void standardModelListsTheMountedVolumes()
+    {
+        QFile mounts(QStringLiteral("/proc/self/mounts"));
+        QVERIFY(mounts.open(QIODevice::ReadOnly));
+        const QList<QByteArray> volumes = FolderTreeModel::volumesOfMountTable(mounts.readAll());
+        // No model tester here: it would read the whole file system.
+        FolderTreeModel model;
+        const int fixed = int(FolderTreeModel::standardRoots().size());
+        QCOMPARE(model.rowCount(), fixed + int(volumes.size()));
+        for (int i = 0; i < volumes.size(); ++i)
+            QCOMPARE(model.pathBytes(model.index(fixed + i, 0)), volumes[i]);
+        QCOMPARE(model.path(model.index(fixed - 1, 0)), QString("/"));
+    }
+
     void treeChoosesTheWindowsFolder()
     {
         MainWindow window;
@@ -272,6 +287,17 @@ private Q_SLOTS:
         QCOMPARE(FileName::encode(window.renamePage()->currentFolder()),
                  m_base + "/" + kLatin1Name);
         QCOMPARE(window.currentFolder(), FileName::decode(m_base + "/" + kLatin1Name));
+    }
+
+    void ctrlTabGoesToTheTree()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.activateWindow();
+        window.listView()->setFocus();
+        QTest::keyClick(window.listView(), Qt::Key_Tab, Qt::ControlModifier);
+        QTRY_VERIFY(window.folderTree()->hasFocus());
     }
 
     void f5ReadsTheTreeAgain()

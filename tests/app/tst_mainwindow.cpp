@@ -458,6 +458,27 @@ private Q_SLOTS:
         Q_EMIT window.renamePageWidget()->runningChanged(false);
         QVERIFY(!window.folderMonitor()->isPaused());
     }
+
+    // A page switch with paths (a Send To use) lists those objects, not what lies below.
+    void targetsFromTheCommandLineAreListedAsThey()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath("one.txt"));
+        QVERIFY(QDir(dir.path()).mkpath("box"));
+        touch(dir.filePath("box/inside.txt"));
+        touch(dir.filePath("other.txt"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openTargets({dir.filePath("one.txt"), dir.filePath("box")});
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->list(), CRenameBase::TargetMode::File);
+        QCOMPARE(window.listView()->model(), window.listModel());
+        QCOMPARE(column(*window.listModel(), 0), QStringList({"box", "one.txt"}));
+        QCOMPARE(window.renamePage()->targetMode(), CRenameBase::TargetMode::File);
+        window.listView()->selectAll();
+        QCOMPARE(window.listView()->selectionModel()->selectedRows().size(), 2);
+    }
 };
 
 QTEST_MAIN(tst_MainWindow)
