@@ -108,6 +108,13 @@ public:
                                   [&] { return m_syncDone >= wanted || !m_running; });
     }
 
+    // A long walk of a big tree must not hold up a restart.
+    bool stopRequested() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_stop;
+    }
+
     bool isRunning() const
     {
         std::lock_guard lock(m_mutex);
@@ -248,7 +255,7 @@ private:
         while (!todo.empty()) {
             const QByteArray folder = std::move(todo.back());
             todo.pop_back();
-            if (watchCount() >= limit)
+            if (watchCount() >= limit || stopRequested())
                 return;
             const int wd = ::inotify_add_watch(m_inotify, folder.constData(),
                                                kMask | IN_ONLYDIR | IN_DONT_FOLLOW);
