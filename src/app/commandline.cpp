@@ -74,6 +74,21 @@ QByteArray pathOfFileUri(const QByteArray &uri, QString &error)
     return path;
 }
 
+/// Whether the argument begins like a URI of a scheme other than "file" ("sftp://...").
+bool isOtherUri(const QByteArray &argument)
+{
+    const qsizetype colon = argument.indexOf("://");
+    if (colon <= 0 || argument.first(colon).toLower() == "file")
+        return false;
+    for (qsizetype i = 0; i < colon; ++i) {
+        const char c = argument[i];
+        const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+        if (!letter && (i == 0 || !((c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.')))
+            return false;
+    }
+    return true;
+}
+
 bool isSettingNumber(const QByteArray &field)
 {
     return field == "0" || field == "1";
@@ -182,6 +197,8 @@ CVexmoorCLI CVexmoorCLI::parse(const QList<QByteArray> &arguments, const QString
             if (!error.isEmpty())
                 return fail(error);
             path = FileName::decode(bytes);
+        } else if (isOtherUri(argument)) {
+            return fail(QStringLiteral("not a local file: %1").arg(FileName::decode(argument)));
         } else {
             path = FileName::decode(argument);
             if (!path.startsWith(u'/') && workingFolder.isEmpty())

@@ -44,8 +44,11 @@ int main(int argc, char **argv)
     initialiseApplication();
 
     MainWindow window;
+    CIniFile &settings = mainSettings();
     if (!cli.folder.isEmpty())
         window.openFolder(cli.folder);
+    else if (cli.dropped.isEmpty())
+        window.openFolder(settings.GetString(programSection(), SettingsKey::kCurrentFolder));
     // Only the Rename page has a window so far: the other pages' targets wait for theirs.
     if (cli.page == CVexmoorCLI::Rename && !cli.dropped.isEmpty())
         window.openTargets(cli.dropped);
@@ -55,5 +58,11 @@ int main(int argc, char **argv)
         window.saveScreenshotWhenListed(cli.screenshot);
     }
     window.show();
-    return app.exec();
+    const int code = app.exec();
+    // A name that is not UTF-8 would not come back from the settings file as it was: the
+    // last folder that can stays.
+    if (const QString folder = window.currentFolder();
+        !folder.isEmpty() && !FileName::hasEscapedBytes(folder))
+        (void)settings.WriteString(programSection(), SettingsKey::kCurrentFolder, folder);
+    return code;
 }

@@ -1,10 +1,12 @@
 #include "app/commandline.h"
 
 #include "core/filename.h"
+#include "core/inifile.h"
 
 #include <QFile>
 #include <QHash>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -124,6 +126,10 @@ private Q_SLOTS:
             << "start folder-mode folder=/tmp/a#b";
         QTest::newRow("a remote file URI is refused")
             << QList<QByteArray>{"file://server/share"} << kWorking << "error";
+        QTest::newRow("a URI of another scheme is refused")
+            << QList<QByteArray>{"sftp://server/home/u"} << kWorking << "error";
+        QTest::newRow("a name with a colon stays a path")
+            << QList<QByteArray>{"a:b"} << kWorking << "start folder-mode folder=/work/here/a:b";
         QTest::newRow("a broken percent escape is refused")
             << QList<QByteArray>{"file:///tmp/%E"} << kWorking << "error";
         QTest::newRow("an escaped NUL is refused")
@@ -237,7 +243,7 @@ private Q_SLOTS:
             else if (group == u"Desktop Entry" && line.startsWith(u"Actions="))
                 actions = line.mid(8).split(u';', Qt::SkipEmptyParts);
         }
-        QCOMPARE(execOfGroup.value(QStringLiteral("Desktop Entry")), QString("vexmoor %U"));
+        QCOMPARE(execOfGroup.value(QStringLiteral("Desktop Entry")), QString("vexmoor %F"));
         QCOMPARE(actions.size(), int(CVexmoorCLI::PageCount));
         for (int page = 0; page < CVexmoorCLI::PageCount; ++page) {
             const QString name = CVexmoorCLI::pageName(page);
@@ -289,6 +295,40 @@ private Q_SLOTS:
         const QString printed = QString::fromUtf8(process.readAllStandardOutput()) +
                                 QString::fromUtf8(process.readAllStandardError());
         QVERIFY2(printed.contains(output), qPrintable(printed));
+    }
+
+    // The folder of one start is where the next start without a path begins.
+    void folderIsKeptForTheNextStart()
+    {
+        QTemporaryDir home;
+        QTemporaryDir folder;
+        const QString program = QStringLiteral(VEXMOOR_BIN_DIR "/vexmoor");
+        QVERIFY2(QFile::exists(program), "build the vexmoor target first");
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        const auto run = [&](const QStringList &arguments) {
+            QProcess process;
+            process.setProcessEnvironment(environment);
+            process.start(program, QStringList{"--home", home.path(), "--screenshot",
+                                               home.filePath("shot.png")} +
+                                       arguments);
+            return process.waitForFinished(60000) && process.exitCode() == 0;
+        };
+        QVERIFY(run({folder.path()}));
+        CIniFile::clearCache();
+        CIniFile settings(home.filePath("Vexmoor.ini"));
+        QCOMPARE(settings.GetString(QStringLiteral("Vexmoor"), QStringLiteral("CurrentFolder")),
+                 folder.path());
+        // A saved file stands for its folder once it is opened: that shows the start read it.
+        QFile file(folder.filePath("file.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        QVERIFY(settings.WriteString(QStringLiteral("Vexmoor"), QStringLiteral("CurrentFolder"),
+                                     file.fileName()));
+        QVERIFY(run({}));
+        CIniFile::clearCache();
+        QCOMPARE(settings.GetString(QStringLiteral("Vexmoor"), QStringLiteral("CurrentFolder")),
+                 folder.path());
     }
 
     void realDiskTellsFoldersFromFiles()
