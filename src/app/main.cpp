@@ -1,15 +1,15 @@
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 
 #include "core/application.h"
+#include "core/filename.h"
 #include "core/folders.h"
 #include "core/version.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
 
 namespace {
 
@@ -27,50 +27,63 @@ bool hasPlatform()
 
 int main(int argc, char **argv)
 {
-    QCoreApplication::setApplicationName(QStringLiteral("Vexmoor"));
-    QCoreApplication::setApplicationVersion(vexmoorVersion());
-
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addVersionOption();
-    const QCommandLineOption homeOption(QStringLiteral("home"),
-                                        QStringLiteral("Keep settings, logs and scripts in DIR."),
-                                        QStringLiteral("DIR"));
-    parser.addOption(homeOption);
-    const QCommandLineOption screenshotOption(
-        QStringLiteral("screenshot"),
-        QStringLiteral("Save a PNG picture of the window in FILE once the list is complete, and "
-                       "exit."),
-        QStringLiteral("FILE"));
-    parser.addOption(screenshotOption);
-    parser.addPositionalArgument(QStringLiteral("paths"), QStringLiteral("Folder or files."));
-
-    // Help, version and a wrong option are answered without a window system; so is its absence.
-    std::unique_ptr<QCoreApplication> app;
-    if (hasPlatform())
-        app = std::make_unique<QApplication>(argc, argv);
-    else
-        app = std::make_unique<QCoreApplication>(argc, argv);
-    parser.process(*app);
+    // Read from argv's bytes, which stay whatever the locale; help, version and usage errors
+    // need no display.
+    CVexmoorCLI cli = CVexmoorCLI::parse(argc, argv);
+    switch (cli.action) {
+    case CVexmoorCLI::Action::Help:
+        std::fputs(qPrintable(CVexmoorCLI::usage()), stdout);
+        return 0;
+    case CVexmoorCLI::Action::Version:
+        std::printf("vexmoor %s\n", qPrintable(vexmoorVersion()));
+        return 0;
+    case CVexmoorCLI::Action::Error:
+        std::fprintf(stderr, "vexmoor: %s\n%s", FileName::encode(cli.error).constData(),
+                     qPrintable(CVexmoorCLI::usage()));
+        return CVexmoorCLI::kExitUsage;
+    case CVexmoorCLI::Action::Setting:
+        std::fputs("vexmoor: /setting is not available yet; nothing was changed\n", stderr);
+        return 1;
+    case CVexmoorCLI::Action::Start:
+        break;
+    }
     if (!hasPlatform()) {
         std::fputs("vexmoor: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the "
                    "window cannot open.\nUse the command line instead: vexmoor-cli --help\n",
                    stderr);
         return EXIT_FAILURE;
     }
-    if (parser.isSet(homeOption))
-        Folders::setHome(parser.value(homeOption));
+
+    QApplication app(argc, argv);
+    // Qt has taken its own options (-platform, -style ...) out of argv: read the rest again.
+    cli = CVexmoorCLI::parse(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Vexmoor"));
+    QApplication::setApplicationVersion(vexmoorVersion());
+    if (!cli.home.isEmpty())
+        Folders::setHome(cli.home);
     // A settings file that cannot be created is not fatal: every key reads its default.
     initialiseApplication();
 
     MainWindow window;
-    if (const QStringList paths = parser.positionalArguments(); !paths.isEmpty())
-        window.openFolder(paths.first());
-    if (parser.isSet(screenshotOption)) {
-        QObject::connect(&window, &MainWindow::screenshotTaken, app.get(),
+    CIniFile &settings = mainSettings();
+    if (!cli.folder.isEmpty())
+        window.openFolder(cli.folder);
+    else if (cli.dropped.isEmpty())
+        window.openFolder(settings.GetString(programSection(), SettingsKey::kCurrentFolder));
+    // Only the Rename page has a window so far: the other pages' targets wait for theirs.
+    if (cli.page == CVexmoorCLI::Rename && !cli.dropped.isEmpty())
+        window.openTargets(cli.dropped);
+    if (!cli.screenshot.isEmpty()) {
+        QObject::connect(&window, &MainWindow::screenshotTaken, &app,
                          [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });
-        window.saveScreenshotWhenListed(parser.value(screenshotOption));
+        window.saveScreenshotWhenListed(cli.screenshot);
     }
     window.show();
-    return QApplication::exec();
+    const int code = app.exec();
+    // A name that is not UTF-8 would not come back from the settings file as it was: the
+    // last folder that can stays.
+    if (const QString folder = window.currentFolder();
+        !folder.isEmpty() && !FileName::hasEscapedBytes(folder))
+        (void)settings.WriteString(programSection(), SettingsKey::kCurrentFolder, folder);
+    return code;
 }

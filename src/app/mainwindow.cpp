@@ -1,14 +1,18 @@
 #include "mainwindow.h"
 
+#include "foldermonitor.h"
+#include "foldertreemodel.h"
 #include "renamelistmodel.h"
 #include "renamepagewidget.h"
 
 #include "core/application.h"
+#include "core/filename.h"
 #include "core/language.h"
 #include "core/textformat.h"
 #include "engine/pageexecution.h"
 #include "search/renamepage.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
@@ -24,9 +28,12 @@
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -38,6 +45,12 @@ enum : int {
     TextSelected = 187,
     TipList = 129,
 };
+
+bool isFolder(const QString &path)
+{
+    struct stat status = {};
+    return ::stat(FileName::encode(path).constData(), &status) == 0 && S_ISDIR(status.st_mode);
+}
 
 } // namespace
 
@@ -95,8 +108,6 @@ MainWindow::MainWindow(QWidget *parent)
     header->resizeSection(CRenameBase::ColumnName, 200);
     header->resizeSection(CRenameBase::ColumnNewName, 200);
     header->resizeSection(CRenameBase::ColumnFolder, 300);
-    connect(header, &QHeaderView::sectionClicked, m_model, &RenameListModel::sortByHeaderClick);
-    connect(m_model, &RenameListModel::sortChanged, this, &MainWindow::onSortChanged);
     layout->addWidget(m_view, 1);
     setCentralWidget(central);
 
@@ -121,15 +132,23 @@ MainWindow::MainWindow(QWidget *parent)
     dock->setWidget(scroll);
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 
+    buildFolderTree();
+
+    m_monitor = new FolderMonitor(this);
+    // The monitor's thread emits these; they are handled here, on the window's.
+    connect(m_monitor, &FolderMonitor::folderChanged, this, &MainWindow::onFolderChanged,
+            Qt::QueuedConnection);
+    connect(m_monitor, &FolderMonitor::folderGone, this, &MainWindow::moveToExistingFolder,
+            Qt::QueuedConnection);
+    // A run's own changes are no news from outside; they are told once it has ended.
+    connect(m_pageWidget, &RenamePageWidget::runningChanged, m_monitor, &FolderMonitor::setPaused);
+    connect(m_pageWidget, &RenamePageWidget::recursionChanged, this, &MainWindow::watchFolder);
+
     m_displayed = new QLabel(this);
     m_selected = new QLabel(this);
     statusBar()->addPermanentWidget(m_displayed);
     statusBar()->addPermanentWidget(m_selected);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MainWindow::showCounts);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::showCounts);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
-    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            &MainWindow::showCounts);
+    connectModel();
     connect(m_page.get(), &CRenameBase::statusChanged, this,
             [this](int id, const QString &argument) {
                 QString text = LoadMUIStr(id);
@@ -142,6 +161,7 @@ MainWindow::MainWindow(QWidget *parent)
 
 MainWindow::~MainWindow()
 {
+    m_monitor->stop();
     m_page->stopSearch();
     m_page->stopPreview();
     CIniFile &ini = mainSettings();
@@ -176,6 +196,149 @@ void MainWindow::openFolder(const QString &path)
     m_folder->setText(folder);
     m_page->setCurrentFolder(folder);
     m_page->Reload(true);
+    selectInTree(folder);
+    watchFolder();
+}
+
+void MainWindow::watchFolder()
+{
+    const QString folder = m_folder->text();
+    if (folder.isEmpty() || !m_monitor->start(folder, m_page->settings().enableSub))
+        m_monitor->stop(); // a folder that cannot be watched is simply not refreshed
+}
+
+void MainWindow::onFolderChanged()
+{
+    if (!isFolder(m_folder->text())) {
+        moveToExistingFolder();
+        return;
+    }
+    m_page->Reload(true);
+    if (m_tree->currentIndex().isValid())
+        m_treeModel->refresh(m_tree->currentIndex());
+}
+
+void MainWindow::moveToExistingFolder()
+{
+    QString folder = m_folder->text();
+    if (folder.isEmpty() || isFolder(folder)) {
+        watchFolder();
+        return;
+    }
+    while (folder != u'/' && !isFolder(folder)) {
+        const qsizetype slash = folder.lastIndexOf(u'/');
+        if (slash < 0)
+            return;
+        folder = slash == 0 ? QStringLiteral("/") : folder.left(slash);
+    }
+    m_treeModel->refreshAll();
+    openFolder(folder);
+}
+
+void MainWindow::connectModel()
+{
+    connect(m_view->horizontalHeader(), &QHeaderView::sectionClicked, m_model,
+            &RenameListModel::sortByHeaderClick);
+    connect(m_model, &RenameListModel::sortChanged, this, &MainWindow::onSortChanged);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &MainWindow::showCounts);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &MainWindow::showCounts);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
+    connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &MainWindow::showCounts);
+}
+
+void MainWindow::showList(CRenameBase::TargetMode list)
+{
+    if (m_model->list() == list)
+        return;
+    RenameListModel *old = m_model;
+    QItemSelectionModel *oldSelection = m_view->selectionModel();
+    m_model = new RenameListModel(m_page.get(), list, this);
+    m_view->setModel(m_model);
+    delete oldSelection;
+    delete old;
+    connectModel();
+    const int column = m_model->sortColumn();
+    onSortChanged(column == int(CRenameBase::kUnsorted) ? -1 : column, m_model->sortAscending());
+    showCounts();
+}
+
+void MainWindow::openTargets(const QStringList &paths)
+{
+    // The objects count as they are: files and folders alike, nothing from below them.
+    m_page->setTargetMode(CRenameBase::TargetMode::File);
+    showList(CRenameBase::TargetMode::File);
+    m_page->SetRecursive(false);
+    m_page->SetTargetFiles(true);
+    m_page->SetTargetFolders(true);
+    m_page->addDroppedPaths(paths);
+}
+
+void MainWindow::buildFolderTree()
+{
+    m_treeModel = new FolderTreeModel(this);
+    m_tree = new QTreeView(this);
+    m_tree->setObjectName(QStringLiteral("folderTree"));
+    m_tree->setModel(m_treeModel);
+    m_tree->setHeaderHidden(true);
+    m_tree->setUniformRowHeights(true);
+    m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_tree->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_tree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex &current) {
+                if (m_selectingInTree || !current.isValid())
+                    return;
+                const QString folder = m_treeModel->path(current);
+                if (folder != m_folder->text())
+                    openFolder(folder);
+            });
+
+    auto *refresh = new QAction(QStringLiteral("Re&fresh"), this);
+    refresh->setObjectName(QStringLiteral("refreshTree"));
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::WindowShortcut);
+    connect(refresh, &QAction::triggered, this, &MainWindow::refreshFolderTree);
+    m_tree->addAction(refresh);
+    addAction(refresh);
+    auto *toTree = new QAction(this);
+    toTree->setObjectName(QStringLiteral("focusTree"));
+    toTree->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Tab));
+    toTree->setShortcutContext(Qt::WindowShortcut);
+    connect(toTree, &QAction::triggered, m_tree, qOverload<>(&QWidget::setFocus));
+    addAction(toTree);
+    auto *hidden = new QAction(QStringLiteral("Show &Hidden Folders"), this);
+    hidden->setObjectName(QStringLiteral("showHiddenFolders"));
+    hidden->setCheckable(true);
+    connect(hidden, &QAction::toggled, this, [this](bool show) {
+        m_treeModel->setShowHidden(show);
+        selectInTree(m_folder->text());
+    });
+    m_tree->addAction(hidden);
+
+    auto *dock = new QDockWidget(QStringLiteral("Folders"), this);
+    dock->setObjectName(QStringLiteral("folders"));
+    dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    dock->setWidget(m_tree);
+    addDockWidget(Qt::LeftDockWidgetArea, dock);
+}
+
+void MainWindow::selectInTree(const QString &folder)
+{
+    const QModelIndex index = m_treeModel->indexOfPath(folder);
+    if (!index.isValid())
+        return;
+    m_selectingInTree = true;
+    m_tree->setCurrentIndex(index);
+    m_tree->expand(index);
+    m_tree->scrollTo(index);
+    m_selectingInTree = false;
+}
+
+void MainWindow::refreshFolderTree()
+{
+    m_treeModel->refreshAll();
+    selectInTree(m_folder->text());
 }
 
 void MainWindow::saveScreenshotWhenListed(const QString &file)

@@ -1,13 +1,18 @@
 #pragma once
 
+#include "engine/renamebase.h"
+
 #include <QMainWindow>
 
 #include <memory>
 
 class CRenamePage;
+class FolderMonitor;
+class FolderTreeModel;
 class QLabel;
 class QLineEdit;
 class QTableView;
+class QTreeView;
 class RenameListModel;
 class RenamePageWidget;
 
@@ -25,9 +30,14 @@ public:
     RenamePageWidget *renamePageWidget() const { return m_pageWidget; }
     QTableView *listView() const { return m_view; }
     RenameListModel *listModel() const { return m_model; }
+    QTreeView *folderTree() const { return m_tree; }
+    FolderTreeModel *folderTreeModel() const { return m_treeModel; }
+    FolderMonitor *folderMonitor() const { return m_monitor; }
 
     /// Makes path the current folder (a file stands for its folder) and lists it.
     void openFolder(const QString &path);
+    /// Lists the given objects themselves as the targets of the file-mode list.
+    void openTargets(const QStringList &paths);
     /// The current folder as shown in the folder line.
     QString currentFolder() const;
     /// Once the list is complete (no search or preview pass running), saves a picture of the
@@ -44,6 +54,14 @@ private:
     void browse();
     void showCounts();
     void onSortChanged(int column, bool ascending);
+    void connectModel();
+    void showList(CRenameBase::TargetMode list);
+    void buildFolderTree();
+    void selectInTree(const QString &folder);
+    void refreshFolderTree();
+    void watchFolder();
+    void onFolderChanged();
+    void moveToExistingFolder();
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;
@@ -52,4 +70,8 @@ private:
     QLineEdit *m_folder = nullptr;
     QLabel *m_displayed = nullptr;
     QLabel *m_selected = nullptr;
+    FolderTreeModel *m_treeModel = nullptr;
+    QTreeView *m_tree = nullptr;
+    bool m_selectingInTree = false; // the tree follows the folder, it does not choose it
+    FolderMonitor *m_monitor = nullptr;
 };

@@ -393,6 +393,7 @@ void RenamePageWidget::applyRecursion()
     if (on != settings.enableSub) {
         m_page->setRecursion(settings.enableSub, depth);
         m_page->SetRecursive(on); // stores the switch and reloads
+        Q_EMIT recursionChanged(on);
         return;
     }
     m_page->setRecursion(on, depth);

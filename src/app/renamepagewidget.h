@@ -62,6 +62,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void runningChanged(bool running);
+    /// The user switched subfolders on or off.
+    void recursionChanged(bool on);
 
 private:
     void buildControls();

@@ -1,3 +1,4 @@
+#include "app/foldermonitor.h"
 #include "app/mainwindow.h"
 #include "app/renamelistmodel.h"
 #include "app/renamepagewidget.h"
@@ -7,6 +8,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -391,6 +393,91 @@ private Q_SLOTS:
         QVERIFY(!header->isSortIndicatorShown());
         QCOMPARE(window.listModel()->sortColumn(), int(CRenameBase::kUnsorted));
         QCOMPARE(window.listModel()->index(0, 0).data().toString(), QString("file10"));
+    }
+
+    void monitorFollowsTheFolderAndTheSubfolderSwitch()
+    {
+        QTemporaryDir dir;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        window.renamePage()->waitForIdle();
+        FolderMonitor *monitor = window.folderMonitor();
+        QVERIFY(monitor->isRunning());
+        QCOMPARE(monitor->folder(), dir.path());
+        const bool recursive = window.renamePage()->settings().enableSub;
+        QCOMPARE(monitor->subtree(), recursive);
+        window.renamePageWidget()->findChild<QCheckBox *>(QStringLiteral("recursive"))->click();
+        window.renamePage()->waitForIdle();
+        QCOMPARE(monitor->subtree(), !recursive);
+        QVERIFY(monitor->isRunning());
+    }
+
+    // A new subfolder from another program reads the whole list again, files included.
+    void subfolderFromOutsideReloadsTheList()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath("early.txt"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        window.renamePage()->waitForIdle();
+        QVERIFY(column(*window.listModel(), 0).contains("early.txt"));
+        touch(dir.filePath("late.txt"));
+        QVERIFY(window.folderMonitor()->waitUntilQuiet());
+        QCoreApplication::processEvents();
+        window.renamePage()->waitForIdle();
+        QVERIFY(!column(*window.listModel(), 0).contains("late.txt"));
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+        QTRY_VERIFY(column(*window.listModel(), 0).contains("late.txt"));
+    }
+
+    void deletedFolderGivesWayToItsParent()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("a/b"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.filePath("a/b"));
+        window.renamePage()->waitForIdle();
+        QVERIFY(QDir(dir.filePath("a")).removeRecursively());
+        QTRY_COMPARE(window.currentFolder(), dir.path());
+        QTRY_COMPARE(window.renamePage()->currentFolder(), dir.path());
+        QCOMPARE(window.folderMonitor()->folder(), dir.path());
+    }
+
+    void runPausesTheMonitor()
+    {
+        MainWindow window;
+        QVERIFY(!window.folderMonitor()->isPaused());
+        Q_EMIT window.renamePageWidget()->runningChanged(true);
+        QVERIFY(window.folderMonitor()->isPaused());
+        Q_EMIT window.renamePageWidget()->runningChanged(false);
+        QVERIFY(!window.folderMonitor()->isPaused());
+    }
+
+    // A page switch with paths (a Send To use) lists those objects, not what lies below.
+    void targetsFromTheCommandLineAreListedAsThey()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath("one.txt"));
+        QVERIFY(QDir(dir.path()).mkpath("box"));
+        touch(dir.filePath("box/inside.txt"));
+        touch(dir.filePath("other.txt"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openTargets({dir.filePath("one.txt"), dir.filePath("box")});
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->list(), CRenameBase::TargetMode::File);
+        QCOMPARE(window.listView()->model(), window.listModel());
+        QCOMPARE(column(*window.listModel(), 0), QStringList({"box", "one.txt"}));
+        QCOMPARE(window.renamePage()->targetMode(), CRenameBase::TargetMode::File);
+        window.listView()->selectAll();
+        QCOMPARE(window.listView()->selectionModel()->selectedRows().size(), 2);
     }
 };
 
