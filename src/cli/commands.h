@@ -22,3 +22,4 @@ int runRename(const QStringList &args);
 int runUndo(const QStringList &args);
 int runCheckLog(const QStringList &args);
 int runAttribute(const QStringList &args);
+int runNumbered(const QStringList &args);
