@@ -2,6 +2,7 @@
 #include "attribute/localtime.h"
 
 #include "core/filename.h"
+#include "core/inifile.h"
 #include "core/platform/faultyfilesystem.h"
 
 #include <QDir>
@@ -612,6 +613,37 @@ private Q_SLOTS:
         page.StartModify({}, nullptr, nullptr);
         QVERIFY(page.loadFolder(m_root));
         QCOMPARE(CAttributePage::rowText(page.rows().at(0), 7), "S");
+    }
+
+    void settingsRoundTrip()
+    {
+        CIniFile ini(m_root + "/Vexmoor.ini");
+        AttributeSettings s;
+        s.mode = TimestampMode::SequentialGenerate;
+        s.shiftDays = 3;
+        s.shiftSeconds = 3723;
+        s.later = true;
+        s.base = BaseDate::Accessed;
+        s.minimum = local("2021-06-01 08:00:00");
+        s.maximum = local("2021-12-01 08:00:00");
+        s.targetFolders = true;
+        QVERIFY(s.save(ini));
+        AttributeSettings read;
+        read.load(ini, local("2030-01-01 00:00"));
+        QCOMPARE(int(read.mode), int(TimestampMode::SequentialGenerate));
+        QCOMPARE(read.shiftDays, qint64(3));
+        QCOMPARE(read.shiftSeconds, 3723);
+        QVERIFY(read.later);
+        QCOMPARE(int(read.base), int(BaseDate::Accessed));
+        QCOMPARE(read.minimum, s.minimum);
+        QCOMPARE(read.maximum, s.maximum);
+        QVERIFY(read.targetFolders);
+
+        // One range end that does not parse resets both to the day before now.
+        QVERIFY(ini.WriteString("Attribute", "RandomMax", "not a date"));
+        read.load(ini, local("2030-01-01 00:00"));
+        QCOMPARE(LocalTime::isoText(read.maximum), "2030-01-01T00:00:00+01:00");
+        QCOMPARE(LocalTime::isoText(read.minimum), "2029-12-31T00:00:00+01:00");
     }
 
     void listingFollowsTheTargetBoxes()
