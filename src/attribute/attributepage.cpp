@@ -595,9 +595,7 @@ void CAttributePage::ModifyObject(const QString &path)
         return;
     }
     // An object waiting for its folder's hidden list is settled with that list.
-    const HiddenEdit *edit =
-        m_hiddenEdits.contains(folderOf(path)) ? &m_hiddenEdits[folderOf(path)] : nullptr;
-    if (edit && edit->pending.contains(index))
+    if (m_outcomes.at(index).waitsForHidden)
         return;
     settle(m_outcomes[index]);
     finish(index);
@@ -672,8 +670,9 @@ Result<void> CAttributePage::writeObject(qsizetype index)
             edit.add.insert(nameOf(path));
         else
             edit.remove.insert(nameOf(path));
-        if (!edit.pending.contains(index))
-            edit.pending.append(index);
+        // Reached once per object: a failing write returns before this, a retry starts over.
+        edit.pending.append(index);
+        o.waitsForHidden = true;
     }
     return {};
 }
@@ -705,14 +704,17 @@ void CAttributePage::finishHidden(const QString &folder)
             written = names.error();
         } else {
             QStringList next;
+            QSet<QString> listed; // a set: a folder of 100,000 names must not cost n^2
             for (const QString &name : *names) {
-                if (!edit.remove.contains(name) && !next.contains(name))
+                if (!edit.remove.contains(name) && !listed.contains(name)) {
                     next.append(name);
+                    listed.insert(name);
+                }
             }
             QStringList added(edit.add.cbegin(), edit.add.cend());
             added.sort();
             for (const QString &name : std::as_const(added)) {
-                if (!next.contains(name))
+                if (!listed.contains(name))
                     next.append(name);
             }
             written = next == *names ? Result<void>() : m_fs.setHiddenNames(folder, next);

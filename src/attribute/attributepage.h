@@ -57,8 +57,9 @@ struct AttributeOutcome
     std::optional<FileTime> newCreated; // the stamps to write
     std::optional<FileTime> newUpdated;
     std::optional<FileTime> newAccessed;
-    QStringList problems;   // what will not be done, known before writing
-    bool planFails = false; // a problem that leaves the whole object alone
+    QStringList problems;        // what will not be done, known before writing
+    bool planFails = false;      // a problem that leaves the whole object alone
+    bool waitsForHidden = false; // settled once its folder's hidden list is written
     AttributeStatus status = AttributeStatus::NotReached;
     QString reason; // why it failed (the system's text), or was skipped
 
