@@ -489,6 +489,26 @@ private Q_SLOTS:
                  "2024-01-10T12:00:00+01:00");
     }
 
+    void realClampIsPutBack()
+    {
+        // ext4 keeps nothing before 1901-12-13; tmpfs keeps it all (then there is no clamp).
+        QVERIFY(makeFile(m_root + "/probe"));
+        stampFile(m_root + "/probe", local("1898-05-05 00:00"));
+        if (linkStatus(m_root + "/probe").st_mtim.tv_sec ==
+            local("1898-05-05 00:00").toTimespec().tv_sec)
+            QSKIP("this file system stores 1898 as it is: nothing is clamped here");
+        QVERIFY(::unlink(bytes(m_root + "/probe").constData()) == 0);
+        CAttributePage page;
+        makeThree(page);
+        page.settings().updated = local("1898-05-05 00:00");
+        const QList<AttributeOutcome> outcomes = page.StartModify({0}, nullptr, nullptr);
+        QCOMPARE(outcomes.at(0).status, AttributeStatus::Failed);
+        QVERIFY2(outcomes.at(0).reason.contains("cannot store 1898-05-05"),
+                 qPrintable(outcomes.at(0).reason));
+        QCOMPARE(LocalTime::isoText(FileTime::fromTimespec(linkStatus(m_root + "/a").st_mtim)),
+                 "2024-01-10T12:00:00+01:00");
+    }
+
     void creationTimeWhereItCannotBeWritten()
     {
         CAttributePage page;
