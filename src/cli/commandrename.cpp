@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "errorprompt.h"
 #include "prompt.h"
 #include "targetoptions.h"
 
@@ -171,40 +172,6 @@ public:
         CIniFile ini(Folders::mainSettingsPath());
         PageExecution::savePageNumbering(ini, QStringLiteral("Rename"), numbering);
     }
-};
-
-class ErrorPrompt : public ErrorQuestion
-{
-public:
-    ErrorChoice askError(const ItemQuestion &q) override
-    {
-        const QString text = TextFormat::format(StringTable::text(108),
-                                                {q.folder, q.sourceName, q.destinationName}) +
-                             QStringLiteral("\n(") + q.reason + u')';
-        const QChar key = Prompt::choose(text,
-                                         {{u'r', QStringLiteral("retry")},
-                                          {u's', QStringLiteral("skip")},
-                                          {u'a', QStringLiteral("skip all")},
-                                          {u'c', QStringLiteral("cancel")}},
-                                         QChar());
-        switch (key.unicode()) {
-        case u'r':
-            return ErrorChoice::Retry;
-        case u's':
-            return ErrorChoice::Skip;
-        case u'a':
-            return ErrorChoice::SkipAll;
-        default:
-            return ErrorChoice::Cancel;
-        }
-    }
-};
-
-/// Abort at the first error: every error is answered with Cancel.
-class AbortOnError : public ErrorQuestion
-{
-public:
-    ErrorChoice askError(const ItemQuestion &) override { return ErrorChoice::Cancel; }
 };
 
 bool parseNumber(const QString &text, int &value)

@@ -21,3 +21,5 @@ int runPreview(const QStringList &args);
 int runRename(const QStringList &args);
 int runUndo(const QStringList &args);
 int runCheckLog(const QStringList &args);
+int runAttribute(const QStringList &args);
+int runNumbered(const QStringList &args);

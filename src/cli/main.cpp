@@ -30,6 +30,8 @@ const char kUsage[] =
     "  undo           undo the last rename run\n"
     "  check-log      report whether the last run was interrupted\n"
     "  settings       get, set or list keys of the main settings file\n"
+    "  attribute      change attributes and timestamps of a folder's or of given objects\n"
+    "  numbered       create a series of numbered files or folders\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -95,7 +97,8 @@ int main(int argc, char **argv)
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
         {QStringLiteral("settings"), runSettings},  {QStringLiteral("preview"), runPreview},
         {QStringLiteral("rename"), runRename},      {QStringLiteral("undo"), runUndo},
-        {QStringLiteral("check-log"), runCheckLog},
+        {QStringLiteral("check-log"), runCheckLog}, {QStringLiteral("attribute"), runAttribute},
+        {QStringLiteral("numbered"), runNumbered},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

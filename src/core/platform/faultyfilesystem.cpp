@@ -85,6 +85,22 @@ QString FaultyFileSystem::callName(Call call)
         return QStringLiteral("removeFile");
     case Call::RemoveFolder:
         return QStringLiteral("removeFolder");
+    case Call::SetTimes:
+        return QStringLiteral("setTimes");
+    case Call::SetBirthTime:
+        return QStringLiteral("setBirthTime");
+    case Call::SetMode:
+        return QStringLiteral("setMode");
+    case Call::SetDosAttributes:
+        return QStringLiteral("setDosAttributes");
+    case Call::SetHiddenNames:
+        return QStringLiteral("setHiddenNames");
+    case Call::CreateFile:
+        return QStringLiteral("createFile");
+    case Call::DosAttributes:
+        return QStringLiteral("dosAttributes");
+    case Call::HiddenNames:
+        return QStringLiteral("hiddenNames");
     }
     return {};
 }
@@ -235,6 +251,64 @@ Result<void> FaultyFileSystem::removeFolder(const QString &path)
     if (auto error = beginStep(Call::RemoveFolder, path))
         return finish<void>(*error);
     return finish(m_inner.removeFolder(path));
+}
+
+Result<void> FaultyFileSystem::setTimes(const QString &path,
+                                        const std::optional<timespec> &modified,
+                                        const std::optional<timespec> &accessed)
+{
+    if (auto error = beginStep(Call::SetTimes, path))
+        return finish<void>(*error);
+    return finish(m_inner.setTimes(path, modified, accessed));
+}
+
+Result<void> FaultyFileSystem::setBirthTime(const QString &path, const timespec &birth)
+{
+    if (auto error = beginStep(Call::SetBirthTime, path))
+        return finish<void>(*error);
+    return finish(m_inner.setBirthTime(path, birth));
+}
+
+Result<void> FaultyFileSystem::setMode(const QString &path, std::uint32_t mode)
+{
+    if (auto error = beginStep(Call::SetMode, path))
+        return finish<void>(*error);
+    return finish(m_inner.setMode(path, mode));
+}
+
+Result<std::uint32_t> FaultyFileSystem::dosAttributes(const QString &path)
+{
+    if (auto error = injected(Call::DosAttributes, 0, path, {}))
+        return *error;
+    return m_inner.dosAttributes(path);
+}
+
+Result<void> FaultyFileSystem::setDosAttributes(const QString &path, std::uint32_t bits)
+{
+    if (auto error = beginStep(Call::SetDosAttributes, path))
+        return finish<void>(*error);
+    return finish(m_inner.setDosAttributes(path, bits));
+}
+
+Result<QStringList> FaultyFileSystem::hiddenNames(const QString &folder)
+{
+    if (auto error = injected(Call::HiddenNames, 0, folder, {}))
+        return *error;
+    return m_inner.hiddenNames(folder);
+}
+
+Result<void> FaultyFileSystem::setHiddenNames(const QString &folder, const QStringList &names)
+{
+    if (auto error = beginStep(Call::SetHiddenNames, folder))
+        return finish<void>(*error);
+    return finish(m_inner.setHiddenNames(folder, names));
+}
+
+Result<void> FaultyFileSystem::createFile(const QString &path, std::uint64_t size)
+{
+    if (auto error = beginStep(Call::CreateFile, path))
+        return finish<void>(*error);
+    return finish(m_inner.createFile(path, size));
 }
 
 } // namespace Platform

@@ -29,6 +29,14 @@ public:
         MakeFolders,
         RemoveFile,
         RemoveFolder,
+        SetTimes,
+        SetBirthTime,
+        SetMode,
+        SetDosAttributes,
+        SetHiddenNames,
+        CreateFile,
+        DosAttributes, // reads, failed like Status but not counted as steps
+        HiddenNames,
     };
 
     /// Which calls fail: all conditions that are set must hold.
@@ -86,6 +94,16 @@ public:
     Result<QStringList> makeFolders(const QString &path) override;
     Result<void> removeFile(const QString &path) override;
     Result<void> removeFolder(const QString &path) override;
+
+    Result<void> setTimes(const QString &path, const std::optional<timespec> &modified,
+                          const std::optional<timespec> &accessed) override;
+    Result<void> setBirthTime(const QString &path, const timespec &birth) override;
+    Result<void> setMode(const QString &path, std::uint32_t mode) override;
+    Result<std::uint32_t> dosAttributes(const QString &path) override;
+    Result<void> setDosAttributes(const QString &path, std::uint32_t bits) override;
+    Result<QStringList> hiddenNames(const QString &folder) override;
+    Result<void> setHiddenNames(const QString &folder, const QStringList &names) override;
+    Result<void> createFile(const QString &path, std::uint64_t size) override;
 
 private:
     std::optional<Error> injected(Call call, int step, const QString &source,

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 
 namespace Platform {
 
@@ -25,6 +26,14 @@ struct FileStatus
     timespec changed{};
     timespec birth{};
     bool hasBirth = false; // the file system reported a birth time
+};
+
+/// The DOS attribute bits as the rest of the program counts them.
+enum DosAttribute : std::uint32_t {
+    DosReadOnly = 0x1,
+    DosHidden = 0x2,
+    DosSystem = 0x4,
+    DosArchive = 0x20,
 };
 
 /// The file-system operations of execution and undo. Paths are UTF-16 with surrogate-escaped
@@ -81,6 +90,32 @@ public:
     virtual Result<void> removeFile(const QString &path) = 0;
     /// Removes an empty folder.
     virtual Result<void> removeFolder(const QString &path) = 0;
+
+    /// Writes the last-write and last-access times of the object itself (a link is not
+    /// followed); a time not given is left as it is. The file system may round or clamp them.
+    virtual Result<void> setTimes(const QString &path, const std::optional<timespec> &modified,
+                                  const std::optional<timespec> &accessed) = 0;
+    /// Writes the birth time where the file system lets it be written (NTFS mounts); fails with
+    /// EOPNOTSUPP elsewhere.
+    virtual Result<void> setBirthTime(const QString &path, const timespec &birth) = 0;
+    /// Sets the permission bits (07777) of a file or folder; a link is refused (ELOOP).
+    virtual Result<void> setMode(const QString &path, std::uint32_t mode) = 0;
+    /// The DOS system and archive bits (DosAttribute) stored with the object; 0 where none
+    /// are stored. A link has none.
+    virtual Result<std::uint32_t> dosAttributes(const QString &path) = 0;
+    /// Stores the DOS bits of bits (system, archive; others are kept as stored), keeping the
+    /// rest of an existing record; EOPNOTSUPP where the file system cannot hold them, ELOOP for
+    /// a link.
+    virtual Result<void> setDosAttributes(const QString &path, std::uint32_t bits) = 0;
+    /// The names listed in folder's ".hidden" file, one a line; none when it is absent.
+    virtual Result<QStringList> hiddenNames(const QString &folder) = 0;
+    /// Replaces folder's ".hidden" list by names (the file is removed when names is empty),
+    /// through a temporary file renamed into place, then puts the folder's times back. A
+    /// ".hidden" that is not a plain file is refused.
+    virtual Result<void> setHiddenNames(const QString &folder, const QStringList &names) = 0;
+    /// Creates a new file of size bytes (sparse); EEXIST when something is there. A file whose
+    /// length cannot be set is removed again.
+    virtual Result<void> createFile(const QString &path, std::uint64_t size) = 0;
 };
 
 /// The real file system of this machine.

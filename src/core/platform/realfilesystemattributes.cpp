@@ -1,0 +1,300 @@
+// The attribute, time and creation calls of RealFileSystem (see docs/platform.md, "Attributes
+// and times"). Path calls only: nothing here opens an existing object, so a FIFO cannot block.
+#include "dosattrib.h"
+#include "posix.h"
+#include "realfilesystem.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <QtEndian>
+
+#include <cerrno>
+#include <limits>
+
+namespace Platform {
+
+using Posix::native;
+
+namespace {
+
+QString quoted(const QString &path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+Error failure(int code, const QString &text, const QString &path)
+{
+    return Posix::error(code, text.arg(quoted(path)));
+}
+
+constexpr char kNtfsAttributes[] = "system.ntfs_attrib";
+constexpr char kNtfsBirth[] = "system.ntfs_crtime";
+constexpr char kSambaAttributes[] = "user.DOSATTRIB";
+constexpr std::uint32_t kDosBits = DosSystem | DosArchive;
+
+// 0 or errno; value holds the attribute's bytes.
+int readAttribute(const QByteArray &path, const char *name, QByteArray &value)
+{
+    for (;;) {
+        const ssize_t size = ::lgetxattr(path.constData(), name, nullptr, 0);
+        if (size < 0)
+            return errno;
+        value.resize(size);
+        const ssize_t got = ::lgetxattr(path.constData(), name, value.data(), size_t(size));
+        if (got >= 0) {
+            value.resize(got);
+            return 0;
+        }
+        if (errno != ERANGE) // grew meanwhile: ask again
+            return errno;
+    }
+}
+
+bool isLink(const QByteArray &path)
+{
+    struct stat st;
+    return Posix::linkStatus(path, st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool unsupported(int code)
+{
+    return code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS;
+}
+
+} // namespace
+
+Result<void> RealFileSystem::setTimes(const QString &path, const std::optional<timespec> &modified,
+                                      const std::optional<timespec> &accessed)
+{
+    timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1] = times[0];
+    if (accessed)
+        times[0] = *accessed;
+    if (modified)
+        times[1] = *modified;
+    if (::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        return failure(errno, QStringLiteral("Cannot set the times of %1"), path);
+    return {};
+}
+
+Result<void> RealFileSystem::setBirthTime(const QString &path, const timespec &birth)
+{
+    const QString text = QStringLiteral("Cannot set the creation time of %1");
+    const QByteArray file = native(path);
+    QByteArray old;
+    if (const int e = readAttribute(file, kNtfsBirth, old)) {
+        // Only NTFS mounts offer a writable birth time; elsewhere the kernel keeps it.
+        return failure(e == ENODATA || unsupported(e) ? EOPNOTSUPP : e, text, path);
+    }
+    // 100-nanosecond ticks since 1601-01-01 UTC.
+    const qint64 ticks = (qint64(birth.tv_sec) + 11644473600LL) * 10000000LL + birth.tv_nsec / 100;
+    const quint64 value = qToLittleEndian<quint64>(quint64(ticks));
+    if (::lsetxattr(file.constData(), kNtfsBirth, &value, sizeof value, XATTR_REPLACE) != 0)
+        return failure(errno, text, path);
+    return {};
+}
+
+Result<void> RealFileSystem::setMode(const QString &path, std::uint32_t mode)
+{
+    const QString text = QStringLiteral("Cannot change the permissions of %1");
+    const QByteArray file = native(path);
+    struct stat st;
+    if (const int e = Posix::linkStatus(file, st))
+        return failure(e, text, path);
+    if (S_ISLNK(st.st_mode))
+        return failure(ELOOP, text, path);
+    if (::fchmodat(AT_FDCWD, file.constData(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0)
+        return {};
+    int e = errno;
+    // Without /proc the C library cannot honour the flag; the check above has to do.
+    if (unsupported(e))
+        e = ::chmod(file.constData(), mode & 07777) == 0 ? 0 : errno;
+    if (e)
+        return failure(e, text, path);
+    return {};
+}
+
+Result<std::uint32_t> RealFileSystem::dosAttributes(const QString &path)
+{
+    const QByteArray file = native(path);
+    if (isLink(file))
+        return std::uint32_t(0);
+    QByteArray value;
+    int e = readAttribute(file, kNtfsAttributes, value);
+    if (e == 0 && value.size() >= 4)
+        return qFromLittleEndian<quint32>(value.constData()) & kDosBits;
+    e = readAttribute(file, kSambaAttributes, value);
+    if (e == 0) {
+        if (const std::optional<std::uint32_t> bits = DosAttrib::decode(value))
+            return *bits & kDosBits;
+        return std::uint32_t(0);
+    }
+    if (e == ENODATA || unsupported(e))
+        return std::uint32_t(0);
+    return failure(e, QStringLiteral("Cannot read the attributes of %1"), path);
+}
+
+Result<void> RealFileSystem::setDosAttributes(const QString &path, std::uint32_t bits)
+{
+    const QString text = QStringLiteral("Cannot set the attributes of %1");
+    const QByteArray file = native(path);
+    if (isLink(file))
+        return failure(ELOOP, text, path);
+    QByteArray value;
+    int e = readAttribute(file, kNtfsAttributes, value);
+    if (e == 0 && value.size() >= 4) {
+        const quint32 old = qFromLittleEndian<quint32>(value.constData());
+        const quint32 next = qToLittleEndian<quint32>((old & ~kDosBits) | (bits & kDosBits));
+        if (::lsetxattr(file.constData(), kNtfsAttributes, &next, sizeof next, 0) != 0)
+            return failure(errno, text, path);
+        return {};
+    }
+    e = readAttribute(file, kSambaAttributes, value);
+    if (e == ENODATA)
+        value.clear();
+    else if (e)
+        return failure(e, text, path);
+    std::uint32_t stored = 0;
+    if (!value.isEmpty()) {
+        const std::optional<std::uint32_t> old = DosAttrib::decode(value);
+        if (!old)
+            return failure(EPROTO, text, path);
+        stored = *old;
+    }
+    const std::optional<QByteArray> next =
+        DosAttrib::encode(value, (stored & ~kDosBits) | (bits & kDosBits));
+    if (!next)
+        return failure(EPROTO, text, path);
+    if (::lsetxattr(file.constData(), kSambaAttributes, next->constData(), size_t(next->size()),
+                    0) != 0)
+        return failure(errno, text, path);
+    return {};
+}
+
+Result<QStringList> RealFileSystem::hiddenNames(const QString &folder)
+{
+    const QString text = QStringLiteral("Cannot read the hidden list of %1");
+    const QByteArray list = Posix::join(native(folder), ".hidden");
+    struct stat st;
+    if (const int e = Posix::linkStatus(list, st))
+        return e == ENOENT ? Result<QStringList>(QStringList()) : failure(e, text, folder);
+    if (!S_ISREG(st.st_mode))
+        return QStringList(); // not a list a file manager would read either
+    const int fd = ::open(list.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return failure(errno, text, folder);
+    QByteArray content;
+    char buffer[65536];
+    ssize_t n = 0;
+    while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+        content.append(buffer, n);
+    const int e = n < 0 ? errno : 0;
+    ::close(fd);
+    if (e)
+        return failure(e, text, folder);
+    QStringList names;
+    for (QByteArray line : content.split('\n')) {
+        if (line.endsWith('\r'))
+            line.chop(1);
+        if (!line.isEmpty())
+            names.append(Posix::display(line));
+    }
+    return names;
+}
+
+Result<void> RealFileSystem::setHiddenNames(const QString &folder, const QStringList &names)
+{
+    const QString text = QStringLiteral("Cannot write the hidden list of %1");
+    const QByteArray where = native(folder);
+    const QByteArray list = Posix::join(where, ".hidden");
+    struct stat folderStatus;
+    if (const int e = Posix::linkStatus(where, folderStatus))
+        return failure(e, text, folder);
+    struct stat st;
+    mode_t mode = 0644;
+    const int absent = Posix::linkStatus(list, st);
+    if (absent == 0) {
+        if (!S_ISREG(st.st_mode))
+            return failure(EEXIST, text, folder);
+        mode = st.st_mode & 07777;
+    } else if (absent != ENOENT) {
+        return failure(absent, text, folder);
+    }
+
+    int e = 0;
+    if (names.isEmpty()) {
+        if (absent == 0 && ::unlink(list.constData()) != 0)
+            e = errno;
+    } else {
+        QByteArray content;
+        for (const QString &name : names)
+            content += native(name) + '\n';
+        QByteArray temporary;
+        int fd = -1;
+        for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+            temporary = Posix::temporaryName(where);
+            fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+            if (fd < 0 && errno != EEXIST)
+                break;
+        }
+        if (fd < 0)
+            return failure(errno, text, folder);
+        const char *data = content.constData();
+        qsizetype left = content.size();
+        while (left > 0 && e == 0) {
+            const ssize_t n = ::write(fd, data, size_t(left));
+            if (n < 0) {
+                e = errno == EINTR ? 0 : errno;
+                continue;
+            }
+            data += n;
+            left -= n;
+        }
+        if (e == 0 && ::fsync(fd) != 0)
+            e = errno;
+        ::fchmod(fd, mode); // past the umask
+        if (::close(fd) != 0 && e == 0)
+            e = errno;
+        // Replacing the list is the edit itself; the check above keeps it to a plain file.
+        if (e == 0 && ::rename(temporary.constData(), list.constData()) != 0)
+            e = errno;
+        if (e)
+            ::unlink(temporary.constData());
+    }
+    // The edit is ours, not the user's: the folder keeps the times it had.
+    const timespec times[2] = {folderStatus.st_atim, folderStatus.st_mtim};
+    (void)::utimensat(AT_FDCWD, where.constData(), times, AT_SYMLINK_NOFOLLOW);
+    if (e)
+        return failure(e, text, folder);
+    return {};
+}
+
+Result<void> RealFileSystem::createFile(const QString &path, std::uint64_t size)
+{
+    const QString text = QStringLiteral("Cannot create the file %1");
+    const QByteArray file = native(path);
+    if (size > quint64(std::numeric_limits<off_t>::max()))
+        return failure(EFBIG, text, path);
+    const int fd =
+        ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failure(errno, text, path);
+    int e = 0;
+    if (size > 0 && ::ftruncate(fd, off_t(size)) != 0)
+        e = errno;
+    if (::close(fd) != 0 && e == 0)
+        e = errno;
+    if (e) {
+        // A file of the wrong length under the final name would pass for a finished one.
+        ::unlink(file.constData());
+        return failure(e, text, path);
+    }
+    return {};
+}
+
+} // namespace Platform
