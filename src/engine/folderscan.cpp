@@ -96,15 +96,18 @@ void FolderScan::probeAttributes()
         constexpr long kTmpfs = 0x01021994, kRamfs = 0x858458f6, kProc = 0x9fa0,
                        kSysfs = 0x62656572;
         const long type = long(fs.f_type);
-        if (type == kTmpfs || type == kRamfs || type == kProc || type == kSysfs)
-            m_checkAttributes = false;
+        if (type == kTmpfs || type == kRamfs || type == kProc || type == kSysfs) {
+            m_dosAttrib = m_ntfsAttrib = false;
+            return;
+        }
     }
-    if (m_checkAttributes) {
-        char buf[8];
-        if (::fgetxattr(m_fd, "user.DOSATTRIB", buf, sizeof buf) < 0 && errno == ENOTSUP &&
-            ::fgetxattr(m_fd, "system.ntfs_attrib", buf, sizeof buf) < 0 && errno == ENOTSUP)
-            m_checkAttributes = false;
-    }
+    // A file system answers for all its objects whether it can hold an attribute at all
+    // (ext4 holds user.DOSATTRIB but knows no system.ntfs_attrib): asked once per folder,
+    // not twice per entry.
+    char buf[8];
+    m_dosAttrib = ::fgetxattr(m_fd, "user.DOSATTRIB", buf, sizeof buf) >= 0 || errno != ENOTSUP;
+    m_ntfsAttrib =
+        ::fgetxattr(m_fd, "system.ntfs_attrib", buf, sizeof buf) >= 0 || errno != ENOTSUP;
 }
 
 Result<void> FolderScan::readEntries()
@@ -211,17 +214,20 @@ bool FolderScan::isSystem(const Entry &entry, const Status &status) const
 {
     if (status.isSpecial || entry.kind == Kind::Special)
         return true;
-    if (!m_checkAttributes || entry.kind == Kind::SymLink)
+    if ((!m_dosAttrib && !m_ntfsAttrib) || entry.kind == Kind::SymLink)
         return false;
     const QByteArray path = m_path + entry.bytes;
-    char buf[64];
-    ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buf, sizeof buf);
-    if (n > 0)
-        return parseDosAttrib(buf, n) & kDosSystem;
-    std::uint32_t ntfs = 0;
-    n = ::lgetxattr(path.constData(), "system.ntfs_attrib", &ntfs, sizeof ntfs);
-    if (n == sizeof ntfs)
-        return ntfs & kDosSystem;
+    if (m_dosAttrib) {
+        char buf[64];
+        const ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buf, sizeof buf);
+        if (n > 0)
+            return parseDosAttrib(buf, n) & kDosSystem;
+    }
+    if (m_ntfsAttrib) {
+        std::uint32_t ntfs = 0;
+        if (::lgetxattr(path.constData(), "system.ntfs_attrib", &ntfs, sizeof ntfs) == sizeof ntfs)
+            return ntfs & kDosSystem;
+    }
     return false;
 }
 

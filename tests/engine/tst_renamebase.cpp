@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +112,7 @@ private Q_SLOTS:
     void columnLayout();
     void gatherOrderAndDepth();
     void gatherBadNames();
+    void gatherHidesDosSystemBit();
     void unreadableObjectsAreProblems_data();
     void unreadableObjectsAreProblems();
     void gatherAsyncBatches();
@@ -684,6 +686,32 @@ void tst_RenameBase::gatherOrderAndDepth()
     page.setFilterText(QStringLiteral("b*.*;*.jpg;jpg"));
     page.Reload(true);
     QCOMPARE(names(page), (QStringList{"b.txt", "A.jpg", "a10.jpg", "fifo.jpg", "_c.JPG"}));
+}
+
+void tst_RenameBase::gatherHidesDosSystemBit()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    touch(root + "/plain.txt");
+    touch(root + "/archive.txt");
+    touch(root + "/system.txt");
+    const auto mark = [&](const char *name, const char *value) {
+        const QByteArray path = QFile::encodeName(root) + '/' + name;
+        return ::setxattr(path.constData(), "user.DOSATTRIB", value, std::strlen(value), 0) == 0;
+    };
+    if (!mark("system.txt", "0x4"))
+        QSKIP("this file system holds no user attributes");
+    QVERIFY(mark("archive.txt", "0x20"));
+
+    TestPage page;
+    page.setSynchronous(true);
+    page.setCurrentFolder(root);
+    page.setFilterText(QStringLiteral("*"));
+    page.Reload(true);
+    QCOMPARE(names(page), (QStringList{"archive.txt", "plain.txt"}));
+    page.setHideSystemFile(false);
+    page.Reload(true);
+    QCOMPARE(names(page), (QStringList{"archive.txt", "plain.txt", "system.txt"}));
 }
 
 void tst_RenameBase::gatherBadNames()
