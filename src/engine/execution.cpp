@@ -297,14 +297,20 @@ Execution::Identity Execution::identityOf(const QString &source, const QString &
 void Execution::noteProduced(const QString &target)
 {
     m_producedPaths.insert(target);
-    if (const Result<Platform::FileStatus> made = m_fs.status(target))
-        m_producedObjects.insert({made->device, made->inode});
+    m_producedUnread.push_back(target);
 }
 
 bool Execution::producedByThisRun(const QString &target)
 {
     if (m_producedPaths.contains(target))
         return true;
+    // Devices and inodes are read only once an overwrite asks, not for every object made: a
+    // rename keeps the inode, and an object this run moved on is found under its later target.
+    for (const QString &made : m_producedUnread) {
+        if (const Result<Platform::FileStatus> st = m_fs.status(made))
+            m_producedObjects.insert({st->device, st->inode});
+    }
+    m_producedUnread.clear();
     const Result<Platform::FileStatus> existing = m_fs.status(target);
     return existing && m_producedObjects.contains({existing->device, existing->inode});
 }
@@ -629,6 +635,7 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
     m_logError.reset();
     m_producedPaths.clear();
     m_producedObjects.clear();
+    m_producedUnread.clear();
     if (!logged && m_options.writeLogHeader)
         (void)m_options.writeLogHeader(nullptr); // the histories only
 
