@@ -85,6 +85,11 @@ QByteArray encode(const QString &name)
 {
     const qsizetype n = name.size();
     const char16_t *const s = reinterpret_cast<const char16_t *>(name.constData());
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        all |= s[i];
+    if (all < 0x80)
+        return name.toLatin1(); // plain ASCII, the common case, in Qt's vectorised loop
     // Counted first, so that a name kept as bytes holds no spare room.
     qsizetype bytes = n;
     for (qsizetype i = 0; i < n; ++i) {
