@@ -52,6 +52,15 @@ QChar upperOf(QChar c)
                : c.toUpper();
 }
 
+QString upperKey(const QString &name)
+{
+    QString key(name.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[i] = upperOf(name[i]).unicode();
+    return key;
+}
+
 } // namespace
 
 FolderScan::~FolderScan()
@@ -168,8 +177,22 @@ Result<void> FolderScan::readEntries()
     ::closedir(dir);
     if (err)
         return errnoError(err, m_path);
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const Entry &a, const Entry &b) { return lessByUpperName(a.name, b.name); });
+    // Upper-cased once per entry rather than twice per comparison; the keys then compare as
+    // plain UTF-16, which is the order lessByUpperName gives.
+    std::vector<QString> keys;
+    keys.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        keys.push_back(upperKey(e.name));
+    std::vector<std::uint32_t> order(m_entries.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<Entry> sorted;
+    sorted.reserve(m_entries.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(m_entries[i]));
+    m_entries = std::move(sorted);
     return {};
 }
 

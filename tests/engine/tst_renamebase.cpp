@@ -113,6 +113,7 @@ private Q_SLOTS:
     void gatherOrderAndDepth();
     void gatherBadNames();
     void gatherHidesDosSystemBit();
+    void gatherOrderIsUpperNameOrder();
     void unreadableObjectsAreProblems_data();
     void unreadableObjectsAreProblems();
     void gatherAsyncBatches();
@@ -712,6 +713,26 @@ void tst_RenameBase::gatherHidesDosSystemBit()
     page.setHideSystemFile(false);
     page.Reload(true);
     QCOMPARE(names(page), (QStringList{"archive.txt", "plain.txt", "system.txt"}));
+}
+
+void tst_RenameBase::gatherOrderIsUpperNameOrder()
+{
+    QTemporaryDir dir;
+    QStringList files{
+        QStringLiteral("b"),          QStringLiteral("B1"),         QStringLiteral("a"),
+        QStringLiteral("_x"),         QStringLiteral("\u00e9.txt"), QStringLiteral("\u00c9a"),
+        QStringLiteral("z"),          QStringLiteral("\u00e4"),     QStringLiteral("\u00c41"),
+        QStringLiteral("\U0001D49C"), QStringLiteral("ab1"),        QStringLiteral("AB"),
+        QStringLiteral("\u03c9"),     QStringLiteral("\u03a91")};
+    for (const QString &name : std::as_const(files))
+        touch(dir.path() + u'/' + name);
+    std::sort(files.begin(), files.end(), FolderScan::lessByUpperName);
+    TestPage page;
+    page.setSynchronous(true);
+    page.setCurrentFolder(dir.path());
+    page.setFilterText(QStringLiteral("*"));
+    page.Reload(true);
+    QCOMPARE(names(page), files);
 }
 
 void tst_RenameBase::gatherBadNames()
