@@ -184,6 +184,9 @@ void tst_RenameBase::numbering_data()
                                << 1 << 10 << 0 << "a-0a-a";
     QTest::newRow("percent kept") << "100%_?" << 0 << 2 << 0 << "100%_2";
     QTest::newRow("negative") << "???" << 0 << -1 << 0 << "-01";
+    QTest::newRow("zero padded") << "???" << 0 << 0 << 0 << "000";
+    QTest::newRow("negative wider than the run") << "?" << 0 << -12 << 0 << "-12";
+    QTest::newRow("past the int range") << "?" << 0 << 2147483647 << 1 << "2147483648";
     QTest::newRow("unknown type stays") << "x??" << 7 << 1 << 0 << "x??";
 }
 
