@@ -99,7 +99,7 @@ public:
                 line = "created " + FileName::encode(o.target) + '\n';
                 break;
             }
-            line = verbOf(m_mode);
+            line += verbOf(m_mode); // += keeps the room reserved above
             line += ' ';
             line += FileName::encode(o.source);
             if (m_mode != OperationMode::Trash) {

@@ -54,14 +54,16 @@ int runUndo(const QStringList &args)
     const UndoLog::Description d = UndoLog::splitDescription(contents->description);
     const QString text =
         TextFormat::format(StringTable::text(109), {d.date, d.folder, d.search, d.replace});
-    if (given.contains(QStringLiteral("--yes"))) {
+    const bool asked = !given.contains(QStringLiteral("--yes"));
+    if (!asked) {
         printBytes(stdout, text + u'\n');
     } else if (!Prompt::yesNo(text)) {
         std::puts("Cancelled; nothing was changed.");
         return ExitSomeFailed;
     }
     Platform::RealFileSystem fs;
-    const UndoRun::Report report = UndoRun(fs).run(path);
+    // Read again only after a question: while it waited, another run may have written the log.
+    const UndoRun::Report report = asked ? UndoRun(fs).run(path) : UndoRun(fs).run(path, *contents);
     for (const QString &failure : report.failures)
         printBytes(stdout, QStringLiteral("not restored: ") + failure + u'\n');
     for (const QString &folder : report.keptFolders)

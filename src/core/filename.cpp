@@ -4,37 +4,43 @@ namespace FileName {
 
 namespace {
 
-void appendUtf8(QByteArray &out, char32_t cp)
+char *putUtf8(char *out, char32_t cp)
 {
     if (cp < 0x80) {
-        out.append(char(cp));
+        *out++ = char(cp);
     } else if (cp < 0x800) {
-        out.append(char(0xC0 | (cp >> 6)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xC0 | (cp >> 6));
+        *out++ = char(0x80 | (cp & 0x3F));
     } else if (cp < 0x10000) {
-        out.append(char(0xE0 | (cp >> 12)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xE0 | (cp >> 12));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
     } else {
-        out.append(char(0xF0 | (cp >> 18)));
-        out.append(char(0x80 | ((cp >> 12) & 0x3F)));
-        out.append(char(0x80 | ((cp >> 6) & 0x3F)));
-        out.append(char(0x80 | (cp & 0x3F)));
+        *out++ = char(0xF0 | (cp >> 18));
+        *out++ = char(0x80 | ((cp >> 12) & 0x3F));
+        *out++ = char(0x80 | ((cp >> 6) & 0x3F));
+        *out++ = char(0x80 | (cp & 0x3F));
     }
+    return out;
 }
 
 } // namespace
 
+// Both directions write into one buffer of the largest possible size and cut it to length:
+// names are converted a million times in a large run, and appending per character costs more
+// than the conversion itself.
 QString decode(const char *bytes, qsizetype size)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes);
-    QString out;
-    out.reserve(size);
+    // One byte never gives more than one UTF-16 unit (four give two).
+    QString result(size, Qt::Uninitialized);
+    char16_t *const begin = reinterpret_cast<char16_t *>(result.data());
+    char16_t *out = begin;
     qsizetype i = 0;
     while (i < size) {
         const unsigned char c = s[i];
         if (c < 0x80) {
-            out.append(QChar(c));
+            *out++ = c;
             ++i;
             continue;
         }
@@ -59,40 +65,64 @@ QString decode(const char *bytes, qsizetype size)
         if (valid && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
             valid = false;
         if (!valid) {
-            out.append(QChar(char16_t(0xDC00 + c)));
+            *out++ = char16_t(0xDC00 + c);
             ++i;
             continue;
         }
         if (cp >= 0x10000) {
-            out.append(QChar(char16_t(0xD800 + ((cp - 0x10000) >> 10))));
-            out.append(QChar(char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF))));
+            *out++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+            *out++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
         } else {
-            out.append(QChar(char16_t(cp)));
+            *out++ = char16_t(cp);
         }
         i += len;
     }
-    return out;
+    result.truncate(out - begin);
+    return result;
 }
 
 QByteArray encode(const QString &name)
 {
-    QByteArray out;
-    out.reserve(name.size());
     const qsizetype n = name.size();
+    const char16_t *const s = reinterpret_cast<const char16_t *>(name.constData());
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        all |= s[i];
+    if (all < 0x80)
+        return name.toLatin1(); // plain ASCII, the common case, in Qt's vectorised loop
+    // Counted first, so that a name kept as bytes holds no spare room.
+    qsizetype bytes = n;
     for (qsizetype i = 0; i < n; ++i) {
-        const char16_t u = name.at(i).unicode();
-        if (u < 0x80) {
-            out.append(char(u));
-        } else if (QChar::isHighSurrogate(u) && i + 1 < n && name.at(i + 1).isLowSurrogate()) {
-            appendUtf8(out, QChar::surrogateToUcs4(u, name.at(i + 1).unicode()));
+        const char16_t u = s[i];
+        if (u < 0x80)
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            bytes += 2; // four bytes for two units
             ++i;
-        } else if (u >= 0xDC80 && u <= 0xDCFF) {
-            out.append(char(u - 0xDC00));
+        } else if (u < 0x800 || (u >= 0xDC80 && u <= 0xDCFF)) {
+            bytes += u < 0x800 ? 1 : 0;
         } else {
-            appendUtf8(out, u);
+            bytes += 2;
         }
     }
-    return out;
+    QByteArray result(bytes, Qt::Uninitialized);
+    char *const begin = result.data();
+    char *out = begin;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (QChar::isHighSurrogate(u) && i + 1 < n && QChar::isLowSurrogate(s[i + 1])) {
+            out = putUtf8(out, QChar::surrogateToUcs4(u, s[i + 1]));
+            ++i;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            *out++ = char(u - 0xDC00);
+        } else {
+            out = putUtf8(out, u);
+        }
+    }
+    result.truncate(out - begin);
+    return result;
 }
 
 bool hasEscapedBytes(const QString &name)

@@ -10,15 +10,41 @@ namespace {
 
 QString joinPath(const QString &folder, const QString &name)
 {
-    if (folder.endsWith(u'/'))
-        return folder + name;
-    return folder + u'/' + name;
+    // Built in one allocation: this runs several times for every item of a run.
+    const bool slash = folder.endsWith(u'/');
+    QString path;
+    path.reserve(folder.size() + name.size() + (slash ? 0 : 1));
+    path.append(folder);
+    if (!slash)
+        path.append(u'/');
+    path.append(name);
+    return path;
 }
 
 QString folderOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+// QString::compare ignoring case, with the answer for nearly every item found without it: Qt
+// folds case unit by unit, so two lengths never match, and two plain ASCII units that differ
+// other than in case decide at the first place the paths differ.
+bool sameIgnoringCase(const QString &a, const QString &b)
+{
+    if (a.size() != b.size())
+        return false;
+    const auto lower = [](char16_t u) { return u >= 'A' && u <= 'Z' ? char16_t(u + 32) : u; };
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const char16_t x = a[i].unicode();
+        const char16_t y = b[i].unicode();
+        if (x == y)
+            continue;
+        if (x < 0x80 && y < 0x80 && lower(x) != lower(y))
+            return false;
+        return a.compare(b, Qt::CaseInsensitive) == 0;
+    }
+    return true;
 }
 
 QString lastSegment(const QString &path)
@@ -297,14 +323,20 @@ Execution::Identity Execution::identityOf(const QString &source, const QString &
 void Execution::noteProduced(const QString &target)
 {
     m_producedPaths.insert(target);
-    if (const Result<Platform::FileStatus> made = m_fs.status(target))
-        m_producedObjects.insert({made->device, made->inode});
+    m_producedUnread.push_back(target);
 }
 
 bool Execution::producedByThisRun(const QString &target)
 {
     if (m_producedPaths.contains(target))
         return true;
+    // Devices and inodes are read only once an overwrite asks, not for every object made: a
+    // rename keeps the inode, and an object this run moved on is found under its later target.
+    for (const QString &made : m_producedUnread) {
+        if (const Result<Platform::FileStatus> st = m_fs.status(made))
+            m_producedObjects.insert({st->device, st->inode});
+    }
+    m_producedUnread.clear();
     const Result<Platform::FileStatus> existing = m_fs.status(target);
     return existing && m_producedObjects.contains({existing->device, existing->inode});
 }
@@ -391,8 +423,7 @@ Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int in
     plan.createFolder = e.folder && (m_options.createSubfolders || isCopyLikeMode(mode));
     // A copy or link onto the object itself is no "unchanged name": it cannot be carried out.
     plan.unchanged = !plan.createFolder && isLoggedMode(mode) && plan.target == plan.source;
-    plan.caseOnly =
-        plan.target != plan.source && plan.target.compare(plan.source, Qt::CaseInsensitive) == 0;
+    plan.caseOnly = plan.target != plan.source && sameIgnoringCase(plan.target, plan.source);
     return plan;
 }
 
@@ -629,6 +660,7 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
     m_logError.reset();
     m_producedPaths.clear();
     m_producedObjects.clear();
+    m_producedUnread.clear();
     if (!logged && m_options.writeLogHeader)
         (void)m_options.writeLogHeader(nullptr); // the histories only
 

@@ -175,6 +175,7 @@ private:
     std::optional<Error> m_logError; // the log could not be created: nothing was changed
     QSet<QString> m_producedPaths;   // targets this run made, which it never overwrites
     QSet<std::pair<quint64, quint64>> m_producedObjects; // and their devices and inodes
+    QStringList m_producedUnread; // produced paths whose inode is not yet in m_producedObjects
     bool m_skipAllErrors = false;
     bool m_errorOccurred = false;
     bool m_aborted = false;

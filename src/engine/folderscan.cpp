@@ -52,6 +52,15 @@ QChar upperOf(QChar c)
                : c.toUpper();
 }
 
+QString upperKey(const QString &name)
+{
+    QString key(name.size(), Qt::Uninitialized);
+    char16_t *out = reinterpret_cast<char16_t *>(key.data());
+    for (qsizetype i = 0; i < name.size(); ++i)
+        out[i] = upperOf(name[i]).unicode();
+    return key;
+}
+
 } // namespace
 
 FolderScan::~FolderScan()
@@ -96,15 +105,18 @@ void FolderScan::probeAttributes()
         constexpr long kTmpfs = 0x01021994, kRamfs = 0x858458f6, kProc = 0x9fa0,
                        kSysfs = 0x62656572;
         const long type = long(fs.f_type);
-        if (type == kTmpfs || type == kRamfs || type == kProc || type == kSysfs)
-            m_checkAttributes = false;
+        if (type == kTmpfs || type == kRamfs || type == kProc || type == kSysfs) {
+            m_dosAttrib = m_ntfsAttrib = false;
+            return;
+        }
     }
-    if (m_checkAttributes) {
-        char buf[8];
-        if (::fgetxattr(m_fd, "user.DOSATTRIB", buf, sizeof buf) < 0 && errno == ENOTSUP &&
-            ::fgetxattr(m_fd, "system.ntfs_attrib", buf, sizeof buf) < 0 && errno == ENOTSUP)
-            m_checkAttributes = false;
-    }
+    // A file system answers for all its objects whether it can hold an attribute at all
+    // (ext4 holds user.DOSATTRIB but knows no system.ntfs_attrib): asked once per folder,
+    // not twice per entry.
+    char buf[8];
+    m_dosAttrib = ::fgetxattr(m_fd, "user.DOSATTRIB", buf, sizeof buf) >= 0 || errno != ENOTSUP;
+    m_ntfsAttrib =
+        ::fgetxattr(m_fd, "system.ntfs_attrib", buf, sizeof buf) >= 0 || errno != ENOTSUP;
 }
 
 Result<void> FolderScan::readEntries()
@@ -165,8 +177,22 @@ Result<void> FolderScan::readEntries()
     ::closedir(dir);
     if (err)
         return errnoError(err, m_path);
-    std::sort(m_entries.begin(), m_entries.end(),
-              [](const Entry &a, const Entry &b) { return lessByUpperName(a.name, b.name); });
+    // Upper-cased once per entry rather than twice per comparison; the keys then compare as
+    // plain UTF-16, which is the order lessByUpperName gives.
+    std::vector<QString> keys;
+    keys.reserve(m_entries.size());
+    for (const Entry &e : m_entries)
+        keys.push_back(upperKey(e.name));
+    std::vector<std::uint32_t> order(m_entries.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    std::vector<Entry> sorted;
+    sorted.reserve(m_entries.size());
+    for (const std::uint32_t i : order)
+        sorted.push_back(std::move(m_entries[i]));
+    m_entries = std::move(sorted);
     return {};
 }
 
@@ -211,17 +237,20 @@ bool FolderScan::isSystem(const Entry &entry, const Status &status) const
 {
     if (status.isSpecial || entry.kind == Kind::Special)
         return true;
-    if (!m_checkAttributes || entry.kind == Kind::SymLink)
+    if ((!m_dosAttrib && !m_ntfsAttrib) || entry.kind == Kind::SymLink)
         return false;
     const QByteArray path = m_path + entry.bytes;
-    char buf[64];
-    ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buf, sizeof buf);
-    if (n > 0)
-        return parseDosAttrib(buf, n) & kDosSystem;
-    std::uint32_t ntfs = 0;
-    n = ::lgetxattr(path.constData(), "system.ntfs_attrib", &ntfs, sizeof ntfs);
-    if (n == sizeof ntfs)
-        return ntfs & kDosSystem;
+    if (m_dosAttrib) {
+        char buf[64];
+        const ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buf, sizeof buf);
+        if (n > 0)
+            return parseDosAttrib(buf, n) & kDosSystem;
+    }
+    if (m_ntfsAttrib) {
+        std::uint32_t ntfs = 0;
+        if (::lgetxattr(path.constData(), "system.ntfs_attrib", &ntfs, sizeof ntfs) == sizeof ntfs)
+            return ntfs & kDosSystem;
+    }
     return false;
 }
 

@@ -72,6 +72,7 @@ private:
     int m_fd = -1;
     QByteArray m_path;
     std::vector<Entry> m_entries;
-    QByteArray m_names;            ///< all entry names, NUL-separated; entries point into it
-    bool m_checkAttributes = true; ///< the file system can hold DOS attributes
+    QByteArray m_names;       ///< all entry names, NUL-separated; entries point into it
+    bool m_dosAttrib = true;  ///< the file system can hold user.DOSATTRIB
+    bool m_ntfsAttrib = true; ///< and system.ntfs_attrib
 };

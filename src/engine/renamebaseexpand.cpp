@@ -1,6 +1,7 @@
 // The new-name pipeline of CRenameBase: rule, date and item meta-expressions, numbering.
 #include "renamebase.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -233,12 +234,23 @@ QString CRenameBase::formatNumber(int type, qint64 value, int width)
 {
     switch (type) {
     case NumberDecimal: {
-        QString digits = QString::number(value < 0 ? -value : value);
-        const int pad = width - int(digits.size()) - (value < 0 ? 1 : 0);
-        if (pad > 0)
-            digits.prepend(QString(pad, u'0'));
-        if (value < 0)
-            digits.prepend(u'-');
+        // Written straight into the result: every new name of a run formats a number.
+        const bool negative = value < 0;
+        quint64 magnitude = negative ? 0 - quint64(value) : quint64(value);
+        char16_t reversed[20];
+        int count = 0;
+        do {
+            reversed[count++] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+        const int pad = std::max(0, width - count - (negative ? 1 : 0));
+        QString digits(pad + count + (negative ? 1 : 0), Qt::Uninitialized);
+        char16_t *out = reinterpret_cast<char16_t *>(digits.data());
+        if (negative)
+            *out++ = u'-';
+        out = std::fill_n(out, pad, u'0');
+        while (count)
+            *out++ = reversed[--count];
         return digits;
     }
     case NumberHexadecimal: {

@@ -70,12 +70,18 @@ QString UndoRun::Report::text() const
 
 UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
 {
-    Report report;
     const Result<UndoLog::Contents> contents = UndoLog::read(logPath);
     if (!contents)
-        return report;
+        return Report{};
+    return run(logPath, *contents, progress);
+}
+
+UndoRun::Report UndoRun::run(const QString &logPath, const UndoLog::Contents &contents,
+                             UndoProgress *progress)
+{
+    Report report;
     report.logFound = true;
-    const QStringList &records = contents->records;
+    const QStringList &records = contents.records;
     int done = 0;
     int total = 0;
     for (const QString &line : records)
@@ -138,7 +144,7 @@ UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
         return report;
     }
     report.logKept = true;
-    if (const Result<void> kept = UndoLog::rewrite(logPath, *contents, again); !kept)
+    if (const Result<void> kept = UndoLog::rewrite(logPath, contents, again); !kept)
         report.failures.append(kept.error().message + QStringLiteral(" (it still holds every "
                                                                      "record)"));
     return report;

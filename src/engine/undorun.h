@@ -1,5 +1,7 @@
 #pragma once
 
+#include "undolog.h"
+
 #include "core/platform/filesystem.h"
 
 #include <QString>
@@ -52,6 +54,9 @@ public:
 
     /// Undoes the log at path; deletes it, or keeps in it the records worth another try.
     Report run(const QString &logPath, UndoProgress *progress = nullptr);
+    /// The same with the log's contents as just read from logPath (a large log is read once).
+    Report run(const QString &logPath, const UndoLog::Contents &contents,
+               UndoProgress *progress = nullptr);
 
     /// Splits a record. A path may itself hold ", /": of all splits into two absolute paths the
     /// one whose target exists wins (and of those, one whose source is free); a record that stays

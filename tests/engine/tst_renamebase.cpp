@@ -14,6 +14,7 @@
 #include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -111,6 +112,8 @@ private Q_SLOTS:
     void columnLayout();
     void gatherOrderAndDepth();
     void gatherBadNames();
+    void gatherHidesDosSystemBit();
+    void gatherOrderIsUpperNameOrder();
     void unreadableObjectsAreProblems_data();
     void unreadableObjectsAreProblems();
     void gatherAsyncBatches();
@@ -181,6 +184,9 @@ void tst_RenameBase::numbering_data()
                                << 1 << 10 << 0 << "a-0a-a";
     QTest::newRow("percent kept") << "100%_?" << 0 << 2 << 0 << "100%_2";
     QTest::newRow("negative") << "???" << 0 << -1 << 0 << "-01";
+    QTest::newRow("zero padded") << "???" << 0 << 0 << 0 << "000";
+    QTest::newRow("negative wider than the run") << "?" << 0 << -12 << 0 << "-12";
+    QTest::newRow("past the int range") << "?" << 0 << 2147483647 << 1 << "2147483648";
     QTest::newRow("unknown type stays") << "x??" << 7 << 1 << 0 << "x??";
 }
 
@@ -684,6 +690,52 @@ void tst_RenameBase::gatherOrderAndDepth()
     page.setFilterText(QStringLiteral("b*.*;*.jpg;jpg"));
     page.Reload(true);
     QCOMPARE(names(page), (QStringList{"b.txt", "A.jpg", "a10.jpg", "fifo.jpg", "_c.JPG"}));
+}
+
+void tst_RenameBase::gatherHidesDosSystemBit()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    touch(root + "/plain.txt");
+    touch(root + "/archive.txt");
+    touch(root + "/system.txt");
+    const auto mark = [&](const char *name, const char *value) {
+        const QByteArray path = QFile::encodeName(root) + '/' + name;
+        return ::setxattr(path.constData(), "user.DOSATTRIB", value, std::strlen(value), 0) == 0;
+    };
+    if (!mark("system.txt", "0x4"))
+        QSKIP("this file system holds no user attributes");
+    QVERIFY(mark("archive.txt", "0x20"));
+
+    TestPage page;
+    page.setSynchronous(true);
+    page.setCurrentFolder(root);
+    page.setFilterText(QStringLiteral("*"));
+    page.Reload(true);
+    QCOMPARE(names(page), (QStringList{"archive.txt", "plain.txt"}));
+    page.setHideSystemFile(false);
+    page.Reload(true);
+    QCOMPARE(names(page), (QStringList{"archive.txt", "plain.txt", "system.txt"}));
+}
+
+void tst_RenameBase::gatherOrderIsUpperNameOrder()
+{
+    QTemporaryDir dir;
+    QStringList files{
+        QStringLiteral("b"),          QStringLiteral("B1"),         QStringLiteral("a"),
+        QStringLiteral("_x"),         QStringLiteral("\u00e9.txt"), QStringLiteral("\u00c9a"),
+        QStringLiteral("z"),          QStringLiteral("\u00e4"),     QStringLiteral("\u00c41"),
+        QStringLiteral("\U0001D49C"), QStringLiteral("ab1"),        QStringLiteral("AB"),
+        QStringLiteral("\u03c9"),     QStringLiteral("\u03a91")};
+    for (const QString &name : std::as_const(files))
+        touch(dir.path() + u'/' + name);
+    std::sort(files.begin(), files.end(), FolderScan::lessByUpperName);
+    TestPage page;
+    page.setSynchronous(true);
+    page.setCurrentFolder(dir.path());
+    page.setFilterText(QStringLiteral("*"));
+    page.Reload(true);
+    QCOMPARE(names(page), files);
 }
 
 void tst_RenameBase::gatherBadNames()
