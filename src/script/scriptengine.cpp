@@ -1,0 +1,15 @@
+#include "scriptengine.h"
+
+#include "script/jsengine.h"
+
+std::unique_ptr<ScriptEngine> ScriptEngine::create(const QString &language)
+{
+    if (language.compare(u"JScript", Qt::CaseInsensitive) == 0)
+        return std::make_unique<JsEngine>();
+    return nullptr;
+}
+
+bool ScriptEngine::isKnownLanguage(const QString &language)
+{
+    return language.compare(u"JScript", Qt::CaseInsensitive) == 0;
+}
