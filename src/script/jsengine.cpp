@@ -33,9 +33,9 @@ private:
 };
 
 // Globals a bare QJSEngine may carry beyond ECMAScript; none of them is for scripts.
-const char *const kRemovedGlobals[] = {"print", "gc", "console", "Qt", "qsTr", "qsTranslate",
-                                       "QT_TR_NOOP", "QT_TRANSLATE_NOOP", "qsTrId",
-                                       "QT_TRID_NOOP"};
+const char *const kRemovedGlobals[] = {"print",  "gc",          "console",    "Qt",
+                                       "qsTr",   "qsTranslate", "QT_TR_NOOP", "QT_TRANSLATE_NOOP",
+                                       "qsTrId", "QT_TRID_NOOP"};
 
 const char kInstallActiveX[] =
     "(function (host, global) {\n"
@@ -107,6 +107,7 @@ Result<QJSValue, ScriptError> JsEngine::run(const QString &program, const QStrin
         ScriptError e{source, 0, 0, 0, budgetEndText(why, budget.timeLimitMs)};
         if (why == BudgetEnd::Memory)
             e.number = 7;
+        e.outOfTime = why == BudgetEnd::TimeLimit;
         return e;
     }
     if (m_engine.hasError())

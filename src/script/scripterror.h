@@ -11,6 +11,8 @@ struct ScriptError
     int column = 0; ///< 1-based; 0 when the language gives none
     int number = 0; ///< the language's error number; 0 when it has none
     QString text;
+    /// The time limit ended it (a pass evaluates no further row after that).
+    bool outOfTime = false;
 
     /// "SOURCE:LINE:COLUMN: text", leaving out a position the language did not give.
     QString toString() const;

@@ -186,8 +186,8 @@ Result<QString, ScriptError> CScriptObject::Eval(const QString &expression,
     }
     Result<QString, ScriptError> value = entry->engine->eval(expression, budget);
     if (value && value->size() > kMaxResultLength)
-        return ScriptError{source, 0, 0, 0,
-                           QStringLiteral("the value is longer than %1 characters")
-                               .arg(kMaxResultLength)};
+        return ScriptError{
+            source, 0, 0, 0,
+            QStringLiteral("the value is longer than %1 characters").arg(kMaxResultLength)};
     return value;
 }

@@ -58,8 +58,8 @@ private:
     const quint64 m_id;
     std::atomic<int> m_timeLimitMs{kDefaultTimeLimitMs};
     mutable std::mutex m_mutex;
-    QString m_language;        ///< guarded by m_mutex
-    std::vector<Code> m_code;  ///< guarded by m_mutex
-    quint64 m_version = 0;     ///< guarded by m_mutex; changes with the code
-    QStringList m_procedures;  ///< guarded by m_mutex
+    QString m_language;       ///< guarded by m_mutex
+    std::vector<Code> m_code; ///< guarded by m_mutex
+    quint64 m_version = 0;    ///< guarded by m_mutex; changes with the code
+    QStringList m_procedures; ///< guarded by m_mutex
 };

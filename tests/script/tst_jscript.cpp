@@ -28,27 +28,57 @@ void tst_JScript::eval_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("value"); // "!" + text start: an error whose text starts so
-    QTest::newRow("string method") << "" << "'a.txt'.toUpperCase()" << "A.TXT";
-    QTest::newRow("number prints as ToString") << "" << "1/4" << "0.25";
-    QTest::newRow("integer-valued double prints without fraction") << "" << "2*3" << "6";
-    QTest::newRow("boolean") << "" << "1 < 2" << "true";
-    QTest::newRow("undefined gives the current name") << "" << "undefined" << "";
-    QTest::newRow("null gives the current name") << "" << "null" << "";
-    QTest::newRow("object is not a name") << "" << "({a: 1})" << "!Type mismatch";
-    QTest::newRow("array is not a name") << "" << "[1, 2]" << "!Type mismatch";
-    QTest::newRow("user function") << "function f(s) { return s + '_'; }" << "f('x')" << "x_";
-    QTest::newRow("syntax error in expression") << "" << "'a" << "!SyntaxError";
-    QTest::newRow("reference error") << "" << "nosuch()" << "!ReferenceError";
-    QTest::newRow("thrown value that is not an Error") << "" << "(function(){throw 5})()"
+    QTest::newRow("string method") << ""
+                                   << "'a.txt'.toUpperCase()"
+                                   << "A.TXT";
+    QTest::newRow("number prints as ToString") << ""
+                                               << "1/4"
+                                               << "0.25";
+    QTest::newRow("integer-valued double prints without fraction") << ""
+                                                                   << "2*3"
+                                                                   << "6";
+    QTest::newRow("boolean") << ""
+                             << "1 < 2"
+                             << "true";
+    QTest::newRow("undefined gives the current name") << ""
+                                                      << "undefined"
+                                                      << "";
+    QTest::newRow("null gives the current name") << ""
+                                                 << "null"
+                                                 << "";
+    QTest::newRow("object is not a name") << ""
+                                          << "({a: 1})"
+                                          << "!Type mismatch";
+    QTest::newRow("array is not a name") << ""
+                                         << "[1, 2]"
+                                         << "!Type mismatch";
+    QTest::newRow("user function") << "function f(s) { return s + '_'; }"
+                                   << "f('x')"
+                                   << "x_";
+    QTest::newRow("syntax error in expression") << ""
+                                                << "'a"
+                                                << "!SyntaxError";
+    QTest::newRow("reference error") << ""
+                                     << "nosuch()"
+                                     << "!ReferenceError";
+    QTest::newRow("thrown value that is not an Error") << ""
+                                                       << "(function(){throw 5})()"
                                                        << "!5";
-    QTest::newRow("4096 characters pass") << "" << "'x'.repeat(4096)" << QString(4096, u'x');
-    QTest::newRow("4097 characters fail") << "" << "'x'.repeat(4097)" << "!the value is longer";
-    QTest::newRow("unbounded recursion is a RangeError")
-        << "function r(n) { return r(n + 1) + 1; }" << "r(0)" << "!RangeError";
+    QTest::newRow("4096 characters pass") << ""
+                                          << "'x'.repeat(4096)" << QString(4096, u'x');
+    QTest::newRow("4097 characters fail") << ""
+                                          << "'x'.repeat(4097)"
+                                          << "!the value is longer";
+    QTest::newRow("unbounded recursion is a RangeError") << "function r(n) { return r(n + 1) + 1; }"
+                                                         << "r(0)"
+                                                         << "!RangeError";
     QTest::newRow("string doubled without end ends in an error")
-        << "" << "(function(){ var s = 'ab'; for (;;) { s += s; s.charAt(s.length - 1); } })()"
+        << ""
+        << "(function(){ var s = 'ab'; for (;;) { s += s; s.charAt(s.length - 1); } })()"
         << "!";
-    QTest::newRow("name with a quote breaks only its row") << "" << "'it's.txt'" << "!SyntaxError";
+    QTest::newRow("name with a quote breaks only its row") << ""
+                                                           << "'it's.txt'"
+                                                           << "!SyntaxError";
 }
 
 void tst_JScript::eval()
@@ -75,13 +105,20 @@ void tst_JScript::sandbox_data()
 {
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("value");
-    QTest::newRow("no console") << "typeof console" << "undefined";
-    QTest::newRow("no print") << "typeof print" << "undefined";
-    QTest::newRow("no gc") << "typeof gc" << "undefined";
-    QTest::newRow("no Qt object") << "typeof Qt" << "undefined";
-    QTest::newRow("no require") << "typeof require" << "undefined";
-    QTest::newRow("no XMLHttpRequest") << "typeof XMLHttpRequest" << "undefined";
-    QTest::newRow("ActiveXObject exists") << "typeof ActiveXObject" << "function";
+    QTest::newRow("no console") << "typeof console"
+                                << "undefined";
+    QTest::newRow("no print") << "typeof print"
+                              << "undefined";
+    QTest::newRow("no gc") << "typeof gc"
+                           << "undefined";
+    QTest::newRow("no Qt object") << "typeof Qt"
+                                  << "undefined";
+    QTest::newRow("no require") << "typeof require"
+                                << "undefined";
+    QTest::newRow("no XMLHttpRequest") << "typeof XMLHttpRequest"
+                                       << "undefined";
+    QTest::newRow("ActiveXObject exists") << "typeof ActiveXObject"
+                                          << "function";
     QTest::newRow("unregistered class raises 429")
         << "(function(){ try { new ActiveXObject('Scripting.FileSystemObject'); return 'made'; }"
            " catch (e) { return e.number; } })()"
@@ -121,7 +158,8 @@ void tst_JScript::failedCodeIsNotKept()
     CScriptObject script;
     QVERIFY(script.AddCode(QStringLiteral("function a() { return 'a'; }"), QStringLiteral("1"))
                 .has_value());
-    QVERIFY(!script.AddCode(QStringLiteral("function b() { return 'b'; }\n)"), QStringLiteral("2")));
+    QVERIFY(
+        !script.AddCode(QStringLiteral("function b() { return 'b'; }\n)"), QStringLiteral("2")));
     QCOMPARE(script.GetProcedures(), QStringList{QStringLiteral("a")});
     QCOMPARE(*script.Eval(QStringLiteral("a()")), QStringLiteral("a"));
     QVERIFY(!script.Eval(QStringLiteral("b()")));
@@ -130,11 +168,13 @@ void tst_JScript::failedCodeIsNotKept()
 void tst_JScript::procedureDefinedAgainReplacesEarlier()
 {
     CScriptObject script;
-    QVERIFY(script.AddCode(QStringLiteral("function f() { return 1; }\nfunction g() {}"),
-                           QStringLiteral("Script.Preset.js"))
+    QVERIFY(script
+                .AddCode(QStringLiteral("function f() { return 1; }\nfunction g() {}"),
+                         QStringLiteral("Script.Preset.js"))
                 .has_value());
-    QVERIFY(script.AddCode(QStringLiteral("function f() { return 2; }"), QStringLiteral("Script.js"))
-                .has_value());
+    QVERIFY(
+        script.AddCode(QStringLiteral("function f() { return 2; }"), QStringLiteral("Script.js"))
+            .has_value());
     QCOMPARE(*script.Eval(QStringLiteral("f()")), QStringLiteral("2"));
     QCOMPARE(script.GetProcedures(), (QStringList{QStringLiteral("f"), QStringLiteral("g")}));
 }
@@ -191,8 +231,9 @@ void tst_JScript::runawayLoadEndsAtTimeLimit()
 void tst_JScript::twoThreadsEvaluateAtOnce()
 {
     CScriptObject script;
-    QVERIFY(script.AddCode(QStringLiteral("var n = 0; function f(s) { return s + '-' + s; }"),
-                           QStringLiteral("Script.js"))
+    QVERIFY(script
+                .AddCode(QStringLiteral("var n = 0; function f(s) { return s + '-' + s; }"),
+                         QStringLiteral("Script.js"))
                 .has_value());
     std::atomic<int> wrong{0};
     auto work = [&](const QString &tag) {
