@@ -21,7 +21,8 @@ Result<QString, ScriptError> read(const QString &path)
         return QString();
     constexpr qint64 kMaxBytes = qint64(16) << 20;
     if (!file.open(QIODevice::ReadOnly))
-        return ScriptError{path, 0, 0, 0, QStringLiteral("cannot read: %1").arg(file.errorString())};
+        return ScriptError{path, 0, 0, 0,
+                           QStringLiteral("cannot read: %1").arg(file.errorString())};
     if (file.size() > kMaxBytes)
         return ScriptError{path, 0, 0, 0, QStringLiteral("the file is larger than 16 MiB")};
     const QByteArray bytes = file.readAll();

@@ -67,6 +67,7 @@ void tst_ScriptStep::init()
 
 void tst_ScriptStep::newNames_data()
 {
+    QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("script");
     QTest::addColumn<QString>("rule");
     QTest::addColumn<QStringList>("names");
@@ -74,40 +75,68 @@ void tst_ScriptStep::newNames_data()
     QTest::addColumn<int>("failedRows");
     const QStringList two{QStringLiteral("a.txt"), QStringLiteral("b.txt")};
     QTest::newRow("metas and numbering are replaced inside the quotes first")
-        << "" << "'\\t' + '_' + '?" "?' + '\\e'" << two
-        << QStringList{QStringLiteral("a_01.txt"), QStringLiteral("b_02.txt")} << 0;
-    QTest::newRow("user function") << "function up(s) { return s.toUpperCase(); }"
-                                   << "up('\\t') + '\\e'" << two
-                                   << QStringList{QStringLiteral("A.txt"), QStringLiteral("B.txt")}
-                                   << 0;
-    QTest::newRow("invalid expression keeps every name")
-        << "" << "'\\t' +" << two << two << 2;
+        << "JScript"
+        << ""
+        << "'\\t' + '_' + '?"
+           "?' + '\\e'"
+        << two << QStringList{QStringLiteral("a_01.txt"), QStringLiteral("b_02.txt")} << 0;
+    QTest::newRow("user function")
+        << "JScript"
+        << "function up(s) { return s.toUpperCase(); }"
+        << "up('\\t') + '\\e'" << two
+        << QStringList{QStringLiteral("A.txt"), QStringLiteral("B.txt")} << 0;
+    QTest::newRow("invalid expression keeps every name") << "JScript"
+                                                         << ""
+                                                         << "'\\t' +" << two << two << 2;
     QTest::newRow("a name with a quote fails only its own row")
-        << "" << "'\\t'.toUpperCase()"
-        << QStringList{QStringLiteral("it's.txt"), QStringLiteral("b.txt")}
+        << "JScript"
+        << ""
+        << "'\\t'.toUpperCase()" << QStringList{QStringLiteral("it's.txt"), QStringLiteral("b.txt")}
         << QStringList{QStringLiteral("it's.txt"), QStringLiteral("B")} << 1;
-    QTest::newRow("empty value keeps the name") << "" << "''" << two << two << 0;
+    QTest::newRow("empty value keeps the name") << "JScript"
+                                                << ""
+                                                << "''" << two << two << 0;
     QTest::newRow("a runtime error in one row only")
+        << "JScript"
         << "function f(s) { if (s == 'a') throw new Error('no'); return s; }"
-        << "f('\\t') + '\\e'" << two << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")}
-        << 1;
+        << "f('\\t') + '\\e'" << two
+        << QStringList{QStringLiteral("a.txt"), QStringLiteral("b.txt")} << 1;
+    QTest::newRow("VBScript: metas and numbering inside the quotes")
+        << "VBScript"
+        << ""
+        << "\"\\t\" & \"_\" & \"?"
+           "?\" & \"\\e\""
+        << two << QStringList{QStringLiteral("a_01.txt"), QStringLiteral("b_02.txt")} << 0;
+    QTest::newRow("VBScript: user function")
+        << "VBScript"
+        << "Function Up(s)\n  Up = UCase(s)\nEnd Function"
+        << "Up(\"\\t\") & \"\\e\"" << two
+        << QStringList{QStringLiteral("A.txt"), QStringLiteral("B.txt")} << 0;
+    QTest::newRow("VBScript: a name with a quote fails only its own row")
+        << "VBScript"
+        << ""
+        << "UCase(\"\\t\")" << QStringList{QStringLiteral("say\"hi.txt"), QStringLiteral("b.txt")}
+        << QStringList{QStringLiteral("say\"hi.txt"), QStringLiteral("B")} << 1;
 }
 
 void tst_ScriptStep::newNames()
 {
+    QFETCH(QString, language);
     QFETCH(QString, script);
     QFETCH(QString, rule);
     QFETCH(QStringList, names);
     QFETCH(QStringList, newNames);
     QFETCH(int, failedRows);
-    write(Folders::configFolder() + QStringLiteral("/Script.js"), script.toUtf8());
+    write(Folders::configFolder() + QStringLiteral("/Script") +
+              (language == u"JScript" ? QStringLiteral(".js") : QStringLiteral(".vbs")),
+          script.toUtf8());
     ScriptPage page;
     for (const QString &n : names)
         page.add(n);
     page.rule = rule;
     CRenameBase::Settings s = page.settings();
     s.numberingBase = 1;
-    s.scriptLanguage = QStringLiteral("JScript");
+    s.scriptLanguage = language;
     s.useScript = true;
     page.setSettings(s);
     QVERIFY(page.scriptStepOn());
