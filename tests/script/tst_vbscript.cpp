@@ -278,6 +278,7 @@ void tst_VBScript::errorNamesLineAndColumn()
     const Result<QString, ScriptError> r = script.Eval(QStringLiteral("F()"));
     QVERIFY(!r);
     QCOMPARE(r.error().number, 11);
+    QCOMPARE(r.error().source, QStringLiteral("/s/Script.vbs")); // where the procedure is
     QCOMPARE(r.error().line, 3);
     QCOMPARE(r.error().column, 9);
 }

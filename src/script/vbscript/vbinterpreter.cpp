@@ -18,6 +18,7 @@ struct Interpreter::Failure
     int number = 0;
     QString text;
     int line = 0, column = 0;
+    QString source; ///< where line and column are, once they are set
     bool fatal = false; ///< out of time, stopped: On Error Resume Next does not catch it
 };
 
@@ -320,6 +321,7 @@ struct Interpreter::Private
     quint64 steps = 0;
     int depth = 0;
     std::vector<Frame *> frames;
+    QString source; ///< of the code run at the top
     double rndLast = 0.5;
     QRandomGenerator random{42};
 };
@@ -358,6 +360,16 @@ public:
     }
 
     Interpreter::Frame &frame() { return *d.frames.back(); }
+
+    /// Gives a failure its place once: the innermost statement or expression, in its script.
+    void place(Failure &f, int line, int column)
+    {
+        if (f.line != 0 || line == 0)
+            return;
+        f.line = line;
+        f.column = column;
+        f.source = frame().procedure ? frame().procedure->source : d.source;
+    }
 
     // ---- conversions ----
     static QString str(const Value &v)
@@ -669,10 +681,7 @@ public:
         try {
             return evalInner(e);
         } catch (Failure &f) {
-            if (f.line == 0) {
-                f.line = e.line;
-                f.column = e.column;
-            }
+            place(f, e.line, e.column);
             throw;
         }
     }
@@ -826,10 +835,7 @@ public:
             try {
                 flow = exec(*s);
             } catch (Failure &f) {
-                if (f.line == 0) {
-                    f.line = s->line;
-                    f.column = s->column;
-                }
+                place(f, s->line, s->column);
                 if (f.fatal || !frame().resumeNext)
                     throw;
                 d.err->number = f.number;
@@ -1962,7 +1968,7 @@ namespace {
 ScriptError toError(const Failure &f, const QString &source)
 {
     ScriptError e;
-    e.source = source;
+    e.source = f.source.isEmpty() ? source : f.source;
     e.line = f.line;
     e.column = f.column;
     e.number = f.number > 0 ? f.number : 0;
@@ -1981,7 +1987,9 @@ Result<void, ScriptError> Interpreter::addCode(const QString &source, const QStr
         return ScriptError{source, syntax.line, syntax.column, syntax.number, syntax.text};
     if (program->optionExplicit)
         d->optionExplicit = true;
+    d->source = source;
     for (const auto &p : program->procedures) {
+        p->source = source;
         if (!d->procedures.contains(p->name))
             d->order.append(p->name);
         d->procedures.insert(p->name, p); // one defined again replaces the earlier
@@ -2018,6 +2026,7 @@ Result<Value, ScriptError> Interpreter::evaluate(const QString &expression,
     d->timeLimitMs = budget.timeLimitMs;
     d->depth = 0;
     d->steps = 0;
+    d->source = source;
     Frame global;
     d->frames.assign(1, &global);
     Runner runner(*d);

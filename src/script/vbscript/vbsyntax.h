@@ -68,6 +68,7 @@ struct Procedure
 {
     QString name; ///< lower case
     QString display;
+    QString source; ///< the script it came from, for its errors
     bool isFunction = false;
     struct Param
     {
