@@ -264,6 +264,8 @@ Result<void, ScriptError> CRenameBase::PrepareScript()
             m_userError = added.error();
             return added;
         }
+        if (m_bScriptLoadStrict)
+            m_userError = added.error(); // the user script still loads, to report its errors
     }
     return {};
 }
@@ -284,6 +286,13 @@ QList<ScriptError> CRenameBase::scriptLoadErrors()
     if (m_settings.useScript && !m_bScriptPrepared)
         (void)PrepareScript();
     return m_loadErrors;
+}
+
+void CRenameBase::setScriptLoadStrict(bool strict)
+{
+    stopPreview();
+    m_bScriptLoadStrict = strict;
+    invalidateScript();
 }
 
 void CRenameBase::setScriptFile(const QString &path)

@@ -211,6 +211,9 @@ public:
     bool scriptStepOn();
     /// The load errors of the last preparation, the preset's first.
     QList<ScriptError> scriptLoadErrors();
+    /// Strict: a preset that does not load stops the step like the user script (for a front
+    /// end that cannot show the step off).
+    void setScriptLoadStrict(bool strict);
     /// A script file instead of "Script.<ext>" (empty: that one again); loaded again.
     void setScriptFile(const QString &path);
     QString scriptFile() const { return m_strScriptFile; }
@@ -445,6 +448,7 @@ private:
     /// The script step's state. The host makes one engine per evaluating thread itself.
     std::unique_ptr<CScriptObject> m_pScript;
     QString m_strScriptFile;
+    bool m_bScriptLoadStrict = false;
     std::mutex m_scriptMutex;
     bool m_bScriptPrepared = false;         ///< guarded by m_scriptMutex
     std::optional<ScriptError> m_userError; ///< guarded by m_scriptMutex

@@ -18,7 +18,7 @@ struct Interpreter::Failure
     int number = 0;
     QString text;
     int line = 0, column = 0;
-    QString source; ///< where line and column are, once they are set
+    QString source;     ///< where line and column are, once they are set
     bool fatal = false; ///< out of time, stopped: On Error Resume Next does not catch it
 };
 
@@ -29,27 +29,48 @@ using Failure = Interpreter::Failure;
 QString errorText(int number)
 {
     switch (number) {
-    case 5: return QStringLiteral("Invalid procedure call or argument");
-    case 6: return QStringLiteral("Overflow");
-    case 7: return QStringLiteral("Out of memory");
-    case 9: return QStringLiteral("Subscript out of range");
-    case 10: return QStringLiteral("This array is fixed or temporarily locked");
-    case 11: return QStringLiteral("Division by zero");
-    case 13: return QStringLiteral("Type mismatch");
-    case 28: return QStringLiteral("Out of stack space");
-    case 35: return QStringLiteral("Sub or Function not defined");
-    case 70: return QStringLiteral("Permission denied");
-    case 92: return QStringLiteral("For loop not initialized");
-    case 94: return QStringLiteral("Invalid use of Null");
-    case 424: return QStringLiteral("Object required");
-    case 429: return QStringLiteral("ActiveX component can't create object");
-    case 438: return QStringLiteral("Object doesn't support this property or method");
-    case 450: return QStringLiteral("Wrong number of arguments or invalid property assignment");
-    case 500: return QStringLiteral("Variable is undefined");
-    case 501: return QStringLiteral("Illegal assignment");
-    case 506: return QStringLiteral("Class not defined");
-    case 5017: return QStringLiteral("Syntax error in regular expression");
-    default: return QStringLiteral("Unknown runtime error");
+    case 5:
+        return QStringLiteral("Invalid procedure call or argument");
+    case 6:
+        return QStringLiteral("Overflow");
+    case 7:
+        return QStringLiteral("Out of memory");
+    case 9:
+        return QStringLiteral("Subscript out of range");
+    case 10:
+        return QStringLiteral("This array is fixed or temporarily locked");
+    case 11:
+        return QStringLiteral("Division by zero");
+    case 13:
+        return QStringLiteral("Type mismatch");
+    case 28:
+        return QStringLiteral("Out of stack space");
+    case 35:
+        return QStringLiteral("Sub or Function not defined");
+    case 70:
+        return QStringLiteral("Permission denied");
+    case 92:
+        return QStringLiteral("For loop not initialized");
+    case 94:
+        return QStringLiteral("Invalid use of Null");
+    case 424:
+        return QStringLiteral("Object required");
+    case 429:
+        return QStringLiteral("ActiveX component can't create object");
+    case 438:
+        return QStringLiteral("Object doesn't support this property or method");
+    case 450:
+        return QStringLiteral("Wrong number of arguments or invalid property assignment");
+    case 500:
+        return QStringLiteral("Variable is undefined");
+    case 501:
+        return QStringLiteral("Illegal assignment");
+    case 506:
+        return QStringLiteral("Class not defined");
+    case 5017:
+        return QStringLiteral("Syntax error in regular expression");
+    default:
+        return QStringLiteral("Unknown runtime error");
     }
 }
 
@@ -90,8 +111,9 @@ void splitSerial(double serial, QDate &date, QTime &time)
     time = QTime::fromMSecsSinceStartOfDay(int(ms));
 }
 
-const char *const kMonths[] = {"January", "February", "March",     "April",   "May",      "June",
-                               "July",    "August",   "September", "October", "November", "December"};
+const char *const kMonths[] = {"January",   "February", "March",    "April",
+                               "May",       "June",     "July",     "August",
+                               "September", "October",  "November", "December"};
 const char *const kDays[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                              "Thursday", "Friday", "Saturday"};
 
@@ -102,7 +124,8 @@ QString shortDate(const QDate &d)
 QString longDate(const QDate &d)
 {
     return QStringLiteral("%1, %2 %3, %4")
-        .arg(QString::fromLatin1(kDays[d.dayOfWeek() % 7]), QString::fromLatin1(kMonths[d.month() - 1]))
+        .arg(QString::fromLatin1(kDays[d.dayOfWeek() % 7]),
+             QString::fromLatin1(kMonths[d.month() - 1]))
         .arg(d.day())
         .arg(d.year());
 }
@@ -117,7 +140,9 @@ QString longTime(const QTime &t)
 }
 QString shortTime(const QTime &t)
 {
-    return QStringLiteral("%1:%2").arg(t.hour(), 2, 10, QLatin1Char('0')).arg(t.minute(), 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2")
+        .arg(t.hour(), 2, 10, QLatin1Char('0'))
+        .arg(t.minute(), 2, 10, QLatin1Char('0'));
 }
 
 QString dateText(double serial)
@@ -485,7 +510,10 @@ public:
             }
         };
         const int r = std::max(rank(a), rank(b));
-        return r == 0 ? Value::Integer : r == 1 ? Value::Long : r == 2 ? Value::Single : Value::Double;
+        return r == 0   ? Value::Integer
+               : r == 1 ? Value::Long
+               : r == 2 ? Value::Single
+                        : Value::Double;
     }
     static Value fitted(Value::Type t, double r)
     {
@@ -555,7 +583,8 @@ public:
             if (r == 0)
                 raise(11);
             const qint64 v = op == Op::IntDiv ? l / r : l % r;
-            const Value::Type t = arithmeticType(a, b) == Value::Integer ? Value::Integer : Value::Long;
+            const Value::Type t =
+                arithmeticType(a, b) == Value::Integer ? Value::Integer : Value::Long;
             return fitted(t, double(v));
         }
         case Op::Pow: {
@@ -577,12 +606,24 @@ public:
             const int c = compare(a, b);
             bool r = false;
             switch (op) {
-            case Op::Eq: r = c == 0; break;
-            case Op::Ne: r = c != 0; break;
-            case Op::Lt: r = c < 0; break;
-            case Op::Gt: r = c > 0; break;
-            case Op::Le: r = c <= 0; break;
-            default: r = c >= 0; break;
+            case Op::Eq:
+                r = c == 0;
+                break;
+            case Op::Ne:
+                r = c != 0;
+                break;
+            case Op::Lt:
+                r = c < 0;
+                break;
+            case Op::Gt:
+                r = c > 0;
+                break;
+            case Op::Le:
+                r = c <= 0;
+                break;
+            default:
+                r = c >= 0;
+                break;
             }
             return Value::boolean(r);
         }
@@ -612,7 +653,8 @@ public:
                 return Value::null();
             const qint64 o = toLong(numeric(other));
             if (op == Op::And && o == 0)
-                return Value::ofType(other.type() == Value::Boolean ? Value::Boolean : Value::Integer, 0);
+                return Value::ofType(
+                    other.type() == Value::Boolean ? Value::Boolean : Value::Integer, 0);
             if (op == Op::Or && o == -1 && other.type() == Value::Boolean)
                 return Value::boolean(true);
             if (op == Op::Imp && a.isNull() && o == -1)
@@ -626,15 +668,26 @@ public:
         const qint32 r = qint32(b.type() == Value::Boolean ? qint64(b.num()) : toLong(b));
         qint32 v = 0;
         switch (op) {
-        case Op::And: v = l & r; break;
-        case Op::Or: v = l | r; break;
-        case Op::Xor: v = l ^ r; break;
-        case Op::Eqv: v = ~(l ^ r); break;
-        default: v = ~l | r; break;
+        case Op::And:
+            v = l & r;
+            break;
+        case Op::Or:
+            v = l | r;
+            break;
+        case Op::Xor:
+            v = l ^ r;
+            break;
+        case Op::Eqv:
+            v = ~(l ^ r);
+            break;
+        default:
+            v = ~l | r;
+            break;
         }
         if (booleans)
             return Value::boolean(v != 0);
-        return fitted(arithmeticType(a, b) == Value::Integer ? Value::Integer : Value::Long, double(v));
+        return fitted(arithmeticType(a, b) == Value::Integer ? Value::Integer : Value::Long,
+                      double(v));
     }
 
     /// The comparison table: numbers by value, strings by code unit, a number below any
@@ -643,7 +696,8 @@ public:
     {
         const bool as = a.isString(), bs = b.isString();
         if (as && bs)
-            return sign(QString::compare(a.str(), b.str(), text ? Qt::CaseInsensitive : Qt::CaseSensitive));
+            return sign(
+                QString::compare(a.str(), b.str(), text ? Qt::CaseInsensitive : Qt::CaseSensitive));
         if (as && b.isEmpty())
             return sign(QString::compare(a.str(), QString()));
         if (bs && a.isEmpty())
@@ -699,12 +753,15 @@ public:
                 if (v.isEmpty())
                     return Value::ofType(Value::Integer, 0);
                 const Value n = numeric(v);
-                return n.type() == Value::Date ? Value::date(-n.num()) : fitted(n.type() == Value::Byte ? Value::Integer : n.type(), -n.num());
+                return n.type() == Value::Date
+                           ? Value::date(-n.num())
+                           : fitted(n.type() == Value::Byte ? Value::Integer : n.type(), -n.num());
             }
             if (v.type() == Value::Boolean)
                 return Value::boolean(v.num() == 0);
             const Value n = numeric(v);
-            return fitted(n.type() == Value::Integer || n.type() == Value::Byte ? Value::Integer : Value::Long,
+            return fitted(n.type() == Value::Integer || n.type() == Value::Byte ? Value::Integer
+                                                                                : Value::Long,
                           double(~qint32(toLong(n))));
         }
         case Expr::Binary: {
@@ -969,8 +1026,10 @@ public:
                     break;
                 if (f != Flow::Normal)
                     return f;
-                *counter = binary(Op::Add, *counter, s.step ? Value::number(step) : Value::ofType(Value::Integer, 1));
-                if (counter->type() == Value::Double && from.type() != Value::Double && step == std::trunc(step))
+                *counter = binary(Op::Add, *counter,
+                                  s.step ? Value::number(step) : Value::ofType(Value::Integer, 1));
+                if (counter->type() == Value::Double && from.type() != Value::Double &&
+                    step == std::trunc(step))
                     *counter = fitted(Value::Long, counter->num());
             }
             return Flow::Normal;
@@ -1061,7 +1120,8 @@ public:
     void assign(const Expr &t, const Value &v)
     {
         if (t.kind == Expr::Name) {
-            if (d.constants.contains(t.name) && !(frame().procedure && frame().locals.contains(t.name)))
+            if (d.constants.contains(t.name) &&
+                !(frame().procedure && frame().locals.contains(t.name)))
                 raise(501);
             std::shared_ptr<Value> *slot = find(t.name);
             if (!t.hasArgs) {
@@ -1112,10 +1172,16 @@ public:
                 raise(450, e.display);
         };
         if (auto *err = dynamic_cast<ErrObject *>(&o)) {
-            if (n == u"number") return Value::integer(err->number);
-            if (n == u"description") return Value::string(err->description);
-            if (n == u"source") return Value::string(err->source);
-            if (n == u"clear") { err->clear(); return Value(); }
+            if (n == u"number")
+                return Value::integer(err->number);
+            if (n == u"description")
+                return Value::string(err->description);
+            if (n == u"source")
+                return Value::string(err->source);
+            if (n == u"clear") {
+                err->clear();
+                return Value();
+            }
             if (n == u"raise") {
                 want(1, 5);
                 Failure f;
@@ -1124,10 +1190,14 @@ public:
                 throw f;
             }
         } else if (auto *re = dynamic_cast<RegExpObject *>(&o)) {
-            if (n == u"pattern") return Value::string(re->pattern);
-            if (n == u"ignorecase") return Value::boolean(re->ignoreCase);
-            if (n == u"global") return Value::boolean(re->global);
-            if (n == u"multiline") return Value::boolean(re->multiLine);
+            if (n == u"pattern")
+                return Value::string(re->pattern);
+            if (n == u"ignorecase")
+                return Value::boolean(re->ignoreCase);
+            if (n == u"global")
+                return Value::boolean(re->global);
+            if (n == u"multiline")
+                return Value::boolean(re->multiLine);
             if (n == u"test") {
                 want(1, 1);
                 return Value::boolean(re->compiled().match(str(args[0])).hasMatch());
@@ -1174,12 +1244,17 @@ public:
                 return Value::object(matches);
             }
         } else if (auto *ms = dynamic_cast<MatchesObject *>(&o)) {
-            if (n == u"count") return Value::integer(qint64(ms->items.size()));
-            if (n == u"item") return defaultMember(o, args);
+            if (n == u"count")
+                return Value::integer(qint64(ms->items.size()));
+            if (n == u"item")
+                return defaultMember(o, args);
         } else if (auto *m = dynamic_cast<MatchObject *>(&o)) {
-            if (n == u"value") return Value::string(m->value);
-            if (n == u"firstindex") return Value::integer(m->firstIndex);
-            if (n == u"length") return Value::integer(m->value.size());
+            if (n == u"value")
+                return Value::string(m->value);
+            if (n == u"firstindex")
+                return Value::integer(m->firstIndex);
+            if (n == u"length")
+                return Value::integer(m->value.size());
             if (n == u"submatches") {
                 if (args.size() == 1) {
                     const qint64 i = toLong(args[0]);
@@ -1215,7 +1290,8 @@ public:
                 }
                 if (c.isDigit() && c != u'0') {
                     int k = c.digitValue();
-                    if (i + 2 < with.size() && with[i + 2].isDigit() && k * 10 + with[i + 2].digitValue() <= m.lastCapturedIndex()) {
+                    if (i + 2 < with.size() && with[i + 2].isDigit() &&
+                        k * 10 + with[i + 2].digitValue() <= m.lastCapturedIndex()) {
                         k = k * 10 + with[i + 2].digitValue();
                         ++i;
                     }
@@ -1234,15 +1310,36 @@ public:
     void setMember(Object &o, const QString &n, const Value &v)
     {
         if (auto *re = dynamic_cast<RegExpObject *>(&o)) {
-            if (n == u"pattern") { re->pattern = str(v); return; }
-            if (n == u"ignorecase") { re->ignoreCase = truth(v); return; }
-            if (n == u"global") { re->global = truth(v); return; }
-            if (n == u"multiline") { re->multiLine = truth(v); return; }
+            if (n == u"pattern") {
+                re->pattern = str(v);
+                return;
+            }
+            if (n == u"ignorecase") {
+                re->ignoreCase = truth(v);
+                return;
+            }
+            if (n == u"global") {
+                re->global = truth(v);
+                return;
+            }
+            if (n == u"multiline") {
+                re->multiLine = truth(v);
+                return;
+            }
         }
         if (auto *err = dynamic_cast<ErrObject *>(&o)) {
-            if (n == u"number") { err->number = toInt(v); return; }
-            if (n == u"description") { err->description = str(v); return; }
-            if (n == u"source") { err->source = str(v); return; }
+            if (n == u"number") {
+                err->number = toInt(v);
+                return;
+            }
+            if (n == u"description") {
+                err->description = str(v);
+                return;
+            }
+            if (n == u"source") {
+                err->source = str(v);
+                return;
+            }
         }
         raise(438, n);
     }
@@ -1261,18 +1358,30 @@ int compareMode(const Runner::Args &a, size_t index)
 QString typeName(const Value &v)
 {
     switch (v.type()) {
-    case Value::Empty: return QStringLiteral("Empty");
-    case Value::Null: return QStringLiteral("Null");
-    case Value::Integer: return QStringLiteral("Integer");
-    case Value::Long: return QStringLiteral("Long");
-    case Value::Single: return QStringLiteral("Single");
-    case Value::Double: return QStringLiteral("Double");
-    case Value::Date: return QStringLiteral("Date");
-    case Value::String: return QStringLiteral("String");
-    case Value::Boolean: return QStringLiteral("Boolean");
-    case Value::Byte: return QStringLiteral("Byte");
-    case Value::Array: return QStringLiteral("Variant()");
-    case Value::Object: return v.obj() ? v.obj()->typeName() : QStringLiteral("Nothing");
+    case Value::Empty:
+        return QStringLiteral("Empty");
+    case Value::Null:
+        return QStringLiteral("Null");
+    case Value::Integer:
+        return QStringLiteral("Integer");
+    case Value::Long:
+        return QStringLiteral("Long");
+    case Value::Single:
+        return QStringLiteral("Single");
+    case Value::Double:
+        return QStringLiteral("Double");
+    case Value::Date:
+        return QStringLiteral("Date");
+    case Value::String:
+        return QStringLiteral("String");
+    case Value::Boolean:
+        return QStringLiteral("Boolean");
+    case Value::Byte:
+        return QStringLiteral("Byte");
+    case Value::Array:
+        return QStringLiteral("Variant()");
+    case Value::Object:
+        return v.obj() ? v.obj()->typeName() : QStringLiteral("Nothing");
     }
     return QStringLiteral("Unknown");
 }
@@ -1348,18 +1457,52 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
         c.insert(QStringLiteral("vbnullchar"), Value::string(QString(QChar(0))));
         c.insert(QStringLiteral("vbformfeed"), Value::string(QStringLiteral("\f")));
         c.insert(QStringLiteral("vbverticaltab"), Value::string(QStringLiteral("\v")));
-        const std::pair<const char *, int> ints[] = {
-            {"vbbinarycompare", 0}, {"vbtextcompare", 1}, {"vbtrue", -1}, {"vbfalse", 0},
-            {"vbusedefault", -2}, {"vbusesystemdayofweek", 0}, {"vbsunday", 1}, {"vbmonday", 2},
-            {"vbtuesday", 3}, {"vbwednesday", 4}, {"vbthursday", 5}, {"vbfriday", 6},
-            {"vbsaturday", 7}, {"vbusesystem", 0}, {"vbfirstjan1", 1}, {"vbfirstfourdays", 2},
-            {"vbfirstfullweek", 3}, {"vbgeneraldate", 0}, {"vblongdate", 1}, {"vbshortdate", 2},
-            {"vblongtime", 3}, {"vbshorttime", 4}, {"vbempty", 0}, {"vbnull", 1},
-            {"vbinteger", 2}, {"vblong", 3}, {"vbsingle", 4}, {"vbdouble", 5},
-            {"vbcurrency", 6}, {"vbdate", 7}, {"vbstring", 8}, {"vbobject", 9}, {"vberror", 10},
-            {"vbboolean", 11}, {"vbvariant", 12}, {"vbdataobject", 13}, {"vbdecimal", 14},
-            {"vbbyte", 17}, {"vbarray", 8192}, {"vbokonly", 0}, {"vbokcancel", 1},
-            {"vbyesno", 4}, {"vbok", 1}, {"vbcancel", 2}, {"vbyes", 6}, {"vbno", 7}};
+        const std::pair<const char *, int> ints[] = {{"vbbinarycompare", 0},
+                                                     {"vbtextcompare", 1},
+                                                     {"vbtrue", -1},
+                                                     {"vbfalse", 0},
+                                                     {"vbusedefault", -2},
+                                                     {"vbusesystemdayofweek", 0},
+                                                     {"vbsunday", 1},
+                                                     {"vbmonday", 2},
+                                                     {"vbtuesday", 3},
+                                                     {"vbwednesday", 4},
+                                                     {"vbthursday", 5},
+                                                     {"vbfriday", 6},
+                                                     {"vbsaturday", 7},
+                                                     {"vbusesystem", 0},
+                                                     {"vbfirstjan1", 1},
+                                                     {"vbfirstfourdays", 2},
+                                                     {"vbfirstfullweek", 3},
+                                                     {"vbgeneraldate", 0},
+                                                     {"vblongdate", 1},
+                                                     {"vbshortdate", 2},
+                                                     {"vblongtime", 3},
+                                                     {"vbshorttime", 4},
+                                                     {"vbempty", 0},
+                                                     {"vbnull", 1},
+                                                     {"vbinteger", 2},
+                                                     {"vblong", 3},
+                                                     {"vbsingle", 4},
+                                                     {"vbdouble", 5},
+                                                     {"vbcurrency", 6},
+                                                     {"vbdate", 7},
+                                                     {"vbstring", 8},
+                                                     {"vbobject", 9},
+                                                     {"vberror", 10},
+                                                     {"vbboolean", 11},
+                                                     {"vbvariant", 12},
+                                                     {"vbdataobject", 13},
+                                                     {"vbdecimal", 14},
+                                                     {"vbbyte", 17},
+                                                     {"vbarray", 8192},
+                                                     {"vbokonly", 0},
+                                                     {"vbokcancel", 1},
+                                                     {"vbyesno", 4},
+                                                     {"vbok", 1},
+                                                     {"vbcancel", 2},
+                                                     {"vbyes", 6},
+                                                     {"vbno", 7}};
         for (const auto &[name, value] : ints)
             c.insert(QString::fromLatin1(name), Value::integer(value));
         c.insert(QStringLiteral("vbobjecterror"), Value::ofType(Value::Long, -2147221504.0));
@@ -1620,7 +1763,10 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
             raise(6);
         if (n == u"clng" && (r < double(INT32_MIN) || r > double(INT32_MAX)))
             raise(6);
-        return Value::ofType(n == u"cint" ? Value::Integer : n == u"clng" ? Value::Long : Value::Byte, r);
+        return Value::ofType(n == u"cint"   ? Value::Integer
+                             : n == u"clng" ? Value::Long
+                                            : Value::Byte,
+                             r);
     }
     if (n == u"cdbl" || n == u"csng") {
         want(1, 1);
@@ -1647,7 +1793,11 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
             return Value::null();
         const Value v = numeric(a[0]);
         const double r = n == u"fix" ? std::trunc(v.num()) : std::floor(v.num());
-        return Value::ofType(v.type() == Value::Date ? Value::Date : v.type() == Value::Single ? Value::Single : v.type() == Value::Double ? Value::Double : v.type(), r);
+        return Value::ofType(v.type() == Value::Date     ? Value::Date
+                             : v.type() == Value::Single ? Value::Single
+                             : v.type() == Value::Double ? Value::Double
+                                                         : v.type(),
+                             r);
     }
     if (n == u"round") {
         want(1, 2);
@@ -1676,12 +1826,15 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
     }
     if (n == u"formatnumber" || n == u"formatpercent") {
         want(1, 5);
-        auto opt = [&](size_t i, int def) { return a.size() > i && !a[i].isEmpty() ? int(toLong(a[i])) : def; };
+        auto opt = [&](size_t i, int def) {
+            return a.size() > i && !a[i].isEmpty() ? int(toLong(a[i])) : def;
+        };
         const int digits = opt(1, -1);
         const int leading = opt(2, -2) == -2 ? -1 : opt(2, -1);
         const int parens = opt(3, 0);
         const int group = opt(4, -2) == -2 ? -1 : opt(4, -1);
-        return Value::string(formatNumber(num(a[0]), digits, leading, parens, group, n == u"formatpercent"));
+        return Value::string(
+            formatNumber(num(a[0]), digits, leading, parens, group, n == u"formatpercent"));
     }
     if (n == u"formatdatetime") {
         want(1, 2);
@@ -1691,12 +1844,18 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
         QTime t;
         splitSerial(serial, d, t);
         switch (kind) {
-        case 0: return Value::string(dateText(serial));
-        case 1: return Value::string(longDate(d));
-        case 2: return Value::string(shortDate(d));
-        case 3: return Value::string(longTime(t));
-        case 4: return Value::string(shortTime(t));
-        default: raise(5);
+        case 0:
+            return Value::string(dateText(serial));
+        case 1:
+            return Value::string(longDate(d));
+        case 2:
+            return Value::string(shortDate(d));
+        case 3:
+            return Value::string(longTime(t));
+        case 4:
+            return Value::string(shortTime(t));
+        default:
+            raise(5);
         }
     }
 
@@ -1704,7 +1863,8 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
     if (n == u"now" || n == u"date" || n == u"time") {
         want(0, 0);
         const QDateTime now = QDateTime::currentDateTime();
-        const double serial = serialOf(now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
+        const double serial = serialOf(
+            now.date(), QTime(now.time().hour(), now.time().minute(), now.time().second()));
         if (n == u"date")
             return Value::date(std::trunc(serial));
         if (n == u"time")
@@ -1723,12 +1883,18 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
         QDate d;
         QTime t;
         splitSerial(toDateSerial(a[0]), d, t);
-        if (n == u"year") return Value::integer(d.year());
-        if (n == u"month") return Value::integer(d.month());
-        if (n == u"day") return Value::integer(d.day());
-        if (n == u"hour") return Value::integer(t.hour());
-        if (n == u"minute") return Value::integer(t.minute());
-        if (n == u"second") return Value::integer(t.second());
+        if (n == u"year")
+            return Value::integer(d.year());
+        if (n == u"month")
+            return Value::integer(d.month());
+        if (n == u"day")
+            return Value::integer(d.day());
+        if (n == u"hour")
+            return Value::integer(t.hour());
+        if (n == u"minute")
+            return Value::integer(t.minute());
+        if (n == u"second")
+            return Value::integer(t.second());
         const int first = a.size() > 1 && toLong(a[1]) > 0 ? int(toLong(a[1])) : 1;
         const int sunday1 = d.dayOfWeek() % 7 + 1; // Sunday = 1
         return Value::integer((sunday1 - first + 7) % 7 + 1);
@@ -1803,39 +1969,62 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
             splitSerial(s1, d1, t1);
             splitSerial(s2, d2, t2);
             const double secs = std::round((s2 - s1) * 86400.0);
-            if (iv == u"yyyy") return Value::integer(d2.year() - d1.year());
-            if (iv == u"q") return Value::integer((d2.year() * 4 + (d2.month() - 1) / 3) - (d1.year() * 4 + (d1.month() - 1) / 3));
-            if (iv == u"m") return Value::integer((d2.year() * 12 + d2.month()) - (d1.year() * 12 + d1.month()));
-            if (iv == u"y" || iv == u"d") return Value::integer(d1.daysTo(d2));
-            if (iv == u"w") return Value::integer(d1.daysTo(d2) / 7);
+            if (iv == u"yyyy")
+                return Value::integer(d2.year() - d1.year());
+            if (iv == u"q")
+                return Value::integer((d2.year() * 4 + (d2.month() - 1) / 3) -
+                                      (d1.year() * 4 + (d1.month() - 1) / 3));
+            if (iv == u"m")
+                return Value::integer((d2.year() * 12 + d2.month()) -
+                                      (d1.year() * 12 + d1.month()));
+            if (iv == u"y" || iv == u"d")
+                return Value::integer(d1.daysTo(d2));
+            if (iv == u"w")
+                return Value::integer(d1.daysTo(d2) / 7);
             if (iv == u"ww") {
-                const int first = a.size() > 3 && !a[3].isEmpty() && toLong(a[3]) > 0 ? int(toLong(a[3])) : 1;
-                auto weekStart = [&](const QDate &x) { return x.addDays(-((x.dayOfWeek() % 7 + 1 - first + 7) % 7)); };
+                const int first =
+                    a.size() > 3 && !a[3].isEmpty() && toLong(a[3]) > 0 ? int(toLong(a[3])) : 1;
+                auto weekStart = [&](const QDate &x) {
+                    return x.addDays(-((x.dayOfWeek() % 7 + 1 - first + 7) % 7));
+                };
                 return Value::integer(weekStart(d1).daysTo(weekStart(d2)) / 7);
             }
-            if (iv == u"h") return Value::integer(qint64(std::floor(s2 * 24) - std::floor(s1 * 24)));
-            if (iv == u"n") return Value::integer(qint64(std::floor(s2 * 1440) - std::floor(s1 * 1440)));
-            if (iv == u"s") return Value::integer(qint64(secs));
+            if (iv == u"h")
+                return Value::integer(qint64(std::floor(s2 * 24) - std::floor(s1 * 24)));
+            if (iv == u"n")
+                return Value::integer(qint64(std::floor(s2 * 1440) - std::floor(s1 * 1440)));
+            if (iv == u"s")
+                return Value::integer(qint64(secs));
             raise(5);
         }
         QDate d;
         QTime t;
         splitSerial(toDateSerial(a[1]), d, t);
-        const int first = a.size() > 2 && !a[2].isEmpty() && toLong(a[2]) > 0 ? int(toLong(a[2])) : 1;
-        if (iv == u"yyyy") return Value::integer(d.year());
-        if (iv == u"q") return Value::integer((d.month() - 1) / 3 + 1);
-        if (iv == u"m") return Value::integer(d.month());
-        if (iv == u"y") return Value::integer(d.dayOfYear());
-        if (iv == u"d") return Value::integer(d.day());
-        if (iv == u"w") return Value::integer((d.dayOfWeek() % 7 + 1 - first + 7) % 7 + 1);
+        const int first =
+            a.size() > 2 && !a[2].isEmpty() && toLong(a[2]) > 0 ? int(toLong(a[2])) : 1;
+        if (iv == u"yyyy")
+            return Value::integer(d.year());
+        if (iv == u"q")
+            return Value::integer((d.month() - 1) / 3 + 1);
+        if (iv == u"m")
+            return Value::integer(d.month());
+        if (iv == u"y")
+            return Value::integer(d.dayOfYear());
+        if (iv == u"d")
+            return Value::integer(d.day());
+        if (iv == u"w")
+            return Value::integer((d.dayOfWeek() % 7 + 1 - first + 7) % 7 + 1);
         if (iv == u"ww") {
             const QDate jan1(d.year(), 1, 1);
             const int offset = (jan1.dayOfWeek() % 7 + 1 - first + 7) % 7;
             return Value::integer((d.dayOfYear() - 1 + offset) / 7 + 1);
         }
-        if (iv == u"h") return Value::integer(t.hour());
-        if (iv == u"n") return Value::integer(t.minute());
-        if (iv == u"s") return Value::integer(t.second());
+        if (iv == u"h")
+            return Value::integer(t.hour());
+        if (iv == u"n")
+            return Value::integer(t.minute());
+        if (iv == u"s")
+            return Value::integer(t.second());
         raise(5);
     }
 
@@ -1847,7 +2036,10 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
         const Value v = numeric(a[0]);
         if (n == u"sgn")
             return Value::integer(v.num() < 0 ? -1 : v.num() > 0 ? 1 : 0);
-        return fitted(v.type() == Value::Date ? Value::Double : v.type() == Value::Byte ? Value::Integer : v.type(), std::fabs(v.num()));
+        return fitted(v.type() == Value::Date   ? Value::Double
+                      : v.type() == Value::Byte ? Value::Integer
+                                                : v.type(),
+                      std::fabs(v.num()));
     }
     if (n == u"atn" || n == u"cos" || n == u"sin" || n == u"tan" || n == u"exp" || n == u"log" ||
         n == u"sqr") {
@@ -1856,10 +2048,14 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
             return Value::null();
         const double v = num(a[0]);
         double r = 0;
-        if (n == u"atn") r = std::atan(v);
-        else if (n == u"cos") r = std::cos(v);
-        else if (n == u"sin") r = std::sin(v);
-        else if (n == u"tan") r = std::tan(v);
+        if (n == u"atn")
+            r = std::atan(v);
+        else if (n == u"cos")
+            r = std::cos(v);
+        else if (n == u"sin")
+            r = std::sin(v);
+        else if (n == u"tan")
+            r = std::tan(v);
         else if (n == u"exp") {
             if (v > 709.782712893384)
                 raise(6);
@@ -1877,7 +2073,8 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
     }
     if (n == u"randomize") {
         want(0, 1);
-        d.random.seed(a.empty() ? quint32(QDateTime::currentMSecsSinceEpoch()) : quint32(qint64(num(a[0]))));
+        d.random.seed(a.empty() ? quint32(QDateTime::currentMSecsSinceEpoch())
+                                : quint32(qint64(num(a[0]))));
         return Value();
     }
     if (n == u"rnd") {
@@ -1899,10 +2096,22 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
         arr->upper.push_back(int(a.size()) - 1);
         return Value::array(arr);
     }
-    if (n == u"isarray") { want(1, 1); return Value::boolean(a[0].isArray()); }
-    if (n == u"isempty") { want(1, 1); return Value::boolean(a[0].isEmpty()); }
-    if (n == u"isnull") { want(1, 1); return Value::boolean(a[0].isNull()); }
-    if (n == u"isobject") { want(1, 1); return Value::boolean(a[0].isObject()); }
+    if (n == u"isarray") {
+        want(1, 1);
+        return Value::boolean(a[0].isArray());
+    }
+    if (n == u"isempty") {
+        want(1, 1);
+        return Value::boolean(a[0].isEmpty());
+    }
+    if (n == u"isnull") {
+        want(1, 1);
+        return Value::boolean(a[0].isNull());
+    }
+    if (n == u"isobject") {
+        want(1, 1);
+        return Value::boolean(a[0].isObject());
+    }
     if (n == u"isnumeric") {
         want(1, 1);
         double x = 0;
@@ -1912,7 +2121,8 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
     if (n == u"isdate") {
         want(1, 1);
         double x = 0;
-        return Value::boolean(a[0].type() == Value::Date || (a[0].isString() && parseDate(a[0].str(), x)));
+        return Value::boolean(a[0].type() == Value::Date ||
+                              (a[0].isString() && parseDate(a[0].str(), x)));
     }
     if (n == u"lbound" || n == u"ubound") {
         want(1, 2);
@@ -1924,7 +2134,10 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
             raise(9);
         return Value::integer(n == u"lbound" ? 0 : arr.upper[size_t(dim - 1)]);
     }
-    if (n == u"typename") { want(1, 1); return Value::string(typeName(a[0])); }
+    if (n == u"typename") {
+        want(1, 1);
+        return Value::string(typeName(a[0]));
+    }
     if (n == u"vartype") {
         want(1, 1);
         return Value::integer(a[0].isArray() ? 8204 : int(a[0].type()));

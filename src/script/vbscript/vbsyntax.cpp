@@ -79,16 +79,14 @@ private:
     // ---- lexer ----
     QChar at(qsizetype i) const { return i < m_code.size() ? m_code[i] : QChar(); }
 
-    void next()
-    {
-        m_tok = lex();
-    }
+    void next() { m_tok = lex(); }
 
     Token lex()
     {
         for (;;) {
-            while (m_pos < m_code.size() && (m_code[m_pos] == u' ' || m_code[m_pos] == u'\t' ||
-                                             m_code[m_pos] == u'\r' || m_code[m_pos] == QChar(0xa0)))
+            while (m_pos < m_code.size() &&
+                   (m_code[m_pos] == u' ' || m_code[m_pos] == u'\t' || m_code[m_pos] == u'\r' ||
+                    m_code[m_pos] == QChar(0xa0)))
                 advance();
             // A line continuation: "_" before the end of the line.
             if (at(m_pos) == u'_') {
@@ -122,7 +120,8 @@ private:
         }
         if (c.isLetter()) {
             qsizetype s = m_pos;
-            while (m_pos < m_code.size() && (m_code[m_pos].isLetterOrNumber() || m_code[m_pos] == u'_'))
+            while (m_pos < m_code.size() &&
+                   (m_code[m_pos].isLetterOrNumber() || m_code[m_pos] == u'_'))
                 advance();
             t.kind = Token::Ident;
             t.text = m_code.mid(s, m_pos - s);
@@ -289,7 +288,8 @@ private:
     }
     bool isWord(const char16_t *w) const
     {
-        return m_tok.kind == Token::Ident && m_tok.text.compare(QStringView(w), Qt::CaseInsensitive) == 0;
+        return m_tok.kind == Token::Ident &&
+               m_tok.text.compare(QStringView(w), Qt::CaseInsensitive) == 0;
     }
     bool isSymbol(const char16_t *s) const
     {
@@ -304,7 +304,9 @@ private:
     void expectSymbol(const char16_t *s)
     {
         if (!isSymbol(s))
-            fail(s == QStringView(u")") ? 1006 : s == QStringView(u"(") ? 1005 : 1002,
+            fail(s == QStringView(u")")   ? 1006
+                 : s == QStringView(u"(") ? 1005
+                                          : 1002,
                  QStringLiteral("Expected '%1'").arg(QString::fromUtf16(s)));
         next();
     }
@@ -319,22 +321,22 @@ private:
     static bool isReserved(const QString &w)
     {
         static const QStringList words = {
-            QStringLiteral("and"),    QStringLiteral("call"),   QStringLiteral("case"),
-            QStringLiteral("const"),  QStringLiteral("dim"),    QStringLiteral("do"),
-            QStringLiteral("each"),   QStringLiteral("else"),   QStringLiteral("elseif"),
-            QStringLiteral("end"),    QStringLiteral("eqv"),    QStringLiteral("exit"),
-            QStringLiteral("for"),    QStringLiteral("function"), QStringLiteral("if"),
-            QStringLiteral("imp"),    QStringLiteral("in"),     QStringLiteral("is"),
-            QStringLiteral("loop"),   QStringLiteral("mod"),    QStringLiteral("new"),
-            QStringLiteral("next"),   QStringLiteral("not"),    QStringLiteral("or"),
-            QStringLiteral("redim"),  QStringLiteral("select"), QStringLiteral("set"),
-            QStringLiteral("step"),   QStringLiteral("sub"),    QStringLiteral("then"),
-            QStringLiteral("to"),     QStringLiteral("until"),  QStringLiteral("wend"),
-            QStringLiteral("while"),  QStringLiteral("xor"),    QStringLiteral("class"),
-            QStringLiteral("with"),   QStringLiteral("option"), QStringLiteral("erase"),
-            QStringLiteral("on"),     QStringLiteral("byval"),  QStringLiteral("byref"),
-            QStringLiteral("true"),   QStringLiteral("false"),  QStringLiteral("empty"),
-            QStringLiteral("null"),   QStringLiteral("nothing")};
+            QStringLiteral("and"),   QStringLiteral("call"),     QStringLiteral("case"),
+            QStringLiteral("const"), QStringLiteral("dim"),      QStringLiteral("do"),
+            QStringLiteral("each"),  QStringLiteral("else"),     QStringLiteral("elseif"),
+            QStringLiteral("end"),   QStringLiteral("eqv"),      QStringLiteral("exit"),
+            QStringLiteral("for"),   QStringLiteral("function"), QStringLiteral("if"),
+            QStringLiteral("imp"),   QStringLiteral("in"),       QStringLiteral("is"),
+            QStringLiteral("loop"),  QStringLiteral("mod"),      QStringLiteral("new"),
+            QStringLiteral("next"),  QStringLiteral("not"),      QStringLiteral("or"),
+            QStringLiteral("redim"), QStringLiteral("select"),   QStringLiteral("set"),
+            QStringLiteral("step"),  QStringLiteral("sub"),      QStringLiteral("then"),
+            QStringLiteral("to"),    QStringLiteral("until"),    QStringLiteral("wend"),
+            QStringLiteral("while"), QStringLiteral("xor"),      QStringLiteral("class"),
+            QStringLiteral("with"),  QStringLiteral("option"),   QStringLiteral("erase"),
+            QStringLiteral("on"),    QStringLiteral("byval"),    QStringLiteral("byref"),
+            QStringLiteral("true"),  QStringLiteral("false"),    QStringLiteral("empty"),
+            QStringLiteral("null"),  QStringLiteral("nothing")};
         return words.contains(w.toLower());
     }
     void skipNewLines()
@@ -678,7 +680,8 @@ private:
                 Stmt::Branch br;
                 br.tests.push_back(expression());
                 expectWord(u"then");
-                br.body = block([&] { return isWord(u"elseif") || isWord(u"else") || isWord(u"end"); });
+                br.body =
+                    block([&] { return isWord(u"elseif") || isWord(u"else") || isWord(u"end"); });
                 s->branches.push_back(std::move(br));
             } else if (isWord(u"else")) {
                 next();
@@ -698,7 +701,8 @@ private:
     /// A statement inside a one-line If: ends at ":" (consumed), Else or the line's end.
     std::unique_ptr<Stmt> inlineStatement()
     {
-        if (isWord(u"if") || isWord(u"for") || isWord(u"do") || isWord(u"while") || isWord(u"select"))
+        if (isWord(u"if") || isWord(u"for") || isWord(u"do") || isWord(u"while") ||
+            isWord(u"select"))
             fail(1002, QStringLiteral("Syntax error: a block statement in a one-line If"));
         return statementNoEnd();
     }

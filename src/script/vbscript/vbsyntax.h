@@ -12,8 +12,28 @@ namespace VBScript {
 
 /// Operators, also of unary expressions (Neg, Not).
 enum class Op {
-    Pow, Neg, Mul, Div, IntDiv, Mod, Add, Sub, Cat,
-    Eq, Ne, Lt, Gt, Le, Ge, Is, Not, And, Or, Xor, Eqv, Imp
+    Pow,
+    Neg,
+    Mul,
+    Div,
+    IntDiv,
+    Mod,
+    Add,
+    Sub,
+    Cat,
+    Eq,
+    Ne,
+    Lt,
+    Gt,
+    Le,
+    Ge,
+    Is,
+    Not,
+    And,
+    Or,
+    Xor,
+    Eqv,
+    Imp
 };
 
 struct Expr
@@ -37,8 +57,22 @@ using Block = std::vector<std::unique_ptr<Stmt>>;
 struct Stmt
 {
     enum Kind {
-        Dim, ReDim, Const, Erase, Assign, Set, Call, If, Select, For, ForEach, Do, While, Exit,
-        OnErrorResumeNext, OnErrorGoto0
+        Dim,
+        ReDim,
+        Const,
+        Erase,
+        Assign,
+        Set,
+        Call,
+        If,
+        Select,
+        For,
+        ForEach,
+        Do,
+        While,
+        Exit,
+        OnErrorResumeNext,
+        OnErrorGoto0
     };
     struct Declared
     {
