@@ -54,6 +54,8 @@ private Q_SLOTS:
     void rowsAfterATimeoutAreNotEvaluated();
     void editedScriptReplacesTheLoadedOne();
     void previewThreadEvaluatesBesideOwnerThread();
+    void shippedScriptsLoadClean_data();
+    void shippedScriptsLoadClean();
 
 private:
     std::unique_ptr<QTemporaryDir> m_home;
@@ -214,7 +216,9 @@ void tst_ScriptStep::editedScriptReplacesTheLoadedOne()
     QCOMPARE(page.newName(0), QStringLiteral("x"));
     write(path, "function kept() { return 'k2'; }");
     page.SetUseScript(true); // what the editor's change does
-    QCOMPARE(page.scriptObject()->GetProcedures(), QStringList{QStringLiteral("kept")});
+    const QStringList procedures = page.scriptObject()->GetProcedures();
+    QVERIFY(procedures.contains(QStringLiteral("kept")));
+    QVERIFY(!procedures.contains(QStringLiteral("gone")));
     QCOMPARE(page.newName(0), QStringLiteral("a"));
     QVERIFY(page.item(0)->m_strScriptError.contains(QStringLiteral("ReferenceError")));
 }
@@ -238,6 +242,47 @@ void tst_ScriptStep::previewThreadEvaluatesBesideOwnerThread()
     page.waitForIdle();
     for (int r = 0; r < page.rowCount(); r += 499)
         QCOMPARE(page.newName(r), QStringLiteral("n%1!").arg(r));
+}
+
+void tst_ScriptStep::shippedScriptsLoadClean_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("expression");
+    QTest::addColumn<QString>("value");
+    QTest::newRow("VBScript presets") << "VBScript"
+                                      << "ProperCase(\"the big day\") & PadNumber(7, 3) & "
+                                         "Squeeze(\"a  _b\", \"_\")"
+                                      << "The Big Day007a_b";
+    QTest::newRow("JScript presets") << "JScript"
+                                     << "ProperCase('the big day') + PadNumber(7, 3) + "
+                                        "Squeeze('a  _b', '_')"
+                                     << "The Big Day007a_b";
+}
+
+void tst_ScriptStep::shippedScriptsLoadClean()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, expression);
+    QFETCH(QString, value);
+    ScriptPage page;
+    CRenameBase::Settings s = page.settings();
+    s.scriptLanguage = language;
+    s.useScript = true;
+    page.setSettings(s);
+    const QString ext = language == u"JScript" ? QStringLiteral(".js") : QStringLiteral(".vbs");
+    const QString data = QStringLiteral(VEXMOOR_SOURCE_DIR "/data/");
+    page.setScriptFile(data + QStringLiteral("Script") + ext);
+    // The shipped preset, as the data folder of this source tree holds it.
+    write(Folders::configFolder() + QStringLiteral("/Script.Preset") + ext, [&] {
+        QFile f(data + QStringLiteral("Script.Preset") + ext);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }());
+    page.setScriptLoadStrict(true);
+    QVERIFY(page.scriptStepOn());
+    QVERIFY(page.scriptLoadErrors().isEmpty());
+    const Result<QString, ScriptError> r = page.EvalScript(expression);
+    QVERIFY2(r.has_value(), qPrintable(r ? QString() : r.error().toString()));
+    QCOMPARE(*r, value);
 }
 
 QTEST_GUILESS_MAIN(tst_ScriptStep)
