@@ -22,3 +22,4 @@ int runRename(const QStringList &args);
 int runUndo(const QStringList &args);
 int runCheckLog(const QStringList &args);
 int runEval(const QStringList &args);
+int runFunctions(const QStringList &args);

@@ -31,6 +31,7 @@ const char kUsage[] =
     "  check-log      report whether the last run was interrupted\n"
     "  settings       get, set or list keys of the main settings file\n"
     "  eval           print the value of a script expression as a new name\n"
+    "  functions      list the Script menu: procedures and embedded functions\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -94,9 +95,10 @@ int main(int argc, char **argv)
     }
 
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
-        {QStringLiteral("settings"), runSettings},  {QStringLiteral("preview"), runPreview},
-        {QStringLiteral("rename"), runRename},      {QStringLiteral("undo"), runUndo},
-        {QStringLiteral("check-log"), runCheckLog}, {QStringLiteral("eval"), runEval},
+        {QStringLiteral("settings"), runSettings},   {QStringLiteral("preview"), runPreview},
+        {QStringLiteral("rename"), runRename},       {QStringLiteral("undo"), runUndo},
+        {QStringLiteral("check-log"), runCheckLog},  {QStringLiteral("eval"), runEval},
+        {QStringLiteral("functions"), runFunctions},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

@@ -70,6 +70,11 @@ check "eval without an expression" 2 "$cli" eval
 check "bad language" 2 "$cli" preview "$t" --script-language perl
 check "eval help" 0 "$cli" eval --help
 
+# The Script menu: procedures first, then the embedded functions.
+"$cli" functions >"$tmp/out" || bad "functions failed"
+head -1 "$tmp/out" | grep -q "^procedure	ProperCase	ProperCase()$" || bad "functions: $(head -1 "$tmp/out")"
+grep -q "^embedded	Mid(string,start,\[length\])	" "$tmp/out" || bad "functions lacks Mid"
+
 # A UTF-16 script with a byte-order mark loads.
 printf '\xff\xfeF\x00u\x00n\x00c\x00t\x00i\x00o\x00n\x00 \x00G\x00(\x00)\x00\n\x00G\x00 \x00=\x00 \x00"\x00u\x00"\x00\n\x00E\x00n\x00d\x00 \x00F\x00u\x00n\x00c\x00t\x00i\x00o\x00n\x00\n\x00' \
     >"$tmp/u16.vbs"
