@@ -62,7 +62,8 @@ int runFunctions(const QStringList &args)
     QByteArray out;
     const QStringList procedures = page->scriptObject()->GetProcedures();
     for (const QString &p : procedures)
-        out += "procedure\t" + FileName::encode(p) + '\t' + FileName::encode(p + QStringLiteral("()")) + '\n';
+        out += "procedure\t" + FileName::encode(p) + '\t' +
+               FileName::encode(p + QStringLiteral("()")) + '\n';
     CScripter scripter;
     (void)scripter.Initialize(page->settings().scriptLanguage); // the language is a known one
     QStringList names;

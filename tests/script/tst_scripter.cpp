@@ -17,12 +17,18 @@ void tst_Scripter::params_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("menuText");
-    QTest::newRow("one required, one optional") << "VBScript" << "Mid"
+    QTest::newRow("one required, one optional") << "VBScript"
+                                                << "Mid"
                                                 << "Mid(string,start,[length])";
-    QTest::newRow("optional first") << "VBScript" << "InStr"
+    QTest::newRow("optional first") << "VBScript"
+                                    << "InStr"
                                     << "InStr([start],string1,string2,[compare])";
-    QTest::newRow("no parameters") << "VBScript" << "Now" << "Now()";
-    QTest::newRow("JScript global") << "JScript" << "parseInt" << "parseInt(string,[radix])";
+    QTest::newRow("no parameters") << "VBScript"
+                                   << "Now"
+                                   << "Now()";
+    QTest::newRow("JScript global") << "JScript"
+                                    << "parseInt"
+                                    << "parseInt(string,[radix])";
 }
 
 void tst_Scripter::params()
