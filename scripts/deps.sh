@@ -6,7 +6,7 @@ set -euo pipefail
 
 run_packages=(
     cmake ninja-build g++ ccache pkg-config
-    qt6-base-dev qt6-wayland libboost-regex-dev libicu-dev
+    qt6-base-dev qt6-declarative-dev qt6-wayland libboost-regex-dev libicu-dev
 )
 test_packages=(
     clang clang-format libclang-rt-14-dev git python3

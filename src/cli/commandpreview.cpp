@@ -110,6 +110,7 @@ int runPreview(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(error));
         return ExitUsage;
     }
+    const bool scriptFailed = reportScriptLoadErrors(*page, "preview");
     const int missing = gatherTargets(*page, options, "preview");
     if (page->rowCount() == 0)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(StringTable::text(166)));
@@ -149,6 +150,8 @@ int runPreview(const QStringList &args)
             obj += ", \"size\": " + QByteArray::number(item->m_nSize);
             obj += ", \"changed\": ";
             obj += newName != item->m_strName ? "true" : "false";
+            if (!item->m_strScriptError.isEmpty())
+                obj += ", \"scriptError\": " + jsonString(item->m_strScriptError);
             obj += "}";
             out.add(obj);
         }
@@ -188,7 +191,9 @@ int runPreview(const QStringList &args)
     }
     const int writeError = out.finish();
     // Objects left out because a folder or a name could not be handled: never silently.
-    const QList<CRenameBase::Problem> problems = page->problems();
+    // A script that did not load was named above; its rows would only repeat it.
+    const QList<CRenameBase::Problem> problems =
+        scriptFailed ? QList<CRenameBase::Problem>() : page->problems();
     for (const CRenameBase::Problem &p : problems)
         std::fprintf(stderr, "vexmoor-cli preview: %s: %s\n", FileName::encode(p.path).constData(),
                      FileName::encode(p.reason).constData());
@@ -199,5 +204,6 @@ int runPreview(const QStringList &args)
                          std::strerror(writeError));
         return ExitSomeFailed;
     }
-    return missing > 0 || rows == 0 || !problems.isEmpty() ? ExitSomeFailed : ExitSuccess;
+    return missing > 0 || rows == 0 || !problems.isEmpty() || scriptFailed ? ExitSomeFailed
+                                                                           : ExitSuccess;
 }

@@ -310,6 +310,10 @@ int runRename(const QStringList &args)
     CRenameBase::Settings settings = page->settings();
     settings.copyFolderStructure = own.contains(QStringLiteral("--subfolders"));
     page->setSettings(settings);
+    if (reportScriptLoadErrors(*page, "rename")) {
+        std::fputs("Nothing was changed.\n", stdout);
+        return ExitSomeFailed;
+    }
     const int missing = gatherTargets(*page, options, "rename");
     // Named before anything changes, so that a user asked to confirm can still decline; the
     // rows that are fine are carried out, and the exit code tells that something was left.

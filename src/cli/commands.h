@@ -23,3 +23,5 @@ int runUndo(const QStringList &args);
 int runCheckLog(const QStringList &args);
 int runAttribute(const QStringList &args);
 int runNumbered(const QStringList &args);
+int runEval(const QStringList &args);
+int runFunctions(const QStringList &args);

@@ -32,6 +32,8 @@ const char kUsage[] =
     "  settings       get, set or list keys of the main settings file\n"
     "  attribute      change attributes and timestamps of a folder's or of given objects\n"
     "  numbered       create a series of numbered files or folders\n"
+    "  eval           print the value of a script expression as a new name\n"
+    "  functions      list the Script menu: procedures and embedded functions\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -95,10 +97,11 @@ int main(int argc, char **argv)
     }
 
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
-        {QStringLiteral("settings"), runSettings},  {QStringLiteral("preview"), runPreview},
-        {QStringLiteral("rename"), runRename},      {QStringLiteral("undo"), runUndo},
-        {QStringLiteral("check-log"), runCheckLog}, {QStringLiteral("attribute"), runAttribute},
-        {QStringLiteral("numbered"), runNumbered},
+        {QStringLiteral("settings"), runSettings},   {QStringLiteral("preview"), runPreview},
+        {QStringLiteral("rename"), runRename},       {QStringLiteral("undo"), runUndo},
+        {QStringLiteral("check-log"), runCheckLog},  {QStringLiteral("attribute"), runAttribute},
+        {QStringLiteral("numbered"), runNumbered},   {QStringLiteral("eval"), runEval},
+        {QStringLiteral("functions"), runFunctions},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

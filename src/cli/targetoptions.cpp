@@ -55,7 +55,12 @@ QString targetOptionsHelp()
         "  --group KIND            none, folder, date, type or extension\n"
         "  --sort KEY              name, new, folder, size, type, updated, created, shuffle\n"
         "  --descending            with --sort KEY: sort in descending order\n"
-        "  --seed N                repeat the same shuffle and '*' digits (0-4294967295)\n");
+        "  --seed N                repeat the same shuffle and '*' digits (0-4294967295)\n"
+        "Script step (the new name is the value of the expanded text as an expression):\n"
+        "  --script-language L     vbscript or jscript: turns the step on\n"
+        "  --script FILE           the user script instead of Script.vbs/.js (the step on;\n"
+        "                          the language from its extension unless given)\n"
+        "  --script-time-limit MS  time each evaluation and script load may take\n");
 }
 
 QString renameLanguageHelp()
@@ -136,7 +141,8 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--start"),       QStringLiteral("--step"),
             QStringLiteral("--number-type"), QStringLiteral("--timestamp"),
             QStringLiteral("--group"),       QStringLiteral("--sort"),
-            QStringLiteral("--seed")};
+            QStringLiteral("--seed"),        QStringLiteral("--script-language"),
+            QStringLiteral("--script"),      QStringLiteral("--script-time-limit")};
         const CommandOption *ownOption = nullptr;
         for (const CommandOption &o : own) {
             if (o.name == arg)
@@ -188,6 +194,22 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
                          QStringLiteral("translate")},
                         options.method))
                 return false;
+        } else if (arg == u"--script-language") {
+            if (value.compare(u"vbscript", Qt::CaseInsensitive) == 0)
+                options.scriptLanguage = QStringLiteral("VBScript");
+            else if (value.compare(u"jscript", Qt::CaseInsensitive) == 0)
+                options.scriptLanguage = QStringLiteral("JScript");
+            else {
+                error = QStringLiteral("--script-language must be one of: vbscript, jscript");
+                return false;
+            }
+        } else if (arg == u"--script") {
+            options.scriptFile = absolutePath(value);
+        } else if (arg == u"--script-time-limit") {
+            if (!parseInt(value, options.scriptTimeLimit) || options.scriptTimeLimit < 1) {
+                error = QStringLiteral("--script-time-limit needs a number of 1 or more");
+                return false;
+            }
         } else if (arg == u"--search") {
             options.search = value;
         } else if (arg == u"--replace") {
@@ -292,7 +314,21 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QStrin
     s.numberingStep = options.step;
     s.numberType = options.numberType;
     s.useUpdatedTime = options.useUpdatedTime;
+    QString language = options.scriptLanguage;
+    if (language.isEmpty() && !options.scriptFile.isEmpty())
+        language = options.scriptFile.endsWith(QStringLiteral(".js"), Qt::CaseInsensitive)
+                       ? QStringLiteral("JScript")
+                       : QStringLiteral("VBScript");
+    if (!language.isEmpty()) {
+        s.useScript = true;
+        s.scriptLanguage = language;
+    }
+    if (options.scriptTimeLimit > 0)
+        s.scriptTimeLimit = options.scriptTimeLimit;
     page->setSettings(s);
+    page->setScriptFile(options.scriptFile);
+    // Without a check box to show the step off, a preset that does not load stops it too.
+    page->setScriptLoadStrict(true);
     if (options.seed)
         page->setRandomSeed(*options.seed);
     page->setMethod(options.method);
@@ -307,6 +343,17 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QStrin
         return nullptr;
     }
     return page;
+}
+
+bool reportScriptLoadErrors(CRenameBase &page, const char *command)
+{
+    if (!page.settings().useScript)
+        return false;
+    const QList<ScriptError> errors = page.scriptLoadErrors();
+    for (const ScriptError &e : errors)
+        std::fprintf(stderr, "vexmoor-cli %s: %s\n", command,
+                     FileName::encode(e.toString()).constData());
+    return !errors.isEmpty();
 }
 
 int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *command)

@@ -38,6 +38,9 @@ struct TargetOptions
     int sortColumn = CRenameBase::kUnsorted; ///< a column, kShuffleColumn, or kUnsorted
     bool descending = false;
     std::optional<quint32> seed; ///< seeds shuffle keys and "*" digits
+    QString scriptLanguage;      ///< "VBScript" or "JScript": the script step is on
+    QString scriptFile;          ///< absolute; instead of "Script.<ext>"
+    int scriptTimeLimit = 0;     ///< ms; 0: the setting's
 };
 
 /// An option a command takes besides the target options.
@@ -62,6 +65,10 @@ QString renameLanguageHelp();
 /// Creates the rule page for the options (synchronous, settings applied, rule set). Returns
 /// nullptr with a message in error when the rule is invalid (a bad regular expression).
 std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QString &error);
+
+/// Prints the script load errors of page as "vexmoor-cli COMMAND: FILE:LINE:COLUMN: message";
+/// returns whether there were any (the command then changes nothing and exits 1).
+bool reportScriptLoadErrors(CRenameBase &page, const char *command);
 
 /// Lists the targets on page (folder search or dropped paths) and computes every new name in
 /// display order. Each given path that does not exist (file mode) is named on stderr after

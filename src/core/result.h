@@ -12,8 +12,9 @@ struct Error
     QString message;
 };
 
-/// A value or an Error, shaped like std::expected so it can be swapped for it later.
-template<typename T>
+/// A value or an error (Error unless told), shaped like std::expected so it can be swapped
+/// for it later.
+template<typename T, typename E = Error>
 class Result
 {
 public:
@@ -25,7 +26,7 @@ public:
         : m_data(std::move(value))
     {
     }
-    Result(Error error)
+    Result(E error)
         : m_data(std::move(error))
     {
     }
@@ -38,18 +39,18 @@ public:
     const T &operator*() const { return value(); }
     T *operator->() { return &value(); }
     const T *operator->() const { return &value(); }
-    const Error &error() const { return std::get<1>(m_data); }
+    const E &error() const { return std::get<1>(m_data); }
 
 private:
-    std::variant<T, Error> m_data;
+    std::variant<T, E> m_data;
 };
 
-template<>
-class Result<void>
+template<typename E>
+class Result<void, E>
 {
 public:
     Result() = default;
-    Result(Error error)
+    Result(E error)
         : m_error(std::move(error))
         , m_failed(true)
     {
@@ -57,9 +58,9 @@ public:
 
     bool has_value() const { return !m_failed; }
     explicit operator bool() const { return !m_failed; }
-    const Error &error() const { return m_error; }
+    const E &error() const { return m_error; }
 
 private:
-    Error m_error;
+    E m_error;
     bool m_failed = false;
 };

@@ -2,6 +2,10 @@
 
 #include "engine/typenamecache.h"
 
+#include "core/folders.h"
+#include "script/scriptfile.h"
+#include "script/scriptobject.h"
+
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -108,9 +112,25 @@ int CRenameBase::GetGroupMode()
 
 void CRenameBase::EditNumbering() {}
 
-QString CRenameBase::EvalScript(const QString &text)
+Result<QString, ScriptError> CRenameBase::EvalScript(const QString &text)
 {
-    return text;
+    {
+        std::lock_guard lock(m_scriptMutex);
+        if (!m_bScriptPrepared) {
+            (void)PrepareScript(); // its errors are kept for the rows below
+        }
+        if (m_userError)
+            return *m_userError;
+    }
+    if (m_scriptTimedOut.load(std::memory_order_relaxed))
+        return ScriptError{QString::fromUtf16(kExpressionSource), 0, 0, 0,
+                           QStringLiteral("not evaluated: an earlier row reached the time limit "
+                                          "of %1 ms")
+                               .arg(m_pScript->timeLimit())};
+    Result<QString, ScriptError> value = m_pScript->Eval(text, &m_stopPreview);
+    if (!value && value.error().outOfTime)
+        m_scriptTimedOut = true;
+    return value;
 }
 
 void CRenameBase::ApplyFilter()
@@ -138,6 +158,7 @@ void CRenameBase::setSettings(const Settings &settings)
     if (m_settings.recursiveDepth < 0)
         m_settings.recursiveDepth = 0;
     m_nGroupMode = GroupNone + std::max(0, m_settings.showInGroup);
+    invalidateScript();
     if (m_nGroupMode == GroupDate)
         m_strGroupFormat = QStringLiteral("\\Y\\m\\d");
 }
@@ -176,13 +197,116 @@ void CRenameBase::setHideSystemFile(bool hide)
     m_settings.hideSystemFile = hide;
 }
 
-void CRenameBase::setUseScript(bool useScript)
+void CRenameBase::SetUseScript(bool useScript, bool refresh)
 {
-    if (useScript == m_settings.useScript)
-        return;
     stopPreview();
     m_settings.useScript = useScript;
+    invalidateScript();
+    if (useScript) {
+        std::lock_guard lock(m_scriptMutex);
+        (void)PrepareScript(); // scriptStepOn and scriptLoadErrors tell the outcome
+    }
+    if (refresh)
+        RefreshPreview();
+}
+
+void CRenameBase::SetScriptLanguage(const QString &language)
+{
+    stopPreview();
+    m_settings.scriptLanguage = language;
+    invalidateScript();
+    if (m_settings.useScript) {
+        std::lock_guard lock(m_scriptMutex);
+        (void)PrepareScript();
+    }
     RefreshPreview();
+}
+
+// ---- script step ----
+
+void CRenameBase::invalidateScript()
+{
+    std::lock_guard lock(m_scriptMutex);
+    m_bScriptPrepared = false;
+    m_userError.reset();
+    m_loadErrors.clear();
+}
+
+QStringList CRenameBase::scriptFiles() const
+{
+    const QString ext = ScriptFile::extension(m_settings.scriptLanguage);
+    const QString user = m_strScriptFile.isEmpty()
+                             ? Folders::dataFile(QStringLiteral("Script") + ext)
+                             : m_strScriptFile;
+    return {Folders::dataFile(QStringLiteral("Script.Preset") + ext), user};
+}
+
+Result<void, ScriptError> CRenameBase::PrepareScript()
+{
+    // Called with m_scriptMutex held.
+    m_pScript->SetLanguage(m_settings.scriptLanguage);
+    m_pScript->setTimeLimit(m_settings.scriptTimeLimit);
+    m_bScriptPrepared = true;
+    m_userError.reset();
+    m_loadErrors.clear();
+    const QStringList files = scriptFiles();
+    for (int i = 0; i < files.size(); ++i) {
+        const bool user = i == files.size() - 1;
+        Result<void, ScriptError> added;
+        if (!m_pScript->IsKnownLanguage()) {
+            added = ScriptError{
+                files[i], 0, 0, 0,
+                QStringLiteral("unknown script language \"%1\"").arg(m_settings.scriptLanguage)};
+        } else {
+            const Result<QString, ScriptError> text = ScriptFile::read(files[i]);
+            if (!text)
+                added = text.error();
+            else if (!text->isEmpty())
+                added = m_pScript->AddCode(*text, files[i]);
+        }
+        if (added)
+            continue;
+        m_loadErrors.append(added.error());
+        if (user || !m_pScript->IsKnownLanguage()) {
+            m_userError = added.error();
+            return added;
+        }
+        if (m_bScriptLoadStrict)
+            m_userError = added.error(); // the user script still loads, to report its errors
+    }
+    return {};
+}
+
+bool CRenameBase::scriptStepOn()
+{
+    if (!m_settings.useScript)
+        return false;
+    std::lock_guard lock(m_scriptMutex);
+    if (!m_bScriptPrepared)
+        (void)PrepareScript();
+    return !m_userError;
+}
+
+QList<ScriptError> CRenameBase::scriptLoadErrors()
+{
+    std::lock_guard lock(m_scriptMutex);
+    if (m_settings.useScript && !m_bScriptPrepared)
+        (void)PrepareScript();
+    return m_loadErrors;
+}
+
+void CRenameBase::setScriptLoadStrict(bool strict)
+{
+    stopPreview();
+    m_bScriptLoadStrict = strict;
+    invalidateScript();
+}
+
+void CRenameBase::setScriptFile(const QString &path)
+{
+    stopPreview();
+    m_strScriptFile = path;
+    invalidateScript();
 }
 
 // ---- list state ----
@@ -542,6 +666,7 @@ void CRenameBase::assignNumbers()
 void CRenameBase::invalidateNewNames()
 {
     stopPreview();
+    m_scriptTimedOut = false;
     for (auto &p : mutableItems(m_mode)) {
         p->m_bNewNameValid.store(0, std::memory_order_relaxed);
     }

@@ -1,8 +1,10 @@
 #pragma once
 
+#include "core/result.h"
 #include "engine/filetime.h"
 #include "engine/markedtext.h"
 #include "engine/renameitem.h"
+#include "script/scripterror.h"
 
 #include <QList>
 #include <QObject>
@@ -18,6 +20,7 @@
 #include <vector>
 
 class CIniFile;
+class CScriptObject;
 class FolderScan;
 class QIODevice;
 
@@ -111,6 +114,7 @@ public:
         int duplicateNumberingStep = 1;                      ///< "DuplicateNumberingStep"
         bool useScript = false;                              ///< "UseScript" (section "Rename")
         QString scriptLanguage = QStringLiteral("VBScript"); ///< "ScriptLanguage"
+        int scriptTimeLimit = 1000; ///< "ScriptTimeLimit" (section "Rename"), ms per evaluation
     };
 
     using ItemList = std::vector<std::unique_ptr<CRenameItem>>;
@@ -160,9 +164,9 @@ public:
     /// 16. Applies a preset to the page.
     virtual void ApplyPreset(int method, const QString &language, const QString &search,
                              const QString &replace, bool force) = 0;
-    /// 17. The script step: returns the evaluated text, empty on failure. Default: text itself
-    /// (no script host yet).
-    virtual QString EvalScript(const QString &text);
+    /// 17. The script step: the value of text as an expression of the script language ("" for
+    /// an empty value), or why there is none. Loads the scripts first when they are not.
+    virtual Result<QString, ScriptError> EvalScript(const QString &text);
     /// 18. Recomputes all new names (numbering first); ends with listChanged when no search
     /// runs.
     virtual void RefreshPreview();
@@ -195,8 +199,33 @@ public:
     void setRecursion(bool enableSub, int depth);
     /// Hiding of system objects; no reload.
     void setHideSystemFile(bool hide);
-    /// The script flag; refreshes the preview.
-    void setUseScript(bool useScript);
+    /// Check box 1026: the script step asked for ("UseScript"); when on, the scripts are loaded
+    /// again (PrepareScript). Refreshes the preview unless told not to.
+    void SetUseScript(bool useScript, bool refresh = true);
+    /// The script language ("ScriptLanguage"); the scripts are loaded again. Refreshes.
+    void SetScriptLanguage(const QString &language);
+
+    // ---- script step ----
+    /// Loads the scripts afresh: the language, then "Script.Preset.<ext>", then the user's
+    /// script ("Script.<ext>", or the file given to setScriptFile). The user script's load
+    /// error, if any; a preset's error is kept in scriptLoadErrors but does not fail the step.
+    Result<void, ScriptError> PrepareScript();
+    /// Whether the step runs: asked for and the user script loaded. When it is asked for but
+    /// did not load, rows keep their names and carry the load error: the expression text
+    /// never becomes a name.
+    bool scriptStepOn();
+    /// The load errors of the last preparation, the preset's first.
+    QList<ScriptError> scriptLoadErrors();
+    /// Strict: a preset that does not load stops the step like the user script (for a front
+    /// end that cannot show the step off).
+    void setScriptLoadStrict(bool strict);
+    /// A script file instead of "Script.<ext>" (empty: that one again); loaded again.
+    void setScriptFile(const QString &path);
+    QString scriptFile() const { return m_strScriptFile; }
+    /// The files PrepareScript reads for the current language, the preset's first.
+    QStringList scriptFiles() const;
+    /// The host, for the function lists of the Script menu.
+    CScriptObject *scriptObject() const { return m_pScript.get(); }
 
     // ---- gathering ----
     /// The mode in force; every list operation without a list argument works on its list.
@@ -425,7 +454,19 @@ private:
     void clearProblems(bool namingOnly);
     mutable std::mutex m_problemMutex;
     QList<ProblemRecord> m_problems; ///< guarded by m_problemMutex
-    QSet<QString> m_problemKeys;     ///< path and reason of each, guarded by m_problemMutex
+
+    /// The script step's state. The host makes one engine per evaluating thread itself.
+    std::unique_ptr<CScriptObject> m_pScript;
+    QString m_strScriptFile;
+    bool m_bScriptLoadStrict = false;
+    std::mutex m_scriptMutex;
+    bool m_bScriptPrepared = false;         ///< guarded by m_scriptMutex
+    std::optional<ScriptError> m_userError; ///< guarded by m_scriptMutex
+    QList<ScriptError> m_loadErrors;        ///< guarded by m_scriptMutex
+    /// A row of this pass ran out of time: the rest are not evaluated.
+    std::atomic<bool> m_scriptTimedOut{false};
+    void invalidateScript();
+    QSet<QString> m_problemKeys; ///< path and reason of each, guarded by m_problemMutex
 };
 
 Q_DECLARE_METATYPE(CRenameBase::TargetMode)

@@ -375,12 +375,18 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
             t = item->m_strName;
         else
             t = ApplyNumbering(item, marked, number).text();
-        if (m_settings.useScript) {
-            t = EvalScript(t);
-            if (t.isEmpty())
-                t = item->m_strName;
-        }
     }
+    QString scriptError;
+    if (m_settings.useScript && !(item->m_bFolder && !TargetsFolders())) {
+        // A row the script gives no name keeps its own and says why.
+        const Result<QString, ScriptError> value = EvalScript(t);
+        if (!value) {
+            scriptError = value.error().toString();
+            reportProblem(item->fullPath(), scriptError, true);
+        }
+        t = value && !value->isEmpty() ? *value : item->m_strName;
+    }
+    item->m_strScriptError = scriptError;
     item->m_strNewName = t;
     item->m_bNewNameValid.store(1, std::memory_order_release);
     return t;

@@ -4,6 +4,7 @@
 #include "core/filename.h"
 #include "engine/folderscan.h"
 #include "engine/typenamecache.h"
+#include "script/scriptobject.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -127,6 +128,7 @@ public:
 CRenameBase::CRenameBase(const QString &section, QObject *parent)
     : QObject(parent)
     , m_strSection(section)
+    , m_pScript(std::make_unique<CScriptObject>())
 {
     qRegisterMetaType<CRenameBase::TargetMode>();
 }
@@ -494,6 +496,7 @@ void CRenameBase::RefreshPreview()
 {
     stopPreview();
     clearProblems(true);
+    m_scriptTimedOut = false;
     m_strPassExpression = NewNameExpression();
     ItemList &rows = mutableItems(m_mode);
     for (auto &p : rows)

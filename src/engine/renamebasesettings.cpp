@@ -30,6 +30,7 @@ void CRenameBase::LoadSettings(CIniFile &ini)
     s.useScript = ini.GetInt(rename, QStringLiteral("UseScript"), 0) != 0;
     s.scriptLanguage =
         ini.GetString(rename, QStringLiteral("ScriptLanguage"), QStringLiteral("VBScript"));
+    s.scriptTimeLimit = ini.GetInt(rename, QStringLiteral("ScriptTimeLimit"), 1000);
     setSettings(s);
 }
 
@@ -56,4 +57,5 @@ void CRenameBase::SaveSettings(CIniFile &ini) const
     const QString rename = QStringLiteral("Rename");
     ini.WriteInt(rename, QStringLiteral("UseScript"), s.useScript ? 1 : 0);
     ini.WriteString(rename, QStringLiteral("ScriptLanguage"), s.scriptLanguage);
+    ini.WriteInt(rename, QStringLiteral("ScriptTimeLimit"), s.scriptTimeLimit);
 }

@@ -44,6 +44,8 @@ public:
     QList<CRenameItem *> m_listChildren; ///< items found below this folder item
     CRenameBase *m_pOwner = nullptr;     ///< the page that owns the list
     QString m_strNewName;                ///< cached or typed new name
+    /// Why the script step gave no name ("SOURCE:LINE:COLUMN: message"); written with the name.
+    QString m_strScriptError;
 
     /// Name up to (not including) the last "."; the whole name without a ".".
     QString title() const;

@@ -379,7 +379,7 @@ void CRenamePage::SwitchAdvanced(bool checked, bool loadTexts)
             if (m_pIni) {
                 m_settings.scriptLanguage =
                     m_pIni->GetString(kSection, kScriptLanguage, QStringLiteral("VBScript"));
-                m_settings.useScript = m_pIni->GetInt(kSection, kUseScript, 0) != 0;
+                SetUseScript(m_pIni->GetInt(kSection, kUseScript, 0) != 0, false);
             }
         }
         if (method < WildCard || method > CharTrans)
@@ -418,7 +418,7 @@ void CRenamePage::ApplyPreset(int method, const QString &language, const QString
     if (languageChanged) {
         if (!language.isEmpty())
             m_settings.scriptLanguage = language;
-        m_settings.useScript = !language.isEmpty();
+        SetUseScript(!language.isEmpty(), false);
     }
     if (method != oldMethod) {
         SwitchMethod(method, false);
@@ -486,7 +486,7 @@ void CRenamePage::loadPageSettings(CIniFile *ini)
             method = WildCard;
         m_settings.scriptLanguage =
             ini->GetString(kSection, kScriptLanguage, QStringLiteral("VBScript"));
-        m_settings.useScript = ini->GetInt(kSection, kUseScript, 0) != 0;
+        SetUseScript(ini->GetInt(kSection, kUseScript, 0) != 0, false);
         m_nMethod = method;
         loadMethodTexts();
     }

@@ -1,4 +1,5 @@
 #include "core/filename.h"
+#include "core/folders.h"
 #include "core/inifile.h"
 #include "engine/folderscan.h"
 #include "engine/renamebase.h"
@@ -83,6 +84,8 @@ class tst_RenameBase : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
+    /// Scripts and settings are looked up in a folder of the test's own.
+    void initTestCase() { Folders::setHome(m_home.path()); }
     void titleAndExtension_data();
     void titleAndExtension();
     void numbering_data();
@@ -121,6 +124,9 @@ private Q_SLOTS:
     void emptyFolderAndDeepTree();
     void groupByDateLabels();
     void settingsRoundTrip();
+
+private:
+    QTemporaryDir m_home;
 };
 
 void tst_RenameBase::titleAndExtension_data()
@@ -213,7 +219,7 @@ void tst_RenameBase::metaExpressions_data()
     QTest::newRow("no leading zero") << "\\#m-\\#d-\\#H" << false << "3-5-7";
     QTest::newRow("folder names") << "\\F_\\f" << false << "data_2024";
     QTest::newRow("path escaped") << "\\P" << false << "%data%2024%";
-    QTest::newRow("path with script") << "\\P" << true << "/data/2024/";
+    QTest::newRow("path with script") << "'\\P'" << true << "/data/2024/";
     QTest::newRow("sizes") << "\\:|\\;" << false
                            << QStringLiteral("1234567|%1").arg(QLocale::system().toString(1234567));
     QTest::newRow("empty is current name") << "" << false << "photo.jpg";
@@ -228,8 +234,9 @@ void tst_RenameBase::metaExpressions()
     QFETCH(QString, expected);
     TestPage page;
     page.setSynchronous(true);
-    page.setUseScript(script);
     page.rule = expr;
+    page.SetScriptLanguage(QStringLiteral("JScript"));
+    page.SetUseScript(script);
     CRenameItem *item = page.add(QStringLiteral("photo.jpg"), QStringLiteral("/data"),
                                  QStringLiteral("2024/"), nullptr, false, 1234567);
     item->m_dtUpdated = FileTime::fromDateTime(QDateTime(QDate(2024, 3, 5), QTime(7, 8, 9)));

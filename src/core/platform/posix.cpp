@@ -284,4 +284,15 @@ int removeTree(const QByteArray &path, bool *removedAny)
     return e;
 }
 
+qint64 residentBytes()
+{
+    std::FILE *f = std::fopen("/proc/self/statm", "re");
+    if (!f)
+        return 0;
+    long long total = 0, resident = 0;
+    const int read = std::fscanf(f, "%lld %lld", &total, &resident);
+    std::fclose(f);
+    return read == 2 ? qint64(resident) * qint64(::sysconf(_SC_PAGESIZE)) : 0;
+}
+
 } // namespace Platform::Posix

@@ -52,5 +52,7 @@ int readNames(int folderFd, std::vector<QByteArray> &names);
 /// Removes path and, for a folder, everything in it without following symbolic links. Sets
 /// removedAny once something was removed. 0 or errno.
 int removeTree(const QByteArray &path, bool *removedAny = nullptr);
+/// The resident memory of this process in bytes; 0 when it cannot be read.
+qint64 residentBytes();
 
 } // namespace Platform::Posix

@@ -1,0 +1,5 @@
+G()
+Function G()
+  Do
+  Loop
+End Function

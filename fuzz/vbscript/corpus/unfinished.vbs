@@ -1,0 +1,3 @@
+"unterminated
+Select Case 1
+Case 1, 2

@@ -1,0 +1,82 @@
+#include "commands.h"
+#include "targetoptions.h"
+
+#include "core/filename.h"
+
+#include <cstdio>
+
+namespace {
+
+const char kEvalUsage[] =
+    "Usage: vexmoor-cli eval [--script-language L] [--script FILE] [--script-time-limit MS]\n"
+    "                        [--] EXPRESSION\n"
+    "\n"
+    "Prints the value of EXPRESSION as the script step would take it for a new name, with the\n"
+    "scripts loaded as the step loads them (Script.Preset and Script, or --script FILE). The\n"
+    "language is VBScript unless told otherwise or given by the script's extension.\n"
+    "An empty value prints an empty line: a row would keep its name.\n"
+    "\n"
+    "Exit codes: 0 evaluated; 1 a script did not load or the expression failed\n"
+    "(FILE:LINE:COLUMN: message on stderr); 2 usage error.\n";
+
+} // namespace
+
+int runEval(const QStringList &args)
+{
+    QStringList optionArgs;
+    QStringList rest;
+    bool ended = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (ended) {
+            rest.append(a);
+        } else if (a == u"--") {
+            ended = true;
+        } else if (a == u"--help" || a == u"-h") {
+            std::fputs(kEvalUsage, stdout);
+            return ExitSuccess;
+        } else if (a.startsWith(QStringLiteral("--script")) && !a.contains(u'=') &&
+                   i + 1 < args.size()) {
+            optionArgs << a << args[++i];
+        } else if (a.startsWith(QStringLiteral("--script"))) {
+            optionArgs << a;
+        } else if (a.startsWith(u'-') && a.size() > 1) {
+            std::fprintf(stderr, "vexmoor-cli eval: unknown option '%s'\n%s", qPrintable(a),
+                         kEvalUsage);
+            return ExitUsage;
+        } else {
+            rest.append(a);
+        }
+    }
+    if (rest.size() != 1) {
+        std::fprintf(stderr, "vexmoor-cli eval: give one expression\n%s", kEvalUsage);
+        return ExitUsage;
+    }
+    TargetOptions options;
+    QMap<QString, QString> own;
+    QString error;
+    optionArgs << QStringLiteral("/"); // the folder the target options want; never listed
+    if (!parseTargetOptions(optionArgs, {}, options, own, error)) {
+        std::fprintf(stderr, "vexmoor-cli eval: %s\n%s", qPrintable(error), kEvalUsage);
+        return ExitUsage;
+    }
+    if (options.scriptLanguage.isEmpty() && options.scriptFile.isEmpty())
+        options.scriptLanguage = QStringLiteral("VBScript");
+    startUp();
+    std::unique_ptr<CRenameBase> page = createRulePage(options, error);
+    if (!page) {
+        std::fprintf(stderr, "vexmoor-cli eval: %s\n", qPrintable(error));
+        return ExitUsage;
+    }
+    if (reportScriptLoadErrors(*page, "eval"))
+        return ExitSomeFailed;
+    const Result<QString, ScriptError> value = page->EvalScript(rest.first());
+    if (!value) {
+        std::fprintf(stderr, "vexmoor-cli eval: %s\n",
+                     FileName::encode(value.error().toString()).constData());
+        return ExitSomeFailed;
+    }
+    const QByteArray line = FileName::encode(*value) + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    return std::fflush(stdout) == 0 ? ExitSuccess : ExitSomeFailed;
+}

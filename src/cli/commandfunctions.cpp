@@ -1,0 +1,77 @@
+#include "commands.h"
+#include "targetoptions.h"
+
+#include "core/filename.h"
+#include "script/scripter.h"
+#include "script/scriptobject.h"
+
+#include <cstdio>
+
+namespace {
+
+const char kFunctionsUsage[] =
+    "Usage: vexmoor-cli functions [--script-language L] [--script FILE]\n"
+    "\n"
+    "Lists what the Script menu offers, one row each, tab-separated: the kind (procedures of\n"
+    "the loaded scripts first, then the language's embedded functions), the menu text and the\n"
+    "text the menu inserts.\n"
+    "\n"
+    "Exit codes: 0 listed; 1 a script did not load; 2 usage error.\n";
+
+} // namespace
+
+int runFunctions(const QStringList &args)
+{
+    QStringList optionArgs;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (a == u"--help" || a == u"-h") {
+            std::fputs(kFunctionsUsage, stdout);
+            return ExitSuccess;
+        }
+        if ((a == u"--script-language" || a == u"--script") && i + 1 < args.size()) {
+            optionArgs << a << args[++i];
+            continue;
+        }
+        if (a.startsWith(QStringLiteral("--script-language=")) ||
+            a.startsWith(QStringLiteral("--script="))) {
+            optionArgs << a;
+            continue;
+        }
+        std::fprintf(stderr, "vexmoor-cli functions: unknown argument '%s'\n%s", qPrintable(a),
+                     kFunctionsUsage);
+        return ExitUsage;
+    }
+    TargetOptions options;
+    QMap<QString, QString> own;
+    QString error;
+    optionArgs << QStringLiteral("/"); // the folder the target options want; never listed
+    if (!parseTargetOptions(optionArgs, {}, options, own, error)) {
+        std::fprintf(stderr, "vexmoor-cli functions: %s\n%s", qPrintable(error), kFunctionsUsage);
+        return ExitUsage;
+    }
+    if (options.scriptLanguage.isEmpty() && options.scriptFile.isEmpty())
+        options.scriptLanguage = QStringLiteral("VBScript");
+    startUp();
+    std::unique_ptr<CRenameBase> page = createRulePage(options, error);
+    if (!page) {
+        std::fprintf(stderr, "vexmoor-cli functions: %s\n", qPrintable(error));
+        return ExitUsage;
+    }
+    const bool failed = reportScriptLoadErrors(*page, "functions");
+    QByteArray out;
+    const QStringList procedures = page->scriptObject()->GetProcedures();
+    for (const QString &p : procedures)
+        out += "procedure\t" + FileName::encode(p) + '\t' +
+               FileName::encode(p + QStringLiteral("()")) + '\n';
+    CScripter scripter;
+    (void)scripter.Initialize(page->settings().scriptLanguage); // the language is a known one
+    QStringList names;
+    scripter.ListFunctions(names);
+    for (const QString &n : std::as_const(names)) {
+        const QString text = scripter.menuText(n);
+        out += "embedded\t" + text.toUtf8() + '\t' + text.toUtf8() + '\n';
+    }
+    std::fwrite(out.constData(), 1, size_t(out.size()), stdout);
+    return failed ? ExitSomeFailed : ExitSuccess;
+}
