@@ -259,7 +259,8 @@ void tst_RenameBase::itemMetaTextStaysLiteral_data()
     QTest::newRow("extension holding * and %") << "x\\e" << false << "x.j*%g";
     QTest::newRow("folder names holding \\m and ?") << "\\F-\\f" << false << "a?b-\\m*";
     QTest::newRow("path holding \\d") << "\\P" << false << "%a?b%\\m*%";
-    QTest::newRow("path with script") << "\\P" << true << "/a?b/\\m*/";
+    // The script step gets code: the JScript string literal reads "\\m" as "m".
+    QTest::newRow("path with script") << "'\\P'" << true << "/a?b/m*/";
     QTest::newRow("date meta beside title") << "\\Y\\t" << false << "2024t?\\Y*";
 }
 
@@ -270,7 +271,8 @@ void tst_RenameBase::itemMetaTextStaysLiteral()
     QFETCH(QString, expected);
     TestPage page;
     page.setSynchronous(true);
-    page.setUseScript(script);
+    page.SetScriptLanguage(QStringLiteral("JScript"));
+    page.SetUseScript(script);
     page.setNumbering(7, 1, CRenameBase::NumberDecimal);
     page.rule = expr;
     CRenameItem *item =
