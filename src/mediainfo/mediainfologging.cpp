@@ -1,0 +1,3 @@
+#include "mediainfologging.h"
+
+Q_LOGGING_CATEGORY(lcMediaInfo, "vexmoor.mediainfo")
