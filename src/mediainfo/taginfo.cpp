@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "mediainfo/exifinfo.h"
 #include "mediainfo/iptcinfo.h"
+#include "mediainfo/musicinfo.h"
 #include "mediainfo/mediainfologging.h"
 
 namespace MediaInfo {
@@ -40,7 +41,7 @@ std::unique_ptr<CMediaInfo> CNoTagInfo::Clone() const
 const std::vector<Category> &categories()
 {
     static const std::vector<Category> list = {
-        {"Music", &make<CNoTagInfo>},
+        {"Music", &make<CMusicInfo>},
         {"Picture", &make<CExifInfo>},
         {"Image", &make<CIptcInfo>},
         {"Document", &make<CNoTagInfo>},
