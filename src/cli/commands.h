@@ -21,3 +21,4 @@ int runPreview(const QStringList &args);
 int runRename(const QStringList &args);
 int runUndo(const QStringList &args);
 int runCheckLog(const QStringList &args);
+int runTags(const QStringList &args);

@@ -30,6 +30,7 @@ const char kUsage[] =
     "  undo           undo the last rename run\n"
     "  check-log      report whether the last run was interrupted\n"
     "  settings       get, set or list keys of the main settings file\n"
+    "  tags           print the tags (ID3, APE, EXIF, IPTC) that files hold\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -95,7 +96,7 @@ int main(int argc, char **argv)
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
         {QStringLiteral("settings"), runSettings},  {QStringLiteral("preview"), runPreview},
         {QStringLiteral("rename"), runRename},      {QStringLiteral("undo"), runUndo},
-        {QStringLiteral("check-log"), runCheckLog},
+        {QStringLiteral("check-log"), runCheckLog}, {QStringLiteral("tags"), runTags},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

@@ -1,7 +1,7 @@
 #include "mediainfo.h"
 
 #include "engine/renamebase.h"
-#include "mediainfologging.h"
+#include "core/tracelog.h"
 
 #include <QLocale>
 
@@ -111,7 +111,7 @@ QStringList parseConversionTable(const QString &stored)
     if (table.size() > 9)
         table = table.mid(0, 9);
     if (invalidConversionEntry(table) >= 0) {
-        qCWarning(lcMediaInfo) << "Conversion table" << stored << "is not usable; using the default";
+        TRACE_ERROR(u"Conversion table is not usable, using the default:\t%s", stored);
         return defaultConversionTable();
     }
     return table;

@@ -3,10 +3,10 @@
 #include "core/folders.h"
 #include "core/inifile.h"
 #include "core/language.h"
+#include "core/tracelog.h"
 #include "mediainfo/exifinfo.h"
 #include "mediainfo/iptcinfo.h"
 #include "mediainfo/musicinfo.h"
-#include "mediainfo/mediainfologging.h"
 
 namespace MediaInfo {
 
@@ -68,7 +68,7 @@ QString tagDefPath()
 std::unique_ptr<CTagInfo> CreateTagInfo(std::unique_ptr<CMediaInfo> reader,
                                         const QString &category, const CIniFile &tagDef)
 {
-    qCDebug(lcMediaInfo) << "CreateTagInfo" << category;
+    TRACE_DEVINFO(u"i:\t%s %s", u"CreateTagInfo", category);
     auto info = std::make_unique<CTagInfo>();
     info->m_strName = category;
     info->m_pInfo = std::move(reader);
@@ -80,7 +80,7 @@ std::unique_ptr<CTagInfo> CreateTagInfo(std::unique_ptr<CMediaInfo> reader,
     const QString extensions = tagDef.GetString(section, QStringLiteral("Extensions"));
     info->m_pInfo->GetExtensions().set(extensions.isEmpty() ? QStringList()
                                                             : extensions.split(u';'));
-    qCDebug(lcMediaInfo) << "CreateTagInfo done" << category;
+    TRACE_DEVINFO(u"o:\t%s %s", u"CreateTagInfo", category);
     return info;
 }
 

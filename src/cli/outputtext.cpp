@@ -1,0 +1,65 @@
+#include "outputtext.h"
+
+#include "core/filename.h"
+
+/// A name for tsv: the bytes as stored, with tab, line breaks and backslash escaped so that
+/// every row stays one line of three fields.
+QByteArray tsvField(const QString &text)
+{
+    QByteArray bytes = FileName::encode(text);
+    if (bytes.contains('\\') || bytes.contains('\t') || bytes.contains('\n') ||
+        bytes.contains('\r')) {
+        QByteArray out;
+        for (char c : std::as_const(bytes)) {
+            switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+            }
+        }
+        return out;
+    }
+    return bytes;
+}
+
+/// A JSON string; escaped bytes of names that are not UTF-8 appear as their \udcXX escapes.
+QByteArray jsonString(const QString &text)
+{
+    QByteArray out = "\"";
+    for (QChar ch : text) {
+        const char16_t c = ch.unicode();
+        if (c == u'"' || c == u'\\') {
+            out += '\\';
+            out += char(c);
+        } else if (c < 0x20 || (c >= 0xd800 && c <= 0xdfff)) {
+            out += QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0');
+        } else {
+            out += QString(ch).toUtf8();
+        }
+    }
+    // Pairs of surrogates came through one by one above; that is valid JSON too.
+    out += '"';
+    return out;
+}
+
+/// A text for the table: tabs and line breaks shown as escapes.
+QString tableText(const QString &text)
+{
+    QString t = text;
+    t.replace(u'\t', QStringLiteral("\\t"));
+    t.replace(u'\n', QStringLiteral("\\n"));
+    t.replace(u'\r', QStringLiteral("\\r"));
+    return t;
+}
+

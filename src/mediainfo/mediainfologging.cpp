@@ -1,3 +1,0 @@
-#include "mediainfologging.h"
-
-Q_LOGGING_CATEGORY(lcMediaInfo, "vexmoor.mediainfo")
