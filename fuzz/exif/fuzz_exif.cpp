@@ -9,12 +9,25 @@ using namespace MediaInfo;
 
 static void readOnce(const QByteArray &bytes)
 {
-    static const char *const tags[] = {
-        "<EXIF.ImageDescription>", "<EXIF.Maker>", "<EXIF.Model>", "<EXIF.Copyright>",
-        "<EXIF.UserComment>", "<EXIF.Artist>", "<EXIF.RelatedSoundFile>", "<EXIF.Software>",
-        "<EXIF.OriginalTime>", "<EXIF.ColorSpace>", "<EXIF.Flash>", "<EXIF.FocalLength>",
-        "<EXIF.F-Number>", "<EXIF.ExposureTime>", "<EXIF.ISOSpeed>", "<EXIF.MeteringMode>",
-        "<EXIF.LightSource>", "<EXIF.ExposureProgram>", "<EXIF.ExposureCompensation>"};
+    static const char *const tags[] = {"<EXIF.ImageDescription>",
+                                       "<EXIF.Maker>",
+                                       "<EXIF.Model>",
+                                       "<EXIF.Copyright>",
+                                       "<EXIF.UserComment>",
+                                       "<EXIF.Artist>",
+                                       "<EXIF.RelatedSoundFile>",
+                                       "<EXIF.Software>",
+                                       "<EXIF.OriginalTime>",
+                                       "<EXIF.ColorSpace>",
+                                       "<EXIF.Flash>",
+                                       "<EXIF.FocalLength>",
+                                       "<EXIF.F-Number>",
+                                       "<EXIF.ExposureTime>",
+                                       "<EXIF.ISOSpeed>",
+                                       "<EXIF.MeteringMode>",
+                                       "<EXIF.LightSource>",
+                                       "<EXIF.ExposureProgram>",
+                                       "<EXIF.ExposureCompensation>"};
     CExifInfo exif;
     const int ok = exif.ReadFrom(MemorySource(bytes));
     const auto clone = exif.Clone();

@@ -15,7 +15,8 @@ static void readOnce(const QByteArray &bytes)
     const int ok = mp3.ReadMp3(MemorySource(bytes));
     const auto clone = mp3.Clone();
     QStringList names;
-    for (const char *key : {"Track", "Artist", "Album", "Year", "Comment", "Genre", "TrackNumber"}) {
+    for (const char *key :
+         {"Track", "Artist", "Album", "Year", "Comment", "Genre", "TrackNumber"}) {
         names += QStringLiteral("<ID3.") + QLatin1String(key) + u'>';
         names += QStringLiteral("<ID3v1.") + QLatin1String(key) + u'>';
     }

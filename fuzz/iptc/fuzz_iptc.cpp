@@ -9,11 +9,20 @@ using namespace MediaInfo;
 
 static void readOnce(const QByteArray &bytes)
 {
-    static const char *const tags[] = {
-        "<IPTC.Caption>", "<IPTC.CaptionWriter>", "<IPTC.Headline>", "<IPTC.Category>",
-        "<IPTC.Byline>", "<IPTC.BylineTitle>", "<IPTC.Credits>", "<IPTC.ObjectName>",
-        "<IPTC.DateCreated>", "<IPTC.City>", "<IPTC.State>", "<IPTC.Country>",
-        "<IPTC.OriginalTransmissionReference>", "<IPTC.CopyrightNotice>"};
+    static const char *const tags[] = {"<IPTC.Caption>",
+                                       "<IPTC.CaptionWriter>",
+                                       "<IPTC.Headline>",
+                                       "<IPTC.Category>",
+                                       "<IPTC.Byline>",
+                                       "<IPTC.BylineTitle>",
+                                       "<IPTC.Credits>",
+                                       "<IPTC.ObjectName>",
+                                       "<IPTC.DateCreated>",
+                                       "<IPTC.City>",
+                                       "<IPTC.State>",
+                                       "<IPTC.Country>",
+                                       "<IPTC.OriginalTransmissionReference>",
+                                       "<IPTC.CopyrightNotice>"};
     CIptcInfo iptc;
     const int ok = iptc.ReadFrom(MemorySource(bytes));
     const auto clone = iptc.Clone();

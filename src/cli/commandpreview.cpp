@@ -1,6 +1,6 @@
 #include "commands.h"
-#include "outputtext.h"
 #include "displaywidth.h"
+#include "outputtext.h"
 #include "targetoptions.h"
 
 #include "core/filename.h"

@@ -114,8 +114,7 @@ int runTags(const QStringList &args)
     const CIniFile tagDef(tagDefPath());
     std::vector<std::unique_ptr<CTagInfo>> infos;
     for (const Category &category : categories()) {
-        infos.push_back(
-            CreateTagInfo(category.create(), QLatin1String(category.name), tagDef));
+        infos.push_back(CreateTagInfo(category.create(), QLatin1String(category.name), tagDef));
         LoadTags(*infos.back(), tagDef);
     }
 
@@ -171,8 +170,8 @@ int runTags(const QStringList &args)
                 out += (c ? ", " : "") + jsonString(file.categories[c]);
             out += "], \"tags\": {";
             for (qsizetype t = 0; t < file.tags.size(); ++t)
-                out += (t ? ", " : "") + jsonString(file.tags[t].first) + ": "
-                       + jsonString(file.tags[t].second);
+                out += (t ? ", " : "") + jsonString(file.tags[t].first) + ": " +
+                       jsonString(file.tags[t].second);
             out += "}}";
         }
         out += results.isEmpty() ? "]\n" : "\n]\n";
@@ -184,8 +183,8 @@ int runTags(const QStringList &args)
             for (const auto &entry : file.tags)
                 width = std::max(width, entry.first.size());
             for (const auto &[tag, value] : file.tags)
-                write("  " + tag.leftJustified(width).toUtf8() + "  " + tableText(value).toUtf8()
-                      + '\n');
+                write("  " + tag.leftJustified(width).toUtf8() + "  " + tableText(value).toUtf8() +
+                      '\n');
         }
     }
     return exitCode;

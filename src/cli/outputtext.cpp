@@ -62,4 +62,3 @@ QString tableText(const QString &text)
     t.replace(u'\r', QStringLiteral("\\r"));
     return t;
 }
-

@@ -38,6 +38,15 @@ struct TargetOptions
     int sortColumn = CRenameBase::kUnsorted; ///< a column, kShuffleColumn, or kUnsorted
     bool descending = false;
     std::optional<quint32> seed; ///< seeds shuffle keys and "*" digits
+    bool filterGiven = false;
+
+    // --page TagRename
+    bool tagPage = false;
+    QString tagFormat;                    ///< --tag-format
+    int category = -1;                    ///< --category, else the format's first tag group
+    std::optional<QString> tagDateFormat; ///< --tag-date-format
+    std::optional<QString> conversion;    ///< --conversion, the stored form ("$/%/;/...")
+    QString groupTag;                     ///< --group with a tag name
 };
 
 /// An option a command takes besides the target options.

@@ -31,7 +31,8 @@ QByteArray slotBytes(const QByteArray &tag, int offset, int size)
 
 CApeInfo::CApeInfo()
 {
-    GetExtensions().setIfEmpty({QStringLiteral("ape"), QStringLiteral("mpc"), QStringLiteral("mp")});
+    GetExtensions().setIfEmpty(
+        {QStringLiteral("ape"), QStringLiteral("mpc"), QStringLiteral("mp")});
 }
 
 ClassList &CApeInfo::GetExtensions() const
@@ -111,8 +112,9 @@ int CApeInfo::ReadApe(const ByteSource &source)
                         const qint64 valueStart = nameEnd + 1;
                         if (valueSize > b.size() - valueStart)
                             break;
-                        const QString name = QString::fromLatin1(
-                            b.constData() + nameStart, qsizetype(nameEnd - nameStart)).toLower();
+                        const QString name = QString::fromLatin1(b.constData() + nameStart,
+                                                                 qsizetype(nameEnd - nameStart))
+                                                 .toLower();
                         items.insert(name, b.mid(qsizetype(valueStart), qsizetype(valueSize)));
                         pos = valueStart + valueSize;
                     }
@@ -126,8 +128,8 @@ int CApeInfo::ReadApe(const ByteSource &source)
     }
     const auto text = [&](const char *name) {
         const QByteArray value = items.value(QString::fromLatin1(name).toLower()).left(2048);
-        return TextCodec::decode8Bit(value.constData(), qsizetype(qstrnlen(value.constData(),
-                                                                            size_t(value.size()))));
+        return TextCodec::decode8Bit(value.constData(),
+                                     qsizetype(qstrnlen(value.constData(), size_t(value.size()))));
     };
     const int track = Id3::trackNumber(text("Track")) & 0xFF;
     int genre = 255;

@@ -32,14 +32,14 @@ bool isJfifThenApp1(const uchar *p)
 
 bool isExifFirst(const uchar *p)
 {
-    return p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF && p[3] == 0xE1
-           && std::memcmp(p + 6, "Exif", 4) == 0 && p[10] == 0 && p[11] == 0;
+    return p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF && p[3] == 0xE1 &&
+           std::memcmp(p + 6, "Exif", 4) == 0 && p[10] == 0 && p[11] == 0;
 }
 
 bool isTiffHeader(const uchar *p)
 {
-    return (p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0)
-           || (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42);
+    return (p[0] == 'I' && p[1] == 'I' && p[2] == 42 && p[3] == 0) ||
+           (p[0] == 'M' && p[1] == 'M' && p[2] == 0 && p[3] == 42);
 }
 
 /// The leading integer of text from pos, skipping blanks like scanf's %d; false when none.
@@ -112,9 +112,8 @@ void CExifInfo::Clear()
     for (QString *field :
          {&m_strImageDescription, &m_strMaker, &m_strModel, &m_strCopyright, &m_strUserComment,
           &m_strArtist, &m_strRelatedSoundFile, &m_strSoftware, &m_strColorSpace, &m_strFlash,
-          &m_strFocalLength, &m_strFNumber, &m_strExposureTime, &m_strISOSpeed,
-          &m_strMeteringMode, &m_strLightSource, &m_strExposureProgram,
-          &m_strExposureCompensation})
+          &m_strFocalLength, &m_strFNumber, &m_strExposureTime, &m_strISOSpeed, &m_strMeteringMode,
+          &m_strLightSource, &m_strExposureProgram, &m_strExposureCompensation})
         field->clear();
     m_dtOriginal = TagDate();
     m_nWidth = -1;
@@ -187,7 +186,8 @@ double CExifInfo::numericValue(int type, qint64 position) const
     case 5:
     case 10: {
         const double numerator = type == 5 ? double(read32(position)) : signed32(position);
-        const double denominator = type == 5 ? double(read32(position + 4)) : signed32(position + 4);
+        const double denominator =
+            type == 5 ? double(read32(position + 4)) : signed32(position + 4);
         return denominator == 0 ? 0 : numerator / denominator;
     }
     case 11: {
@@ -321,8 +321,8 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
         const QDate date(numbers[0], numbers[1], numbers[2]);
         const QTime time(numbers[3], numbers[4], numbers[5]);
         m_dtOriginal.value = QDateTime(date, time);
-        m_dtOriginal.state = date.isValid() && time.isValid() ? TagDate::State::Valid
-                                                              : TagDate::State::Invalid;
+        m_dtOriginal.state =
+            date.isValid() && time.isValid() ? TagDate::State::Valid : TagDate::State::Invalid;
         break;
     }
     case 37380: {
@@ -370,8 +370,7 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
         m_strFocalLength.clear();
         if (d == 0)
             break;
-        m_strFocalLength =
-            QStringLiteral("%1 mm").arg(qint64(double(n) / double(d) + 0.5));
+        m_strFocalLength = QStringLiteral("%1 mm").arg(qint64(double(n) / double(d) + 0.5));
         break;
     }
     case 37510:
@@ -436,11 +435,11 @@ QString CExifInfo::GetSummary() const
     for (const char *name :
          {"ImageDescription", "Maker", "Model", "OriginalTime", "Copyright", "UserComment",
           "Artist", "RelatedSoundFile", "Software", "ColorSpace", "Flash", "FocalLength",
-          "F-Number", "ExposureTime", "ISOSpeed", "MeteringMode", "LightSource",
-          "ExposureProgram", "ExposureCompensation"}) {
+          "F-Number", "ExposureTime", "ISOSpeed", "MeteringMode", "LightSource", "ExposureProgram",
+          "ExposureCompensation"}) {
         const QString label = QString::fromLatin1(name);
-        lines += label + QStringLiteral(": ")
-                 + GetTagValue(QStringLiteral("<EXIF.") + label + u'>');
+        lines +=
+            label + QStringLiteral(": ") + GetTagValue(QStringLiteral("<EXIF.") + label + u'>');
     }
     return lines.join(QStringLiteral("\r\n"));
 }

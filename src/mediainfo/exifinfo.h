@@ -10,7 +10,9 @@ namespace MediaInfo {
 
 /// EXIF camera data of JPEG and TIFF files (the Picture category). Also gives the attribute
 /// page the date a photo was taken (dateTaken after a successful Read).
-class CExifInfo : public CMediaInfo, public CTiffIFD
+class CExifInfo
+    : public CMediaInfo
+    , public CTiffIFD
 {
 public:
     CExifInfo();
@@ -30,7 +32,6 @@ public:
     const TagDate &dateTaken() const { return m_dtOriginal; }
     int pixelWidth() const { return m_nWidth; }
     int pixelHeight() const { return m_nHeight; }
-
 
 protected:
     int OnTag(int tag, int type, quint32 count, qint64 valuePosition) override;

@@ -20,8 +20,8 @@ constexpr qint64 kHeadRead = 64 * 1024;
 
 quint32 syncsafe(const uchar *p)
 {
-    return quint32(p[0] & 0x7F) << 21 | quint32(p[1] & 0x7F) << 14 | quint32(p[2] & 0x7F) << 7
-           | quint32(p[3] & 0x7F);
+    return quint32(p[0] & 0x7F) << 21 | quint32(p[1] & 0x7F) << 14 | quint32(p[2] & 0x7F) << 7 |
+           quint32(p[3] & 0x7F);
 }
 
 quint32 be32(const uchar *p)
@@ -130,8 +130,7 @@ bool landsOnFrame(const TagBytes &bytes, qint64 position)
         return true; // padding
     if (id->size() < 4)
         return false;
-    return isIdByte(id->at(0)) && isIdByte(id->at(1)) && isIdByte(id->at(2))
-           && isIdByte(id->at(3));
+    return isIdByte(id->at(0)) && isIdByte(id->at(1)) && isIdByte(id->at(2)) && isIdByte(id->at(3));
 }
 
 std::optional<Tag> parseFrames(const TagBytes &bytes, int major, qint64 start)
@@ -165,8 +164,8 @@ std::optional<Tag> parseFrames(const TagBytes &bytes, int major, qint64 start)
             const qint64 plain = be32(h + 4);
             // Some taggers write v2.4 sizes as plain numbers: take the one that lands on the
             // next frame.
-            if (plain != size && !landsOnFrame(bytes, pos + 10 + size)
-                && landsOnFrame(bytes, pos + 10 + plain))
+            if (plain != size && !landsOnFrame(bytes, pos + 10 + size) &&
+                landsOnFrame(bytes, pos + 10 + plain))
                 size = plain;
             flags = quint16(h[8] << 8 | h[9]);
         }
@@ -401,28 +400,154 @@ int genreNumber(const QString &text)
 
 namespace {
 
-const char *const kGenres[kGenreCount] = {
-    "Blues", "Classic Rock", "Country", "Dance", "Disco", "Funk", "Grunge", "Hip-Hop", "Jazz",
-    "Metal", "New Age", "Oldies", "Other", "Pop", "R&B", "Rap", "Reggae", "Rock", "Techno",
-    "Industrial", "Alternative", "Ska", "Death Metal", "Pranks", "Soundtrack", "Euro-Techno",
-    "Ambient", "Trip-Hop", "Vocal", "Jazz+Funk", "Fusion", "Trance", "Classical", "Instrumental",
-    "Acid", "House", "Game", "Sound Clip", "Gospel", "Noise", "AlternRock", "Bass", "Soul",
-    "Punk", "Space", "Meditative", "Instrumental Pop", "Instrumental Rock", "Ethnic", "Gothic",
-    "Darkwave", "Techno-Industrial", "Electronic", "Pop-Folk", "Eurodance", "Dream",
-    "Southern Rock", "Comedy", "Cult", "Gangsta", "Top 40", "Christian Rap", "Pop/Funk",
-    "Jungle", "Native American", "Cabaret", "New Wave", "Psychadelic", "Rave", "Showtunes",
-    "Trailer", "Lo-Fi", "Tribal", "Acid Punk", "Acid Jazz", "Polka", "Retro", "Musical",
-    "Rock & Roll", "Hard Rock", "Folk", "Folk/Rock", "National Folk", "Swing", "Fast-Fusion",
-    "Bebob", "Latin", "Revival", "Celtic", "Bluegrass", "Avantgarde", "Gothic Rock",
-    "Progressive Rock", "Psychedelic Rock", "Symphonic Rock", "Slow Rock", "Big Band", "Chorus",
-    "Easy Listening", "Acoustic", "Humour", "Speech", "Chanson", "Opera", "Chamber Music",
-    "Sonata", "Symphony", "Booty Bass", "Primus", "Porn Groove", "Satire", "Slow Jam", "Club",
-    "Tango", "Samba", "Folklore", "Ballad", "Power Ballad", "Rhythmic Soul", "Freestyle", "Duet",
-    "Punk Rock", "Drum Solo", "A Cappella", "Euro-House", "Dance Hall", "Goa", "Drum & Bass",
-    "Club-House", "Hardcore", "Terror", "Indie", "BritPop", "Black Punk", "Polsk Punk", "Beat",
-    "Christian Gangsta Rap", "Heavy Metal", "Black Metal", "Crossover",
-    "Contemporary Christian", "Christian Rock", "Merengue", "Salsa", "Thrash Metal", "Anime",
-    "JPop", "Synthpop"};
+const char *const kGenres[kGenreCount] = {"Blues",
+                                          "Classic Rock",
+                                          "Country",
+                                          "Dance",
+                                          "Disco",
+                                          "Funk",
+                                          "Grunge",
+                                          "Hip-Hop",
+                                          "Jazz",
+                                          "Metal",
+                                          "New Age",
+                                          "Oldies",
+                                          "Other",
+                                          "Pop",
+                                          "R&B",
+                                          "Rap",
+                                          "Reggae",
+                                          "Rock",
+                                          "Techno",
+                                          "Industrial",
+                                          "Alternative",
+                                          "Ska",
+                                          "Death Metal",
+                                          "Pranks",
+                                          "Soundtrack",
+                                          "Euro-Techno",
+                                          "Ambient",
+                                          "Trip-Hop",
+                                          "Vocal",
+                                          "Jazz+Funk",
+                                          "Fusion",
+                                          "Trance",
+                                          "Classical",
+                                          "Instrumental",
+                                          "Acid",
+                                          "House",
+                                          "Game",
+                                          "Sound Clip",
+                                          "Gospel",
+                                          "Noise",
+                                          "AlternRock",
+                                          "Bass",
+                                          "Soul",
+                                          "Punk",
+                                          "Space",
+                                          "Meditative",
+                                          "Instrumental Pop",
+                                          "Instrumental Rock",
+                                          "Ethnic",
+                                          "Gothic",
+                                          "Darkwave",
+                                          "Techno-Industrial",
+                                          "Electronic",
+                                          "Pop-Folk",
+                                          "Eurodance",
+                                          "Dream",
+                                          "Southern Rock",
+                                          "Comedy",
+                                          "Cult",
+                                          "Gangsta",
+                                          "Top 40",
+                                          "Christian Rap",
+                                          "Pop/Funk",
+                                          "Jungle",
+                                          "Native American",
+                                          "Cabaret",
+                                          "New Wave",
+                                          "Psychadelic",
+                                          "Rave",
+                                          "Showtunes",
+                                          "Trailer",
+                                          "Lo-Fi",
+                                          "Tribal",
+                                          "Acid Punk",
+                                          "Acid Jazz",
+                                          "Polka",
+                                          "Retro",
+                                          "Musical",
+                                          "Rock & Roll",
+                                          "Hard Rock",
+                                          "Folk",
+                                          "Folk/Rock",
+                                          "National Folk",
+                                          "Swing",
+                                          "Fast-Fusion",
+                                          "Bebob",
+                                          "Latin",
+                                          "Revival",
+                                          "Celtic",
+                                          "Bluegrass",
+                                          "Avantgarde",
+                                          "Gothic Rock",
+                                          "Progressive Rock",
+                                          "Psychedelic Rock",
+                                          "Symphonic Rock",
+                                          "Slow Rock",
+                                          "Big Band",
+                                          "Chorus",
+                                          "Easy Listening",
+                                          "Acoustic",
+                                          "Humour",
+                                          "Speech",
+                                          "Chanson",
+                                          "Opera",
+                                          "Chamber Music",
+                                          "Sonata",
+                                          "Symphony",
+                                          "Booty Bass",
+                                          "Primus",
+                                          "Porn Groove",
+                                          "Satire",
+                                          "Slow Jam",
+                                          "Club",
+                                          "Tango",
+                                          "Samba",
+                                          "Folklore",
+                                          "Ballad",
+                                          "Power Ballad",
+                                          "Rhythmic Soul",
+                                          "Freestyle",
+                                          "Duet",
+                                          "Punk Rock",
+                                          "Drum Solo",
+                                          "A Cappella",
+                                          "Euro-House",
+                                          "Dance Hall",
+                                          "Goa",
+                                          "Drum & Bass",
+                                          "Club-House",
+                                          "Hardcore",
+                                          "Terror",
+                                          "Indie",
+                                          "BritPop",
+                                          "Black Punk",
+                                          "Polsk Punk",
+                                          "Beat",
+                                          "Christian Gangsta Rap",
+                                          "Heavy Metal",
+                                          "Black Metal",
+                                          "Crossover",
+                                          "Contemporary Christian",
+                                          "Christian Rock",
+                                          "Merengue",
+                                          "Salsa",
+                                          "Thrash Metal",
+                                          "Anime",
+                                          "JPop",
+                                          "Synthpop"};
 
 } // namespace
 
@@ -438,16 +563,26 @@ QString apeGenreName(int number)
     if (number < 0 || number >= kGenreCount)
         return QString();
     switch (number) {
-    case 81: return QStringLiteral("Folk-Rock");
-    case 84: return QStringLiteral("Fast Fusion");
-    case 85: return QStringLiteral("Bebop");
-    case 123: return QStringLiteral("Acapella");
-    case 128: return QStringLiteral("Club House");
-    case 133: return QStringLiteral("Black Punk");
-    case 136: return QStringLiteral("Christian Gangsta");
-    case 140: return QStringLiteral("Contemporary C");
-    case 147: return QStringLiteral("SynthPop");
-    default: return genreName(number);
+    case 81:
+        return QStringLiteral("Folk-Rock");
+    case 84:
+        return QStringLiteral("Fast Fusion");
+    case 85:
+        return QStringLiteral("Bebop");
+    case 123:
+        return QStringLiteral("Acapella");
+    case 128:
+        return QStringLiteral("Club House");
+    case 133:
+        return QStringLiteral("Black Punk");
+    case 136:
+        return QStringLiteral("Christian Gangsta");
+    case 140:
+        return QStringLiteral("Contemporary C");
+    case 147:
+        return QStringLiteral("SynthPop");
+    default:
+        return genreName(number);
     }
 }
 

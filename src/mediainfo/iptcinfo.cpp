@@ -82,8 +82,8 @@ int CIptcInfo::ReadFrom(const ByteSource &source)
     } else if (std::memcmp(h, "8BPS", 4) == 0 && h[4] == 0) {
         // The image resources are taken to start right after an empty color mode section.
         found = head->size() >= 512 && readResources(head->mid(34));
-    } else if ((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0)
-               || (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42)) {
+    } else if ((h[0] == 'I' && h[1] == 'I' && h[2] == 42 && h[3] == 0) ||
+               (h[0] == 'M' && h[1] == 'M' && h[2] == 0 && h[3] == 42)) {
         found = readTiff(source);
     }
     if (!found) {
@@ -246,25 +246,62 @@ void CIptcInfo::parseDataSets(const uchar *block, qint64 length)
             const QString value =
                 TextCodec::decode8Bit(reinterpret_cast<const char *>(set + header), size);
             switch (number) {
-            case 5: m_strObjectName = value; break;
-            case 15: m_strCategory = value; break;
-            case 20: m_supplementalCategories += value; break;
-            case 25: m_keywords += value; break;
-            case 40: m_strSpecialInstructions = value; break;
-            case 55: m_strDateCreated = value; break;
-            case 80: m_strByline = value; break;
-            case 85: m_strBylineTitle = value; break;
-            case 90: m_strCity = value; break;
-            case 95: m_strState = value; break;
-            case 101: m_strCountry = value; break;
-            case 103: m_strOriginalTransmissionReference = value; break;
-            case 105: m_strHeadline = value; break;
-            case 110: m_strCredits = value; break;
-            case 115: m_strSource = value; break;
-            case 116: m_strCopyrightNotice = value; break;
-            case 120: m_strCaption = value; break;
-            case 122: m_strCaptionWriter = value; break;
-            default: break;
+            case 5:
+                m_strObjectName = value;
+                break;
+            case 15:
+                m_strCategory = value;
+                break;
+            case 20:
+                m_supplementalCategories += value;
+                break;
+            case 25:
+                m_keywords += value;
+                break;
+            case 40:
+                m_strSpecialInstructions = value;
+                break;
+            case 55:
+                m_strDateCreated = value;
+                break;
+            case 80:
+                m_strByline = value;
+                break;
+            case 85:
+                m_strBylineTitle = value;
+                break;
+            case 90:
+                m_strCity = value;
+                break;
+            case 95:
+                m_strState = value;
+                break;
+            case 101:
+                m_strCountry = value;
+                break;
+            case 103:
+                m_strOriginalTransmissionReference = value;
+                break;
+            case 105:
+                m_strHeadline = value;
+                break;
+            case 110:
+                m_strCredits = value;
+                break;
+            case 115:
+                m_strSource = value;
+                break;
+            case 116:
+                m_strCopyrightNotice = value;
+                break;
+            case 120:
+                m_strCaption = value;
+                break;
+            case 122:
+                m_strCaptionWriter = value;
+                break;
+            default:
+                break;
             }
         }
         // Data sets of other records (the envelope's character set) are passed over.
@@ -298,13 +335,12 @@ QString CIptcInfo::GetTagValue(const QString &name) const
 QString CIptcInfo::GetSummary() const
 {
     QStringList lines;
-    for (const char *name :
-         {"Caption", "CaptionWriter", "Headline", "Category", "Byline", "BylineTitle", "Credits",
-          "ObjectName", "DateCreated", "City", "State", "Country",
-          "OriginalTransmissionReference", "CopyrightNotice"}) {
+    for (const char *name : {"Caption", "CaptionWriter", "Headline", "Category", "Byline",
+                             "BylineTitle", "Credits", "ObjectName", "DateCreated", "City", "State",
+                             "Country", "OriginalTransmissionReference", "CopyrightNotice"}) {
         const QString label = QString::fromLatin1(name);
-        lines += label + QStringLiteral(": ")
-                 + GetTagValue(QStringLiteral("<IPTC.") + label + u'>');
+        lines +=
+            label + QStringLiteral(": ") + GetTagValue(QStringLiteral("<IPTC.") + label + u'>');
     }
     return lines.join(QStringLiteral("\r\n"));
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "mediainfo/mediainfo.h"
 #include "mediainfo/bytesource.h"
+#include "mediainfo/mediainfo.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #include "mediainfo.h"
 
-#include "engine/renamebase.h"
 #include "core/tracelog.h"
+#include "engine/renamebase.h"
 
 #include <QLocale>
 
@@ -78,8 +78,8 @@ QString CMediaInfo::RemoveTags(const QString &format) const
 
 QStringList defaultConversionTable()
 {
-    return {QStringLiteral("$"), QStringLiteral("%"),  QStringLiteral(";"),
-            QStringLiteral("#"), QStringLiteral("@"),  QStringLiteral("''"),
+    return {QStringLiteral("$"), QStringLiteral("%"), QStringLiteral(";"),
+            QStringLiteral("#"), QStringLiteral("@"), QStringLiteral("''"),
             QStringLiteral("["), QStringLiteral("]"), QStringLiteral("!")};
 }
 

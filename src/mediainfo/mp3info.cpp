@@ -56,11 +56,11 @@ ClassList &CMp3Info::GetTagList() const
 const QList<QByteArray> &CMp3Info::frameIds()
 {
     static const QList<QByteArray> ids = {
-        "COMM", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDEN", "TDLY", "TENC", "TEXT", "TIT1",
-        "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMOO", "TOAL", "TOFN", "TOLY", "TOPE", "TORY",
-        "TPE1", "TPE2", "TPE3", "TPE4", "TPOS", "TPUB", "TRCK", "TRSN", "TRSO", "TSIZ", "TSOA",
-        "TSOP", "TSOT", "TSRC", "TSSE", "TSST", "TXXX", "TYER", "WCOP", "WOAF", "WOAR", "WOAS",
-        "WXXX"};
+        "COMM", "TALB", "TBPM", "TCOM", "TCON", "TCOP", "TDEN", "TDLY", "TENC",
+        "TEXT", "TIT1", "TIT2", "TIT3", "TKEY", "TLAN", "TLEN", "TMOO", "TOAL",
+        "TOFN", "TOLY", "TOPE", "TORY", "TPE1", "TPE2", "TPE3", "TPE4", "TPOS",
+        "TPUB", "TRCK", "TRSN", "TRSO", "TSIZ", "TSOA", "TSOP", "TSOT", "TSRC",
+        "TSSE", "TSST", "TXXX", "TYER", "WCOP", "WOAF", "WOAR", "WOAS", "WXXX"};
     return ids;
 }
 
@@ -192,8 +192,8 @@ QString CMp3Info::GetSummary() const
 {
     QStringList lines;
     for (const char *key : {"Track", "Artist", "Album", "Year", "Comment", "Genre", "TrackNumber"})
-        lines += QLatin1String(key) + QStringLiteral(": ")
-                 + GetTagValue(QStringLiteral("<ID3.") + QLatin1String(key) + u'>');
+        lines += QLatin1String(key) + QStringLiteral(": ") +
+                 GetTagValue(QStringLiteral("<ID3.") + QLatin1String(key) + u'>');
     return lines.join(QStringLiteral("\r\n"));
 }
 

@@ -23,7 +23,9 @@ struct CID3v1
 
 /// ID3v1 and ID3v2 tags of MP3 files, and the shared core of every audio reader: the combined
 /// record (tag group "ID3"), the ID3v1 record ("ID3v1") and the frame map ("ID3v2").
-class CMp3Info : public CMediaInfo, public CID3v1
+class CMp3Info
+    : public CMediaInfo
+    , public CID3v1
 {
 public:
     CMp3Info();

@@ -41,10 +41,8 @@ std::unique_ptr<CMediaInfo> CNoTagInfo::Clone() const
 const std::vector<Category> &categories()
 {
     static const std::vector<Category> list = {
-        {"Music", &make<CMusicInfo>},
-        {"Picture", &make<CExifInfo>},
-        {"Image", &make<CIptcInfo>},
-        {"Document", &make<CNoTagInfo>},
+        {"Music", &make<CMusicInfo>},   {"Picture", &make<CExifInfo>},
+        {"Image", &make<CIptcInfo>},    {"Document", &make<CNoTagInfo>},
         {"WebPage", &make<CNoTagInfo>},
     };
     return list;
@@ -65,8 +63,8 @@ QString tagDefPath()
     return Folders::dataFile(QStringLiteral("TagDef.ini"));
 }
 
-std::unique_ptr<CTagInfo> CreateTagInfo(std::unique_ptr<CMediaInfo> reader,
-                                        const QString &category, const CIniFile &tagDef)
+std::unique_ptr<CTagInfo> CreateTagInfo(std::unique_ptr<CMediaInfo> reader, const QString &category,
+                                        const CIniFile &tagDef)
 {
     TRACE_DEVINFO(u"i:\t%s %s", u"CreateTagInfo", category);
     auto info = std::make_unique<CTagInfo>();

@@ -36,8 +36,8 @@ int categoryIndex(const QString &name);
 
 /// Creates a category: texts from the language file, extensions from tagDef (section name +
 /// "Tag", key "Extensions", split at ";"; a missing key takes no file).
-std::unique_ptr<CTagInfo> CreateTagInfo(std::unique_ptr<CMediaInfo> reader,
-                                        const QString &category, const CIniFile &tagDef);
+std::unique_ptr<CTagInfo> CreateTagInfo(std::unique_ptr<CMediaInfo> reader, const QString &category,
+                                        const CIniFile &tagDef);
 /// Appends the category's tags of tagDef to the reader's tag list and the tag menu (once: a
 /// category whose menu is filled is left alone).
 void LoadTags(CTagInfo &info, const CIniFile &tagDef);

@@ -33,7 +33,8 @@ protected:
     /// Whether count bytes from position lie inside the usable length.
     bool inside(qint64 position, qint64 count) const
     {
-        return position >= 0 && count >= 0 && position <= m_nUsable && count <= m_nUsable - position;
+        return position >= 0 && count >= 0 && position <= m_nUsable &&
+               count <= m_nUsable - position;
     }
     const uchar *at(qint64 position) const { return m_pBlock + position; }
     qint64 usableLength() const { return m_nUsable; }

@@ -19,12 +19,12 @@ CTagRenamePage::CTagRenamePage(QObject *parent, const QString &tagDefPath)
     : CRenameBase(kSection, parent)
     , m_conversion(MediaInfo::defaultConversionTable())
 {
-    m_ownTagDef = std::make_unique<CIniFile>(tagDefPath.isEmpty() ? MediaInfo::tagDefPath()
-                                                                  : tagDefPath);
+    m_ownTagDef =
+        std::make_unique<CIniFile>(tagDefPath.isEmpty() ? MediaInfo::tagDefPath() : tagDefPath);
     m_tagDef = m_ownTagDef.get();
     for (const MediaInfo::Category &category : MediaInfo::categories())
-        m_categories.push_back(MediaInfo::CreateTagInfo(
-            category.create(), QLatin1String(category.name), *m_tagDef));
+        m_categories.push_back(
+            MediaInfo::CreateTagInfo(category.create(), QLatin1String(category.name), *m_tagDef));
     // Rows leave the list on the owner thread; their clones go with them.
     connect(this, &CRenameBase::listAboutToBeReset, this, [this] { clearItemCache(); });
     connect(this, &CRenameBase::rowsAboutToBeRemoved, this,
@@ -85,8 +85,8 @@ void CTagRenamePage::setTagDateFormat(const QString &format)
 
 void CTagRenamePage::loadPageSettings(const CIniFile &ini)
 {
-    setTagDateFormat(ini.GetString(kSection, QStringLiteral("Timestamp"),
-                                   QStringLiteral("\\Y\\m\\d\\H\\M\\S")));
+    setTagDateFormat(
+        ini.GetString(kSection, QStringLiteral("Timestamp"), QStringLiteral("\\Y\\m\\d\\H\\M\\S")));
     m_conversion = MediaInfo::parseConversionTable(
         ini.GetString(kSection, QStringLiteral("Conversion"),
                       MediaInfo::joinConversionTable(MediaInfo::defaultConversionTable())));
@@ -246,8 +246,8 @@ QString CTagRenamePage::GetHintText()
 
 QString CTagRenamePage::logHeaderLine() const
 {
-    const QString folder = targetMode() == TargetMode::File ? LoadMUIStr(kFileModeFolderText)
-                                                            : currentFolder();
+    const QString folder =
+        targetMode() == TargetMode::File ? LoadMUIStr(kFileModeFolderText) : currentFolder();
     return UndoLog::currentDate() + u',' + folder + u',' + filterText() + u',' + m_strFormat;
 }
 
@@ -295,7 +295,8 @@ QString CTagRenamePage::GetGroupFormat(int kind)
     if (!info)
         return QString();
     const QStringList tags = info->m_pInfo->GetTagList().get();
-    return kind >= 0 && kind < tags.size() ? tags[kind] : QString();
+    // Kind 1 is the first tag: kind 0 is the built-in extension mode.
+    return kind >= 1 && kind <= tags.size() ? tags[kind - 1] : QString();
 }
 
 void CTagRenamePage::SetGroupMode(int command)
@@ -309,9 +310,9 @@ void CTagRenamePage::SetGroupMode(int command)
 QString CTagRenamePage::GetGroupMenuText(int kind)
 {
     const CTagInfo *info = currentCategory();
-    if (!info || kind < 0 || kind >= info->m_tagMenu.size())
+    if (!info || kind < 1 || kind > info->m_tagMenu.size())
         return QString();
-    const QString &entry = info->m_tagMenu[kind];
+    const QString &entry = info->m_tagMenu[kind - 1];
     return entry.mid(entry.indexOf(u'=') + 1);
 }
 
@@ -328,8 +329,8 @@ void CTagRenamePage::ApplyPreset(int method, const QString &language, const QStr
     const QString oldFilter = filterText();
     const QString filter = search;
     setFormat(replace);
-    if (method != m_nSelected && !m_bPropertyMode && method >= 0
-        && method < int(m_categories.size())) {
+    if (method != m_nSelected && !m_bPropertyMode && method >= 0 &&
+        method < int(m_categories.size())) {
         selectCategory(method);
         setFilterText(filter.isEmpty() ? filterText() : filter);
         ApplyFilter();

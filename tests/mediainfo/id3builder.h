@@ -73,8 +73,8 @@ inline QByteArray frame22(const QByteArray &id, const QByteArray &body)
 }
 inline QByteArray tag(int major, const QByteArray &frames, char flags = 0, qint64 size = -1)
 {
-    return QByteArray("ID3") + char(major) + char(0) + flags
-           + syncsafe(quint32(size >= 0 ? size : frames.size())) + frames;
+    return QByteArray("ID3") + char(major) + char(0) + flags +
+           syncsafe(quint32(size >= 0 ? size : frames.size())) + frames;
 }
 inline QByteArray compress(const QByteArray &data)
 {
@@ -90,7 +90,8 @@ inline QByteArray unsynchronise(const QByteArray &in)
     QByteArray out;
     for (int i = 0; i < in.size(); ++i) {
         out += in[i];
-        if (uchar(in[i]) == 0xFF && (i + 1 == in.size() || uchar(in[i + 1]) >= 0xE0 || in[i + 1] == 0))
+        if (uchar(in[i]) == 0xFF &&
+            (i + 1 == in.size() || uchar(in[i + 1]) >= 0xE0 || in[i + 1] == 0))
             out += '\0';
     }
     return out;
@@ -121,8 +122,8 @@ inline QByteArray apeTag(const QList<QByteArray> &items, qint64 sizeOverride = -
         body += item;
     const qint64 size = sizeOverride >= 0 ? sizeOverride : body.size() + 32;
     const qint64 count = countOverride >= 0 ? countOverride : items.size();
-    return body + "APETAGEX" + le32(2000) + le32(quint32(size)) + le32(quint32(count)) + le32(0)
-           + QByteArray(8, 0);
+    return body + "APETAGEX" + le32(2000) + le32(quint32(size)) + le32(quint32(count)) + le32(0) +
+           QByteArray(8, 0);
 }
 
 } // namespace Id3Builder

@@ -14,8 +14,8 @@ struct TiffBuilder
         quint16 tag = 0;
         quint16 type = 0;
         quint32 count = 0;
-        QByteArray data;     // the value bytes in the block's byte order
-        int pointsTo = -1;   // a LONG pointing to directory pointsTo
+        QByteArray data;   // the value bytes in the block's byte order
+        int pointsTo = -1; // a LONG pointing to directory pointsTo
     };
     struct Directory
     {

@@ -28,8 +28,8 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        Language::current().setFile(QStringLiteral(VEXMOOR_SOURCE_DIR
-                                                   "/data/Vexmoor.en.Strings.ini"));
+        Language::current().setFile(
+            QStringLiteral(VEXMOOR_SOURCE_DIR "/data/Vexmoor.en.Strings.ini"));
         setTagDateFormat(QStringLiteral("\\Y-\\m-\\d \\H.\\M.\\S"));
     }
 
@@ -40,35 +40,45 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         TiffBuilder t;
         QTest::newRow("exposure 1/250 below half a second")
-            << t.rational(33434, 1, 250) << "<EXIF.ExposureTime>" << "1/250 s";
+            << t.rational(33434, 1, 250) << "<EXIF.ExposureTime>"
+            << "1/250 s";
         QTest::newRow("exposure 2/1 above half a second")
-            << t.rational(33434, 2, 1) << "<EXIF.ExposureTime>" << "2.0 s";
+            << t.rational(33434, 2, 1) << "<EXIF.ExposureTime>"
+            << "2.0 s";
         QTest::newRow("exposure exactly 1/2") << t.rational(33434, 1, 2) << "<EXIF.ExposureTime>"
                                               << "1/2 s";
         QTest::newRow("exposure 10/300 rounds its inverse")
-            << t.rational(33434, 10, 300) << "<EXIF.ExposureTime>" << "1/30 s";
+            << t.rational(33434, 10, 300) << "<EXIF.ExposureTime>"
+            << "1/30 s";
         QTest::newRow("exposure zero denominator stays empty")
-            << t.rational(33434, 1, 0) << "<EXIF.ExposureTime>" << "";
+            << t.rational(33434, 1, 0) << "<EXIF.ExposureTime>"
+            << "";
         QTest::newRow("exposure zero numerator stays empty")
-            << t.rational(33434, 0, 10) << "<EXIF.ExposureTime>" << "";
+            << t.rational(33434, 0, 10) << "<EXIF.ExposureTime>"
+            << "";
         QTest::newRow("f-number 28/10") << t.rational(33437, 28, 10) << "<EXIF.F-Number>"
                                         << "F/2.8";
         QTest::newRow("f-number 40/10") << t.rational(33437, 40, 10) << "<EXIF.F-Number>"
                                         << "F/4";
-        QTest::newRow("f-number zero denominator")
-            << t.rational(33437, 28, 0) << "<EXIF.F-Number>" << "";
+        QTest::newRow("f-number zero denominator") << t.rational(33437, 28, 0) << "<EXIF.F-Number>"
+                                                   << "";
         QTest::newRow("focal length rounds") << t.rational(37386, 185, 10) << "<EXIF.FocalLength>"
                                              << "19 mm";
         QTest::newRow("exposure bias -1/1 is -1 EV, not divided by 10")
-            << t.rational(37380, -1, 1, true) << "<EXIF.ExposureCompensation>" << "-1 EV";
+            << t.rational(37380, -1, 1, true) << "<EXIF.ExposureCompensation>"
+            << "-1 EV";
         QTest::newRow("exposure bias 20/6 truncates toward zero")
-            << t.rational(37380, 20, 6, true) << "<EXIF.ExposureCompensation>" << "+3 EV";
+            << t.rational(37380, 20, 6, true) << "<EXIF.ExposureCompensation>"
+            << "+3 EV";
         QTest::newRow("exposure bias -10/10")
-            << t.rational(37380, -10, 10, true) << "<EXIF.ExposureCompensation>" << "-1 EV";
+            << t.rational(37380, -10, 10, true) << "<EXIF.ExposureCompensation>"
+            << "-1 EV";
         QTest::newRow("exposure bias zero denominator stays empty")
-            << t.rational(37380, 3, 0, true) << "<EXIF.ExposureCompensation>" << "";
+            << t.rational(37380, 3, 0, true) << "<EXIF.ExposureCompensation>"
+            << "";
         QTest::newRow("flash 16 (not fired, compulsory) stays empty")
-            << t.shortValue(37385, 16) << "<EXIF.Flash>" << "";
+            << t.shortValue(37385, 16) << "<EXIF.Flash>"
+            << "";
         QTest::newRow("flash 1 fired") << t.shortValue(37385, 1) << "<EXIF.Flash>"
                                        << "Flash fired";
         QTest::newRow("metering 255") << t.shortValue(37383, 255) << "<EXIF.MeteringMode>"
@@ -76,31 +86,40 @@ private Q_SLOTS:
         QTest::newRow("metering 2") << t.shortValue(37383, 2) << "<EXIF.MeteringMode>"
                                     << "Center-weighted average";
         QTest::newRow("metering 7 is the default text")
-            << t.shortValue(37383, 7) << "<EXIF.MeteringMode>" << "Unknown metering";
+            << t.shortValue(37383, 7) << "<EXIF.MeteringMode>"
+            << "Unknown metering";
         QTest::newRow("light source 21") << t.shortValue(37384, 21) << "<EXIF.LightSource>"
                                          << "D65";
         QTest::newRow("program 9 is the default text")
-            << t.shortValue(34850, 9) << "<EXIF.ExposureProgram>" << "Unknown program";
+            << t.shortValue(34850, 9) << "<EXIF.ExposureProgram>"
+            << "Unknown program";
         QTest::newRow("color space 65535") << t.shortValue(40961, 65535) << "<EXIF.ColorSpace>"
                                            << "Uncalibrated";
-        QTest::newRow("iso") << t.shortValue(34855, 400) << "<EXIF.ISOSpeed>" << "ISO-400";
+        QTest::newRow("iso") << t.shortValue(34855, 400) << "<EXIF.ISOSpeed>"
+                             << "ISO-400";
         QTest::newRow("model text trailing blanks removed")
-            << t.ascii(272, "E-M5  ") << "<EXIF.Model>" << "E-M5";
+            << t.ascii(272, "E-M5  ") << "<EXIF.Model>"
+            << "E-M5";
         QTest::newRow("maker short text inside the entry") << t.ascii(271, "Foo") << "<EXIF.Maker>"
                                                            << "Foo";
         QTest::newRow("user comment skips the code")
             << TiffBuilder::Entry{37510, 7, 14, QByteArray("ASCII\0\0\0hello!", 14), -1}
-            << "<EXIF.UserComment>" << "hello!";
-        QTest::newRow("date taken") << t.ascii(36867, "2009:08:15 10:20:30") << "<EXIF.OriginalTime>"
-                                    << "2009-08-15 10.20.30";
+            << "<EXIF.UserComment>"
+            << "hello!";
+        QTest::newRow("date taken")
+            << t.ascii(36867, "2009:08:15 10:20:30") << "<EXIF.OriginalTime>"
+            << "2009-08-15 10.20.30";
         QTest::newRow("blank date taken is invalid")
-            << t.ascii(36867, "    :  :     :  :  ") << "<EXIF.OriginalTime>" << "Invalid DateTime";
+            << t.ascii(36867, "    :  :     :  :  ") << "<EXIF.OriginalTime>"
+            << "Invalid DateTime";
         QTest::newRow("impossible date taken is invalid")
-            << t.ascii(36867, "2009:02:30 10:20:30") << "<EXIF.OriginalTime>" << "Invalid DateTime";
+            << t.ascii(36867, "2009:02:30 10:20:30") << "<EXIF.OriginalTime>"
+            << "Invalid DateTime";
         QTest::newRow("unknown tag name") << t.ascii(271, "Foo") << "<EXIF.Nothing>"
                                           << "<UnknownTag>";
         QTest::newRow("unknown type skipped")
-            << TiffBuilder::Entry{271, 13, 4, QByteArray("abc\0", 4), -1} << "<EXIF.Maker>" << "Maker";
+            << TiffBuilder::Entry{271, 13, 4, QByteArray("abc\0", 4), -1} << "<EXIF.Maker>"
+            << "Maker";
     }
 
     void entryValue()
@@ -117,8 +136,8 @@ private Q_SLOTS:
                 if (e.type == 3)
                     e.data = t.u16(qFromLittleEndian<quint16>(e.data.constData())) + t.u16(0);
                 else
-                    e.data = t.u32(qFromLittleEndian<quint32>(e.data.constData()))
-                             + t.u32(qFromLittleEndian<quint32>(e.data.constData() + 4));
+                    e.data = t.u32(qFromLittleEndian<quint32>(e.data.constData())) +
+                             t.u32(qFromLittleEndian<quint32>(e.data.constData() + 4));
             }
             t.directories = {{{t.ascii(271, "Maker"), e}}};
             QCOMPARE(readTag(TiffBuilder::exifJpeg(t.build()), tag), expected);
@@ -181,27 +200,30 @@ private Q_SLOTS:
         TiffBuilder t;
         t.directories = {{{t.ascii(271, "First")}, -1, 100000}};
         QTest::newRow("next directory out of reach keeps what was read")
-            << TiffBuilder::exifJpeg(t.build()) << 1 << "First" << "";
+            << TiffBuilder::exifJpeg(t.build()) << 1 << "First"
+            << "";
         t.directories = {{{t.ascii(271, "First")}, 1}, {{t.ascii(272, "Second")}, 0}};
         QTest::newRow("chained directory") << TiffBuilder::exifJpeg(t.build()) << 1 << "First"
                                            << "Second";
         t.directories = {{{t.ascii(271, "First")}, 1}, {{t.ascii(272, "Second")}, 0}};
         t.directories[1].next = 0;
-        QTest::newRow("chain looping back ends") << TiffBuilder::exifJpeg(t.build()) << 1
-                                                 << "First" << "Second";
+        QTest::newRow("chain looping back ends") << TiffBuilder::exifJpeg(t.build()) << 1 << "First"
+                                                 << "Second";
         t.directories = {{{t.ascii(271, "First"), t.pointer(34665, 1)}},
                          {{t.pointer(40965, 0), t.pointer(34665, 1), t.ascii(272, "Sub")}, 0}};
         QTest::newRow("pointer loops end") << TiffBuilder::exifJpeg(t.build()) << 1 << "First"
                                            << "Sub";
         t.directories = {{{t.ascii(271, "First")}, -1, -1, 65535}};
-        QTest::newRow("65535 entries in a small block") << TiffBuilder::exifJpeg(t.build()) << 0
-                                                        << "" << "";
-        t.directories = {{{t.ascii(271, "First"),
-                           TiffBuilder::Entry{272, 2, 0xFFFFFFFF, t.u32(40), -1}}}};
+        QTest::newRow("65535 entries in a small block")
+            << TiffBuilder::exifJpeg(t.build()) << 0 << ""
+            << "";
+        t.directories = {
+            {{t.ascii(271, "First"), TiffBuilder::Entry{272, 2, 0xFFFFFFFF, t.u32(40), -1}}}};
         QTest::newRow("count times size beyond 32 bits skipped")
-            << TiffBuilder::exifJpeg(t.build()) << 1 << "First" << "";
-        t.directories = {{{TiffBuilder::Entry{271, 2, 8, t.u32(0xFFFFFFF8), -1},
-                           t.ascii(272, "Kept")}}};
+            << TiffBuilder::exifJpeg(t.build()) << 1 << "First"
+            << "";
+        t.directories = {
+            {{TiffBuilder::Entry{271, 2, 8, t.u32(0xFFFFFFF8), -1}, t.ascii(272, "Kept")}}};
         QTest::newRow("wrapping offset skipped") << TiffBuilder::exifJpeg(t.build()) << 1 << ""
                                                  << "Kept";
         t.directories = {{{t.ascii(271, "First"), t.pointer(34665, 0)}}};

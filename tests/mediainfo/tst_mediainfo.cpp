@@ -97,8 +97,8 @@ private Q_SLOTS:
             << "AC/DC" << QStringList{QStringLiteral("$")} << "AC%DC";
         QTest::newRow("slash in a table entry never reaches a name")
             << "../../x" << QStringList{QStringLiteral("$"), QStringLiteral("/")} << "..%..%x";
-        QTest::newRow("NUL is dropped") << QStringLiteral("a") + QChar(0) + QStringLiteral("b")
-                                        << def << "ab";
+        QTest::newRow("NUL is dropped")
+            << QStringLiteral("a") + QChar(0) + QStringLiteral("b") << def << "ab";
         QTest::newRow("entries after the ninth ignored")
             << "a|b" << (def + QStringList{QStringLiteral("zz")}) << "a!b";
     }
@@ -138,13 +138,22 @@ private Q_SLOTS:
         QTest::addColumn<QString>("replaced");
         QTest::addColumn<QString>("removed");
         QTest::newRow("artist and title") << "<ID3.Artist> - <ID3.Track>"
-                                          << "AC%DC - Back in Black" << " - ";
-        QTest::newRow("misspelt name stays") << "<ID3.Artst>" << "<ID3.Artst>" << "<ID3.Artst>";
-        QTest::newRow("listed name the reader lacks") << "<ID3.Missing>" << "[UnknownTag]" << "";
-        QTest::newRow("repeated name") << "<ID3.Artist><ID3.Artist>" << "AC%DCAC%DC" << "";
-        QTest::newRow("names are case-sensitive") << "<id3.artist>" << "<id3.artist>"
+                                          << "AC%DC - Back in Black"
+                                          << " - ";
+        QTest::newRow("misspelt name stays") << "<ID3.Artst>"
+                                             << "<ID3.Artst>"
+                                             << "<ID3.Artst>";
+        QTest::newRow("listed name the reader lacks") << "<ID3.Missing>"
+                                                      << "[UnknownTag]"
+                                                      << "";
+        QTest::newRow("repeated name") << "<ID3.Artist><ID3.Artist>"
+                                       << "AC%DCAC%DC"
+                                       << "";
+        QTest::newRow("names are case-sensitive") << "<id3.artist>"
+                                                  << "<id3.artist>"
                                                   << "<id3.artist>";
-        QTest::newRow("unreadable file keeps the rest") << "<ID3.Artist> - \\t" << "AC%DC - \\t"
+        QTest::newRow("unreadable file keeps the rest") << "<ID3.Artist> - \\t"
+                                                        << "AC%DC - \\t"
                                                         << " - \\t";
     }
 
@@ -201,23 +210,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("format");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("three integers, one used") << "1/%d s" << "1/250 s";
-        QTest::newRow("all three") << "%d (%d/%d)" << "250 (1/250)";
-        QTest::newRow("float conversion takes the integer") << "%.1f" << "250.0";
-        QTest::newRow("missing argument left out") << "%d %d %d %d" << "250 1 250 ";
-        QTest::newRow("percent") << "100%%" << "100%";
-        QTest::newRow("string conversion printed as text") << "%s" << "s";
+        QTest::newRow("three integers, one used") << "1/%d s"
+                                                  << "1/250 s";
+        QTest::newRow("all three") << "%d (%d/%d)"
+                                   << "250 (1/250)";
+        QTest::newRow("float conversion takes the integer") << "%.1f"
+                                                            << "250.0";
+        QTest::newRow("missing argument left out") << "%d %d %d %d"
+                                                   << "250 1 250 ";
+        QTest::newRow("percent") << "100%%"
+                                 << "100%";
+        QTest::newRow("string conversion printed as text") << "%s"
+                                                           << "s";
         QTest::newRow("huge width capped") << "%999999d" << QString::asprintf("%99d", 250);
-        QTest::newRow("dangling percent") << "50%" << "50%";
+        QTest::newRow("dangling percent") << "50%"
+                                          << "50%";
     }
 
     void formatText()
     {
         QFETCH(QString, format);
         QFETCH(QString, expected);
-        QCOMPARE(MediaInfo::formatText(format, {FormatArgument{false, 250, 0},
-                                                FormatArgument{false, 1, 0},
-                                                FormatArgument{false, 250, 0}}),
+        QCOMPARE(MediaInfo::formatText(format,
+                                       {FormatArgument{false, 250, 0}, FormatArgument{false, 1, 0},
+                                        FormatArgument{false, 250, 0}}),
                  expected);
     }
 
@@ -227,12 +243,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("ok");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("group");
-        QTest::newRow("plain tag") << "<ID3.Artist>" << true << "ID3.Artist" << "";
-        QTest::newRow("text after the name ignored") << "<ID3.Artist> the artist" << true
-                                                     << "ID3.Artist" << "";
-        QTest::newRow("submenu") << "ID3v2\\<ID3v2.TALB>" << true << "ID3v2.TALB" << "ID3v2";
-        QTest::newRow("key line") << "Extensions=mp3" << false << "" << "";
-        QTest::newRow("comment") << "; <ID3.Artist>" << false << "" << "";
+        QTest::newRow("plain tag") << "<ID3.Artist>" << true << "ID3.Artist"
+                                   << "";
+        QTest::newRow("text after the name ignored")
+            << "<ID3.Artist> the artist" << true << "ID3.Artist"
+            << "";
+        QTest::newRow("submenu") << "ID3v2\\<ID3v2.TALB>" << true << "ID3v2.TALB"
+                                 << "ID3v2";
+        QTest::newRow("key line") << "Extensions=mp3" << false << ""
+                                  << "";
+        QTest::newRow("comment") << "; <ID3.Artist>" << false << ""
+                                 << "";
     }
 
     void parseTagLine()
@@ -252,10 +273,9 @@ private Q_SLOTS:
     void shippedTagDefOffersEveryPictureTag()
     {
         CIniFile tagDef(QStringLiteral(VEXMOOR_SOURCE_DIR "/data/TagDef.ini"));
-        Language::current().setFile(QStringLiteral(VEXMOOR_SOURCE_DIR
-                                                   "/data/Vexmoor.en.Strings.ini"));
-        auto info = CreateTagInfo(std::make_unique<CExifInfo>(), QStringLiteral("Picture"),
-                                  tagDef);
+        Language::current().setFile(
+            QStringLiteral(VEXMOOR_SOURCE_DIR "/data/Vexmoor.en.Strings.ini"));
+        auto info = CreateTagInfo(std::make_unique<CExifInfo>(), QStringLiteral("Picture"), tagDef);
         QCOMPARE(info->m_pInfo->GetExtensions().get(),
                  QStringList({"jpg", "jpeg", "jpe", "tif", "tiff"}));
         QCOMPARE(info->m_strCaption, QStringLiteral("Picture"));
@@ -264,16 +284,18 @@ private Q_SLOTS:
         const QStringList tags = info->m_pInfo->GetTagList().get();
         QCOMPARE(tags.size(), 19);
         QVERIFY(tags.contains(QStringLiteral("<EXIF.OriginalTime>")));
-        QCOMPARE(info->m_tagMenu.first(), QStringLiteral("<EXIF.ImageDescription>=Image description"));
+        QCOMPARE(info->m_tagMenu.first(),
+                 QStringLiteral("<EXIF.ImageDescription>=Image description"));
         // Every offered tag is answered, and every value key has English text.
         CExifInfo exif;
         for (const QString &tag : tags)
             QVERIFY2(exif.GetTagValue(tag) != u"<UnknownTag>", qPrintable(tag));
-        for (const char *key :
-             {"<EXIF.ExposureTime>(le 0.5)", "<EXIF.ExposureTime>(gt 0.5)",
-              "<EXIF.ExposureCompensation>(Format)", "<EXIF.Flash>(0007)",
-              "<EXIF.MeteringMode>(00ff)", "<EXIF.ColorSpace>(ffff)"})
-            QVERIFY2(GetMUIStr(QStringLiteral("PictureTag"), QLatin1String(key)) != QLatin1String(key), key);
+        for (const char *key : {"<EXIF.ExposureTime>(le 0.5)", "<EXIF.ExposureTime>(gt 0.5)",
+                                "<EXIF.ExposureCompensation>(Format)", "<EXIF.Flash>(0007)",
+                                "<EXIF.MeteringMode>(00ff)", "<EXIF.ColorSpace>(ffff)"})
+            QVERIFY2(GetMUIStr(QStringLiteral("PictureTag"), QLatin1String(key)) !=
+                         QLatin1String(key),
+                     key);
         // Loading twice adds nothing.
         LoadTags(*info, tagDef);
         QCOMPARE(info->m_pInfo->GetTagList().get().size(), 19);
@@ -288,8 +310,7 @@ private Q_SLOTS:
         file.write("[PictureTag]\nCaption=Photos\n");
         file.close();
         CIniFile tagDef(path);
-        auto info = CreateTagInfo(std::make_unique<CExifInfo>(), QStringLiteral("Picture"),
-                                  tagDef);
+        auto info = CreateTagInfo(std::make_unique<CExifInfo>(), QStringLiteral("Picture"), tagDef);
         QVERIFY(info->m_pInfo->GetExtensions().get().isEmpty());
         QVERIFY(!CMediaInfo::extensionMatches(QStringLiteral("a.jpg"),
                                               info->m_pInfo->GetExtensions().get()));

@@ -24,40 +24,38 @@ private Q_SLOTS:
         QTest::addColumn<int>("result");
         QTest::addColumn<Expectations>("expected");
         const QByteArray audio(200, '\xAA');
-        const QByteArray basic = frame23("TPE1", text("AC/DC")) + frame23("TIT2", text("Back in Black"))
-                                 + frame23("TRCK", text("3/12")) + frame23("TYER", text("1980"));
-        QTest::newRow("v2.3 basic") << tag(3, basic) + audio << 1
-                                    << Expectations{{"<ID3.Artist>", "AC/DC"},
-                                                    {"<ID3.Track>", "Back in Black"},
-                                                    {"<ID3.TrackNumber>", "03"},
-                                                    {"<ID3v2.TRCK>", "3/12"},
-                                                    {"<ID3.Year>", "1980"},
-                                                    {"<ID3v2.TPE1>", "AC/DC"}};
+        const QByteArray basic = frame23("TPE1", text("AC/DC")) +
+                                 frame23("TIT2", text("Back in Black")) +
+                                 frame23("TRCK", text("3/12")) + frame23("TYER", text("1980"));
+        QTest::newRow("v2.3 basic")
+            << tag(3, basic) + audio << 1
+            << Expectations{{"<ID3.Artist>", "AC/DC"},   {"<ID3.Track>", "Back in Black"},
+                            {"<ID3.TrackNumber>", "03"}, {"<ID3v2.TRCK>", "3/12"},
+                            {"<ID3.Year>", "1980"},      {"<ID3v2.TPE1>", "AC/DC"}};
         QTest::newRow("v2 and v1: the v1 view is empty")
             << tag(3, basic) + audio + id3v1("T", "A", "B", "1999", "c", 5, 17) << 1
-            << Expectations{{"<ID3.Artist>", "AC/DC"}, {"<ID3v1.Artist>", ""},
+            << Expectations{{"<ID3.Artist>", "AC/DC"},
+                            {"<ID3v1.Artist>", ""},
                             {"<ID3v1.TrackNumber>", "-1"}};
         QTest::newRow("only v1") << audio + id3v1("Title", "Artist", "Album", "1999", "Note", 7, 17)
                                  << 1
-                                 << Expectations{{"<ID3.Artist>", "Artist"},
-                                                 {"<ID3v1.Artist>", "Artist"},
-                                                 {"<ID3v2.TPE1>", ""},
-                                                 {"<ID3v1.TrackNumber>", "07"},
-                                                 {"<ID3.TrackNumber>", "07"},
-                                                 {"<ID3.Genre>", "Rock"},
-                                                 {"<ID3v1.Genre>", "Rock"},
-                                                 {"<ID3.Year>", "1999"}};
+                                 << Expectations{
+                                        {"<ID3.Artist>", "Artist"},  {"<ID3v1.Artist>", "Artist"},
+                                        {"<ID3v2.TPE1>", ""},        {"<ID3v1.TrackNumber>", "07"},
+                                        {"<ID3.TrackNumber>", "07"}, {"<ID3.Genre>", "Rock"},
+                                        {"<ID3v1.Genre>", "Rock"},   {"<ID3.Year>", "1999"}};
         QTest::newRow("v1 title of 30 bytes keeps all and nothing of the artist")
             << audio + id3v1(QByteArray(30, 'x'), "Artist", "", "", "", 1, 0) << 1
             << Expectations{{"<ID3v1.Track>", QString(30, u'x')}};
-        QTest::newRow("TCON (17)") << tag(3, frame23("TCON", text("(17)"))) << 1
-                                   << Expectations{{"<ID3v2.TCON>", "Rock"}, {"<ID3.Genre>", "Rock"}};
-        QTest::newRow("TCON free text") << tag(3, frame23("TCON", text("Rock"))) << 1
-                                        << Expectations{{"<ID3v2.TCON>", "Rock"},
-                                                        {"<ID3.Genre>", "(Other)"}};
-        QTest::newRow("v2.4 numeric TCON") << tag(4, frame24("TCON", text("13"))) << 1
-                                           << Expectations{{"<ID3v2.TCON>", "Pop"},
-                                                           {"<ID3.Genre>", "Pop"}};
+        QTest::newRow("TCON (17)")
+            << tag(3, frame23("TCON", text("(17)"))) << 1
+            << Expectations{{"<ID3v2.TCON>", "Rock"}, {"<ID3.Genre>", "Rock"}};
+        QTest::newRow("TCON free text")
+            << tag(3, frame23("TCON", text("Rock"))) << 1
+            << Expectations{{"<ID3v2.TCON>", "Rock"}, {"<ID3.Genre>", "(Other)"}};
+        QTest::newRow("v2.4 numeric TCON")
+            << tag(4, frame24("TCON", text("13"))) << 1
+            << Expectations{{"<ID3v2.TCON>", "Pop"}, {"<ID3.Genre>", "Pop"}};
         QTest::newRow("TLEN minutes") << tag(3, frame23("TLEN", text("215000"))) << 1
                                       << Expectations{{"<ID3v2.TLEN>", "03:35"}};
         QTest::newRow("TLEN hours") << tag(3, frame23("TLEN", text("3725000"))) << 1
@@ -65,27 +63,32 @@ private Q_SLOTS:
         QTest::newRow("v2.4 year from TDRC") << tag(4, frame24("TDRC", text("1966-05-01"))) << 1
                                              << Expectations{{"<ID3.Year>", "1966"}};
         QTest::newRow("v2.4 sort and encoding-time frames")
-            << tag(4, frame24("TSOP", text("Beatles, The")) + frame24("TSOA", text("Abbey"))
-                          + frame24("TSOT", text("Come")) + frame24("TSST", text("Side A"))
-                          + frame24("TDEN", text("2001")))
+            << tag(4, frame24("TSOP", text("Beatles, The")) + frame24("TSOA", text("Abbey")) +
+                          frame24("TSOT", text("Come")) + frame24("TSST", text("Side A")) +
+                          frame24("TDEN", text("2001")))
             << 1
-            << Expectations{{"<ID3v2.TSOP>", "Beatles, The"}, {"<ID3v2.TSOA>", "Abbey"},
-                            {"<ID3v2.TSOT>", "Come"}, {"<ID3v2.TSST>", "Side A"},
+            << Expectations{{"<ID3v2.TSOP>", "Beatles, The"},
+                            {"<ID3v2.TSOA>", "Abbey"},
+                            {"<ID3v2.TSOT>", "Come"},
+                            {"<ID3v2.TSST>", "Side A"},
                             {"<ID3v2.TDEN>", "2001"}};
         const QByteArray longText = text(QByteArray(200, 'a'));
         QTest::newRow("v2.4 written with plain sizes")
-            << tag(4, frame24("TXXX", QByteArray(1, 0) + "d" + '\0' + QByteArray(199, 'a'), 0, true)
-                          + frame24("TPE1", text("Plain"), 0, true))
+            << tag(4,
+                   frame24("TXXX", QByteArray(1, 0) + "d" + '\0' + QByteArray(199, 'a'), 0, true) +
+                       frame24("TPE1", text("Plain"), 0, true))
             << 1 << Expectations{{"<ID3v2.TPE1>", "Plain"}};
         QTest::newRow("v2.2 ids read as v2.3 frames")
             << tag(2, frame22("TT2", text("Title")) + frame22("TP1", text("Artist"))) << 1
-            << Expectations{{"<ID3.Track>", "Title"}, {"<ID3v2.TIT2>", "Title"},
-                            {"<ID3.Artist>", "Artist"}};
+            << Expectations{
+                   {"<ID3.Track>", "Title"}, {"<ID3v2.TIT2>", "Title"}, {"<ID3.Artist>", "Artist"}};
         const QByteArray ff = frame23("TPE1", text("\xFF\xE0x\xFF")) + frame23("TIT2", text("T"));
         QTest::newRow("v2.3 unsynchronised tag")
             << tag(3, unsynchronise(ff), char(0x80)) << 1
-            << Expectations{{"<ID3.Artist>", QString::fromLatin1("\xFF\xE0x\xFF").replace(QChar(0xE0), QChar(0xE0))},
-                            {"<ID3.Track>", "T"}};
+            << Expectations{
+                   {"<ID3.Artist>",
+                    QString::fromLatin1("\xFF\xE0x\xFF").replace(QChar(0xE0), QChar(0xE0))},
+                   {"<ID3.Track>", "T"}};
         const QByteArray unsyncBody = unsynchronise(text("\xFF\xE0q"));
         QTest::newRow("v2.4 unsynchronised frame with data length")
             << tag(4, frame24("TPE1", syncsafe(4) + unsyncBody, 0x0003)) << 1
@@ -102,15 +105,15 @@ private Q_SLOTS:
             << tag(4, frame24("TPE1", syncsafe(quint32(plain.size())) + compress(plain), 0x0009))
             << 1 << Expectations{{"<ID3.Artist>", "Compressed artist"}};
         QTest::newRow("encrypted frame skipped")
-            << tag(3, frame23("TPE1", QByteArray(1, 1) + "secret", 0x0040)
-                          + frame23("TIT2", text("Open")))
+            << tag(3, frame23("TPE1", QByteArray(1, 1) + "secret", 0x0040) +
+                          frame23("TIT2", text("Open")))
             << 1 << Expectations{{"<ID3.Artist>", ""}, {"<ID3.Track>", "Open"}};
         QTest::newRow("encodings")
-            << tag(3, frame23("TPE1", utf16Text(QStringLiteral("Zoë"), false, true, 1))
-                          + frame23("TPE2", utf16Text(QStringLiteral("Ünd"), true, true, 1))
-                          + frame23("TPE3", utf16Text(QStringLiteral("Çé"), true, false, 2))
-                          + frame23("TCOM", text("\xC3\xA9t\xC3\xA9", 3))
-                          + frame23("TALB", text("caf\xE9")))
+            << tag(3, frame23("TPE1", utf16Text(QStringLiteral("Zoë"), false, true, 1)) +
+                          frame23("TPE2", utf16Text(QStringLiteral("Ünd"), true, true, 1)) +
+                          frame23("TPE3", utf16Text(QStringLiteral("Çé"), true, false, 2)) +
+                          frame23("TCOM", text("\xC3\xA9t\xC3\xA9", 3)) +
+                          frame23("TALB", text("caf\xE9")))
             << 1
             << Expectations{{"<ID3v2.TPE1>", QStringLiteral("Zoë")},
                             {"<ID3v2.TPE2>", QStringLiteral("Ünd")},
@@ -131,11 +134,11 @@ private Q_SLOTS:
             << tag(3, frame23("TPE1", text("Kept")) + "TIT2" + be32(1000000) + "\0\0x") << 1
             << Expectations{{"<ID3.Artist>", "Kept"}, {"<ID3.Track>", ""}};
         QTest::newRow("comment marked as ID3v1 passed over")
-            << tag(3, frame23("COMM", comment("ID3v1 Comment", "old"))
-                          + frame23("COMM", comment("", "new")))
+            << tag(3, frame23("COMM", comment("ID3v1 Comment", "old")) +
+                          frame23("COMM", comment("", "new")))
             << 1 << Expectations{{"<ID3.Comment>", "new"}, {"<ID3v2.COMM>", "new"}};
-        QTest::newRow("URL frame") << tag(3, frame23("WOAR", "http://x.example/a"))
-                                   << 1 << Expectations{{"<ID3v2.WOAR>", "http://x.example/a"}};
+        QTest::newRow("URL frame") << tag(3, frame23("WOAR", "http://x.example/a")) << 1
+                                   << Expectations{{"<ID3v2.WOAR>", "http://x.example/a"}};
         QTest::newRow("no tag") << audio << 0 << Expectations{{"<ID3.Artist>", ""}};
         QTest::newRow("bad size byte is no tag")
             << QByteArray("ID3\x03\x00\x00\x80\x00\x00\x00", 10) + audio << 0
@@ -166,11 +169,13 @@ private Q_SLOTS:
             << audio + apeTag({apeItem("ARTIST", "Band"), apeItem("title", "Song"),
                                apeItem("Track", "260"), apeItem("genre", "synthpop")})
             << 1
-            << Expectations{{"<ID3.Artist>", "Band"}, {"<ID3.Track>", "Song"},
-                            {"<ID3.TrackNumber>", "04"}, {"<ID3.Genre>", "Synthpop"},
+            << Expectations{{"<ID3.Artist>", "Band"},
+                            {"<ID3.Track>", "Song"},
+                            {"<ID3.TrackNumber>", "04"},
+                            {"<ID3.Genre>", "Synthpop"},
                             {"<ID3v1.Artist>", "Band"}};
-        QTest::newRow("APE UTF-8 value") << audio + apeTag({apeItem("Artist", "Bj\xC3\xB6rk")})
-                                         << 1 << Expectations{{"<ID3.Artist>", "Björk"}};
+        QTest::newRow("APE UTF-8 value") << audio + apeTag({apeItem("Artist", "Bj\xC3\xB6rk")}) << 1
+                                         << Expectations{{"<ID3.Artist>", "Björk"}};
         QTest::newRow("APE size below 32") << audio + apeTag({apeItem("Artist", "X")}, 8) << 0
                                            << Expectations{{"<ID3.Artist>", ""}};
         QTest::newRow("APE size beyond the file")
@@ -187,7 +192,8 @@ private Q_SLOTS:
             << Expectations{{"<ID3.Artist>", ""}};
         QTest::newRow("ID3v1 at the end of an APE file")
             << audio + id3v1("Title", "Artist", "", "2001", "c", 3, 123) << 1
-            << Expectations{{"<ID3.Artist>", "Artist"}, {"<ID3.Genre>", "A Cappella"},
+            << Expectations{{"<ID3.Artist>", "Artist"},
+                            {"<ID3.Genre>", "A Cappella"},
                             {"<ID3.TrackNumber>", "03"}};
     }
 

@@ -39,8 +39,8 @@ class TestTagRenamePage : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        Language::current().setFile(QStringLiteral(VEXMOOR_SOURCE_DIR
-                                                   "/data/Vexmoor.en.Strings.ini"));
+        Language::current().setFile(
+            QStringLiteral(VEXMOOR_SOURCE_DIR "/data/Vexmoor.en.Strings.ini"));
     }
 
     void applyRule_data()
@@ -51,24 +51,31 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         const QByteArray acdc = song("AC/DC", "Back in Black");
         QTest::newRow("slash in a tag never makes a path")
-            << "01.mp3" << acdc << "<ID3.Artist> - <ID3.Track>" << "AC%DC - Back in Black.mp3";
+            << "01.mp3" << acdc << "<ID3.Artist> - <ID3.Track>"
+            << "AC%DC - Back in Black.mp3";
         QTest::newRow("dot-dot artist stays in the folder")
-            << "02.mp3" << song("../../x", "t") << "<ID3.Artist>" << "..%..%x.mp3";
-        QTest::newRow("current name again") << "a.mp3" << acdc << "\\0" << "a.mp3.mp3";
+            << "02.mp3" << song("../../x", "t") << "<ID3.Artist>"
+            << "..%..%x.mp3";
+        QTest::newRow("current name again") << "a.mp3" << acdc << "\\0"
+                                            << "a.mp3.mp3";
         QTest::newRow("upper-case the artist") << "b.mp3" << acdc << "\\U<ID3.Artist> x"
                                                << "AC%DC X.mp3";
-        QTest::newRow("one letter upper-cased") << "c.mp3" << song("abc", "def")
-                                                << "\\u<ID3.Artist>\\E-\\L<ID3.Track>"
-                                                << "Abc-def.mp3";
+        QTest::newRow("one letter upper-cased")
+            << "c.mp3" << song("abc", "def") << "\\u<ID3.Artist>\\E-\\L<ID3.Track>"
+            << "Abc-def.mp3";
         QTest::newRow("unreadable file keeps the format without tags")
-            << "a.mp3" << QByteArray("no tags here") << "<ID3.Artist> - \\t" << " - a.mp3";
+            << "a.mp3" << QByteArray("no tags here") << "<ID3.Artist> - \\t"
+            << " - a.mp3";
         QTest::newRow("every tag empty keeps the current name")
-            << "keep.mp3" << song("", "") << "<ID3.Artist><ID3.Track>" << "keep.mp3";
-        QTest::newRow("misspelt tag stays") << "d.mp3" << acdc << "<ID3.Artst>" << "<ID3.Artst>.mp3";
+            << "keep.mp3" << song("", "") << "<ID3.Artist><ID3.Track>"
+            << "keep.mp3";
+        QTest::newRow("misspelt tag stays") << "d.mp3" << acdc << "<ID3.Artst>"
+                                            << "<ID3.Artst>.mp3";
         QTest::newRow("numbering after the tags") << "e.mp3" << acdc << "?? <ID3.Track>"
                                                   << "00 Back in Black.mp3";
         QTest::newRow("question mark in a tag is not numbering")
-            << "f.mp3" << song("Who?", "x") << "<ID3.Artist>" << "Who@.mp3";
+            << "f.mp3" << song("Who?", "x") << "<ID3.Artist>"
+            << "Who@.mp3";
     }
 
     void applyRule()
@@ -109,8 +116,12 @@ private Q_SLOTS:
         QCOMPARE(a->m_arrExtra.value(1), QStringLiteral("Band")); // <ID3.Artist>
         QVERIFY(page.item(1)->m_arrExtra.join(QString()).isEmpty());
         QCOMPARE(page.GetExtraColumnCount(), 0);
-        QCOMPARE(page.GetGroupFormat(1), QStringLiteral("<ID3.Artist>"));
-        QCOMPARE(page.GetGroupMenuText(1), QStringLiteral("Artist"));
+        QCOMPARE(page.GetGroupFormat(2), QStringLiteral("<ID3.Artist>"));
+        QCOMPARE(page.GetGroupMenuText(2), QStringLiteral("Artist"));
+        page.SetGroupMode(CRenameBase::GroupExtension + 2);
+        for (int r = 0; r < page.rowCount(); ++r)
+            QCOMPARE(page.item(r)->m_strGroup,
+                     page.item(r)->m_strName == u"a.mp3" ? QStringLiteral("Band") : QString());
     }
 
     void noCategoryListsNothing()

@@ -41,7 +41,9 @@ Result<ReadOnlyFile> ReadOnlyFile::open(const QString &path)
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return Posix::error(errno, path);
-    struct stat st{};
+    struct stat st
+    {
+    };
     if (::fstat(fd, &st) != 0) {
         const int code = errno;
         ::close(fd);
