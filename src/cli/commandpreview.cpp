@@ -5,6 +5,7 @@
 
 #include "core/filename.h"
 #include "core/stringtable.h"
+#include "tagrename/tagrenamepage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -126,6 +127,11 @@ int runPreview(const QStringList &args)
             out.add(line);
         }
     } else if (format == Format::Json) {
+        // TagRename rows carry their tag values (the extra columns, in tag list order).
+        QStringList tagNames;
+        if (const auto *tagPage = qobject_cast<const CTagRenamePage *>(page.get());
+            tagPage && tagPage->currentCategory())
+            tagNames = tagPage->currentCategory()->m_pInfo->GetTagList().get();
         out.add("[");
         for (int r = 0; r < rows; ++r) {
             const CRenameItem *item = page->item(r);
@@ -139,6 +145,18 @@ int runPreview(const QStringList &args)
             obj += ", \"size\": " + QByteArray::number(item->m_nSize);
             obj += ", \"changed\": ";
             obj += newName != item->m_strName ? "true" : "false";
+            if (!tagNames.isEmpty()) {
+                obj += ", \"tags\": {";
+                bool first = true;
+                for (qsizetype t = 0; t < tagNames.size() && t < item->m_arrExtra.size(); ++t) {
+                    if (item->m_arrExtra[t].isEmpty())
+                        continue;
+                    obj += (first ? "" : ", ") + jsonString(tagNames[t]) + ": " +
+                           jsonString(item->m_arrExtra[t]);
+                    first = false;
+                }
+                obj += "}";
+            }
             obj += "}";
             out.add(obj);
         }

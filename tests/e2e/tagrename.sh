@@ -38,6 +38,10 @@ expect_text "every tag empty keeps the name" $'03.mp3\t03.mp3' \
         cut -f1,2)"
 check "group by a tag" 0 v preview --page TagRename --tag-format '<ID3.Artist>' --group '<ID3.Genre>' "$d"
 
+expect_text "json rows carry their tags" \
+    '"newName": "2009-08-15.jpg", "folder": "'"$d"'", "isFolder": false, "size": 292, "changed": true, "tags": {"<EXIF.Maker>": "Maker", "<EXIF.Model>": "Model"}}' \
+    "$(v preview --page TagRename --tag-format '<EXIF.OriginalTime>' --tag-date-format '\Y-\m-\d' \
+        --format json "$d" | grep -o '"newName".*' | sed 's/, "<EXIF.UserComment>.*}}/}}/')"
 check "no category and no tag in the format" 2 v preview --page TagRename --tag-format 'x' "$d"
 check "Rename rule options are refused" 2 v preview --page TagRename --tag-format '<ID3.Artist>' --replace x "$d"
 check "tag options need the page" 2 v preview --tag-format '<ID3.Artist>' "$d"
