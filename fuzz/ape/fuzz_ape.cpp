@@ -24,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
     readOnce(bytes);
+#ifdef VEXMOOR_FUZZ_REPLAY
+    // libFuzzer truncates by itself; a replay checks every cut of the saved inputs.
     if (size <= 1024) {
         for (qsizetype n = 0; n < bytes.size(); ++n)
             readOnce(bytes.left(n));
     }
+#endif
     return 0;
 }
