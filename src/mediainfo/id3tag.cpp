@@ -308,7 +308,7 @@ std::optional<Tag> parseTag(const QByteArray &bytes)
     if (h[5] & 0x80 && h[3] < 4)
         return readTag(MemorySource(bytes));
     const int major = h[3];
-    if (major < 2 || major > 4)
+    if (major < 2 || major > 4 || h[6] >= 0x80 || h[7] >= 0x80 || h[8] >= 0x80 || h[9] >= 0x80)
         return std::nullopt;
     const MemorySource none{QByteArray()};
     TagBytes tagBytes(none, bytes, bytes.size());
