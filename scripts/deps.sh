@@ -6,12 +6,12 @@ set -euo pipefail
 
 run_packages=(
     cmake ninja-build g++ ccache pkg-config
-    qt6-base-dev qt6-declarative-dev qt6-wayland libboost-regex-dev libicu-dev
+    qt6-base-dev qt6-declarative-dev qt6-wayland libboost-regex-dev libicu-dev zlib1g-dev
 )
 test_packages=(
     clang clang-format libclang-rt-14-dev git python3
     e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs mount attr fuse3 bindfs
-    hyperfine
+    hyperfine libimage-exiftool-perl
 )
 
 case "${1:-}" in

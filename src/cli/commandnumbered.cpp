@@ -1,7 +1,7 @@
 #include "commands.h"
 #include "errorprompt.h"
+#include "outputtext.h"
 #include "prompt.h"
-#include "textoutput.h"
 
 #include "numbered/numberedobjectpage.h"
 

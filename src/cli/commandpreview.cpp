@@ -1,10 +1,11 @@
 #include "commands.h"
 #include "displaywidth.h"
+#include "outputtext.h"
 #include "targetoptions.h"
-#include "textoutput.h"
 
 #include "core/filename.h"
 #include "core/stringtable.h"
+#include "tagrename/tagrenamepage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -62,16 +63,6 @@ private:
     QByteArray m_buffer;
     int m_error = 0;
 };
-
-/// A text for the table: tabs and line breaks shown as escapes.
-QString tableText(const QString &text)
-{
-    QString t = text;
-    t.replace(u'\t', QStringLiteral("\\t"));
-    t.replace(u'\n', QStringLiteral("\\n"));
-    t.replace(u'\r', QStringLiteral("\\r"));
-    return t;
-}
 
 } // namespace
 
@@ -137,6 +128,11 @@ int runPreview(const QStringList &args)
             out.add(line);
         }
     } else if (format == Format::Json) {
+        // TagRename rows carry their tag values (the extra columns, in tag list order).
+        QStringList tagNames;
+        if (const auto *tagPage = qobject_cast<const CTagRenamePage *>(page.get());
+            tagPage && tagPage->currentCategory())
+            tagNames = tagPage->currentCategory()->m_pInfo->GetTagList().get();
         out.add("[");
         for (int r = 0; r < rows; ++r) {
             const CRenameItem *item = page->item(r);
@@ -152,6 +148,18 @@ int runPreview(const QStringList &args)
             obj += newName != item->m_strName ? "true" : "false";
             if (!item->m_strScriptError.isEmpty())
                 obj += ", \"scriptError\": " + jsonString(item->m_strScriptError);
+            if (!tagNames.isEmpty()) {
+                obj += ", \"tags\": {";
+                bool first = true;
+                for (qsizetype t = 0; t < tagNames.size() && t < item->m_arrExtra.size(); ++t) {
+                    if (item->m_arrExtra[t].isEmpty())
+                        continue;
+                    obj += (first ? "" : ", ") + jsonString(tagNames[t]) + ": " +
+                           jsonString(item->m_arrExtra[t]);
+                    first = false;
+                }
+                obj += "}";
+            }
             obj += "}";
             out.add(obj);
         }

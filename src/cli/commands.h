@@ -25,3 +25,4 @@ int runAttribute(const QStringList &args);
 int runNumbered(const QStringList &args);
 int runEval(const QStringList &args);
 int runFunctions(const QStringList &args);
+int runTags(const QStringList &args);

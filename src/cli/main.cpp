@@ -34,6 +34,7 @@ const char kUsage[] =
     "  numbered       create a series of numbered files or folders\n"
     "  eval           print the value of a script expression as a new name\n"
     "  functions      list the Script menu: procedures and embedded functions\n"
+    "  tags           print the tags (ID3, APE, EXIF, IPTC) that files hold\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -101,7 +102,7 @@ int main(int argc, char **argv)
         {QStringLiteral("rename"), runRename},       {QStringLiteral("undo"), runUndo},
         {QStringLiteral("check-log"), runCheckLog},  {QStringLiteral("attribute"), runAttribute},
         {QStringLiteral("numbered"), runNumbered},   {QStringLiteral("eval"), runEval},
-        {QStringLiteral("functions"), runFunctions},
+        {QStringLiteral("functions"), runFunctions}, {QStringLiteral("tags"), runTags},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

@@ -1,7 +1,10 @@
 #include "targetoptions.h"
 
+#include "core/application.h"
 #include "core/filename.h"
+#include "core/inifile.h"
 #include "search/renamepage.h"
+#include "tagrename/tagrenamepage.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,7 +63,18 @@ QString targetOptionsHelp()
         "  --script-language L     vbscript or jscript: turns the step on\n"
         "  --script FILE           the user script instead of Script.vbs/.js (the step on;\n"
         "                          the language from its extension unless given)\n"
-        "  --script-time-limit MS  time each evaluation and script load may take\n");
+        "  --script-time-limit MS  time each evaluation and script load may take\n"
+        "Page:\n"
+        "  --page NAME             Rename (default) or TagRename: new names from tags\n"
+        "TagRename (with --page TagRename, instead of --method/--search/--replace):\n"
+        "  --tag-format TEXT       the new name without its extension, tags such as\n"
+        "                          <ID3.Artist>, <EXIF.OriginalTime>, <IPTC.City> mixed with\n"
+        "                          the replace text's codes; the extension never changes\n"
+        "  --category NAME         Music, Picture or Image (default: by the format's first tag)\n"
+        "  --tag-date-format TEXT  format of date tags (default: setting \"Timestamp\")\n"
+        "  --conversion TABLE      what replaces \\ / : * ? \" < > | in tag values, each entry\n"
+        "                          followed by '/' (default: setting \"Conversion\")\n"
+        "  --filter defaults to the category's extensions; --group also takes a tag name.\n");
 }
 
 QString renameLanguageHelp()
@@ -104,6 +118,9 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
                         TargetOptions &options, QMap<QString, QString> &ownValues, QString &error)
 {
     QStringList positional;
+    QStringList ruleOptions;
+    QStringList tagOptions;
+    QString categoryName;
     bool filesSeen = false;
     bool depthSeen = false;
     bool onlyPositional = false;
@@ -142,7 +159,10 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--number-type"), QStringLiteral("--timestamp"),
             QStringLiteral("--group"),       QStringLiteral("--sort"),
             QStringLiteral("--seed"),        QStringLiteral("--script-language"),
-            QStringLiteral("--script"),      QStringLiteral("--script-time-limit")};
+            QStringLiteral("--script"),      QStringLiteral("--script-time-limit"),
+            QStringLiteral("--page"),        QStringLiteral("--tag-format"),
+            QStringLiteral("--category"),    QStringLiteral("--tag-date-format"),
+            QStringLiteral("--conversion")};
         const CommandOption *ownOption = nullptr;
         for (const CommandOption &o : own) {
             if (o.name == arg)
@@ -167,6 +187,16 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             ownValues[arg] = value;
             continue;
         }
+        static const QStringList renameRule{
+            QStringLiteral("--method"), QStringLiteral("--search"), QStringLiteral("--replace"),
+            QStringLiteral("--case-sensitive"), QStringLiteral("--complete-match")};
+        static const QStringList tagRule{
+            QStringLiteral("--tag-format"), QStringLiteral("--category"),
+            QStringLiteral("--tag-date-format"), QStringLiteral("--conversion")};
+        if (renameRule.contains(arg))
+            ruleOptions << arg;
+        if (tagRule.contains(arg))
+            tagOptions << arg;
         auto choose = [&](const QStringList &choices, int &out) {
             const int k = int(choices.indexOf(value));
             if (k < 0) {
@@ -216,6 +246,38 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             options.replace = value;
         } else if (arg == u"--filter") {
             options.filter = value;
+            options.filterGiven = true;
+        } else if (arg == u"--page") {
+            if (value.compare(u"Rename", Qt::CaseInsensitive) == 0) {
+                options.tagPage = false;
+            } else if (value.compare(u"TagRename", Qt::CaseInsensitive) == 0) {
+                options.tagPage = true;
+            } else {
+                error = QStringLiteral("--page must be one of: Rename, TagRename");
+                return false;
+            }
+        } else if (arg == u"--tag-format") {
+            options.tagFormat = value;
+        } else if (arg == u"--category") {
+            categoryName = value;
+            options.category = MediaInfo::categoryIndex(value);
+            if (options.category < 0 || options.category > 2) {
+                error = QStringLiteral("--category must be one of: Music, Picture, Image");
+                return false;
+            }
+        } else if (arg == u"--tag-date-format") {
+            options.tagDateFormat = value;
+        } else if (arg == u"--conversion") {
+            QStringList table = value.split(u'/');
+            if (table.size() == 10 && table.last().isEmpty())
+                table.removeLast();
+            if (table.size() != 9 || MediaInfo::invalidConversionEntry(table) >= 0) {
+                error = QStringLiteral("--conversion needs 9 entries, each followed by '/', "
+                                       "none holding \\ / : * ? \" < > | (%1)")
+                            .arg(value);
+                return false;
+            }
+            options.conversion = value;
         } else if (arg == u"--depth") {
             if (!parseInt(value, options.depth) || options.depth < 0) {
                 error = QStringLiteral("--depth needs a number of 0 or more");
@@ -250,6 +312,8 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             if (!choose({QStringLiteral("updated"), QStringLiteral("created")}, k))
                 return false;
             options.useUpdatedTime = k == 0;
+        } else if (arg == u"--group" && value.startsWith(u'<')) {
+            options.groupTag = value;
         } else if (arg == u"--group") {
             if (!choose({QStringLiteral("none"), QStringLiteral("folder"), QStringLiteral("date"),
                          QStringLiteral("type"), QStringLiteral("extension")},
@@ -263,6 +327,28 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
                         k))
                 return false;
             options.sortColumn = k == 7 ? CRenameBase::kShuffleColumn : k;
+        }
+    }
+    if (options.tagPage) {
+        if (!ruleOptions.isEmpty()) {
+            error = QStringLiteral("%1 is an option of --page Rename").arg(ruleOptions.first());
+            return false;
+        }
+        if (options.category < 0)
+            options.category = CTagRenamePage::categoryOfFormat(options.tagFormat);
+        if (options.category < 0) {
+            error = QStringLiteral("--page TagRename needs --category, or a --tag-format that "
+                                   "starts with a tag such as <ID3.Artist>");
+            return false;
+        }
+    } else {
+        if (!tagOptions.isEmpty()) {
+            error = QStringLiteral("%1 needs --page TagRename").arg(tagOptions.first());
+            return false;
+        }
+        if (!options.groupTag.isEmpty()) {
+            error = QStringLiteral("--group with a tag name needs --page TagRename");
+            return false;
         }
     }
     // An option that would change nothing is more likely a mistake than a wish.
@@ -302,8 +388,48 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
     return true;
 }
 
+namespace {
+
+std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString &error)
+{
+    auto page = std::make_unique<CTagRenamePage>();
+    page->setSynchronous(true);
+    CRenameBase::Settings s = page->settings();
+    s.enableSub = options.recursive;
+    s.recursiveDepth = options.depth;
+    s.hideSystemFile = !options.showSystem;
+    s.numberingBase = options.start;
+    s.numberingStep = options.step;
+    s.numberType = options.numberType;
+    s.useUpdatedTime = options.useUpdatedTime;
+    page->setSettings(s);
+    if (options.seed)
+        page->setRandomSeed(*options.seed);
+    page->loadPageSettings(mainSettings());
+    if (options.tagDateFormat)
+        page->setTagDateFormat(*options.tagDateFormat);
+    if (options.conversion)
+        page->setConversionTable(MediaInfo::parseConversionTable(*options.conversion));
+    page->selectCategory(options.category);
+    page->setFormat(options.tagFormat);
+    if (!options.groupTag.isEmpty()) {
+        const QStringList tags = page->currentCategory()->m_pInfo->GetTagList().get();
+        const qsizetype k = tags.indexOf(options.groupTag);
+        if (k < 0) {
+            error = QStringLiteral("--group: the category offers no tag %1").arg(options.groupTag);
+            return nullptr;
+        }
+        page->SetGroupMode(CRenameBase::GroupExtension + int(k) + 1);
+    }
+    return page;
+}
+
+} // namespace
+
 std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QString &error)
 {
+    if (options.tagPage)
+        return createTagPage(options, error);
     auto page = std::make_unique<CRenamePage>();
     page->setSynchronous(true);
     CRenameBase::Settings s = page->settings();
@@ -358,7 +484,8 @@ bool reportScriptLoadErrors(CRenameBase &page, const char *command)
 
 int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *command)
 {
-    page.SetGroupMode(options.groupCommand);
+    if (options.groupTag.isEmpty())
+        page.SetGroupMode(options.groupCommand);
     if (options.sortColumn != CRenameBase::kShuffleColumn)
         page.sortItems(options.sortColumn, !options.descending);
     int missing = 0;
@@ -380,7 +507,8 @@ int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *c
     } else {
         page.setTargetMode(CRenameBase::TargetMode::Folder);
         page.setCurrentFolder(options.folder);
-        page.setFilterText(options.filter);
+        if (options.filterGiven || !options.tagPage)
+            page.setFilterText(options.filter);
         page.Reload(true);
     }
     if (options.sortColumn == CRenameBase::kShuffleColumn)

@@ -41,6 +41,15 @@ struct TargetOptions
     QString scriptLanguage;      ///< "VBScript" or "JScript": the script step is on
     QString scriptFile;          ///< absolute; instead of "Script.<ext>"
     int scriptTimeLimit = 0;     ///< ms; 0: the setting's
+    bool filterGiven = false;
+
+    // --page TagRename
+    bool tagPage = false;
+    QString tagFormat;                    ///< --tag-format
+    int category = -1;                    ///< --category, else the format's first tag group
+    std::optional<QString> tagDateFormat; ///< --tag-date-format
+    std::optional<QString> conversion;    ///< --conversion, the stored form ("$/%/;/...")
+    QString groupTag;                     ///< --group with a tag name
 };
 
 /// An option a command takes besides the target options.

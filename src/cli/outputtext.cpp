@@ -1,7 +1,9 @@
-#include "textoutput.h"
+#include "outputtext.h"
 
 #include "core/filename.h"
 
+/// A name for tsv: the bytes as stored, with tab, line breaks and backslash escaped so that
+/// every row stays one line of three fields.
 QByteArray tsvField(const QString &text)
 {
     QByteArray bytes = FileName::encode(text);
@@ -31,6 +33,7 @@ QByteArray tsvField(const QString &text)
     return bytes;
 }
 
+/// A JSON string; escaped bytes of names that are not UTF-8 appear as their \udcXX escapes.
 QByteArray jsonString(const QString &text)
 {
     QByteArray out = "\"";
@@ -48,4 +51,14 @@ QByteArray jsonString(const QString &text)
     // Pairs of surrogates came through one by one above; that is valid JSON too.
     out += '"';
     return out;
+}
+
+/// A text for the table: tabs and line breaks shown as escapes.
+QString tableText(const QString &text)
+{
+    QString t = text;
+    t.replace(u'\t', QStringLiteral("\\t"));
+    t.replace(u'\n', QStringLiteral("\\n"));
+    t.replace(u'\r', QStringLiteral("\\r"));
+    return t;
 }

@@ -1,0 +1,191 @@
+#include "commands.h"
+#include "outputtext.h"
+
+#include "core/application.h"
+#include "core/inifile.h"
+#include "mediainfo/taginfo.h"
+
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace MediaInfo;
+
+namespace {
+
+const char kTagsUsage[] =
+    "Usage: vexmoor-cli [--home DIR] tags [OPTIONS...] PATH...\n"
+    "\n"
+    "Prints the tags a file holds, read by each category whose extensions take it (Music:\n"
+    "ID3 and APE tags; Picture: EXIF; Image: IPTC).\n"
+    "\n"
+    "  --category NAME          read with this category only (Music, Picture, Image; any case)\n"
+    "  --all                    also print tags without a value\n"
+    "  --tag-date-format TEXT   format of date tags (date codes as in new names, e.g.\n"
+    "                           \\Y-\\m-\\d; empty: the locale's short date and time);\n"
+    "                           default: the TagRename page's \"Timestamp\" setting\n"
+    "  --format KIND            table (default), tsv (PATH, tag, value) or json\n"
+    "\n"
+    "Values are printed as read, before the conversion of characters file names cannot hold.\n"
+    "Exit codes: 0 tags were read from every path; 1 a path is missing, not a regular file,\n"
+    "or no category read it; 2 usage error.\n";
+
+int usage(const QString &message)
+{
+    std::fprintf(stderr, "vexmoor-cli tags: %s\n%s", qPrintable(message), kTagsUsage);
+    return ExitUsage;
+}
+
+void write(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+struct FileTags
+{
+    QString path;
+    QStringList categories;
+    QList<QPair<QString, QString>> tags;
+};
+
+} // namespace
+
+int runTags(const QStringList &args)
+{
+    QString categoryName;
+    bool all = false;
+    std::optional<QString> dateFormat;
+    QString format = QStringLiteral("table");
+    QStringList paths;
+    bool optionsEnded = false;
+    for (qsizetype i = 0; i < args.size(); ++i) {
+        const QString &a = args[i];
+        if (optionsEnded || !a.startsWith(u'-') || a == u"-") {
+            paths += a;
+            continue;
+        }
+        if (a == u"--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (a == u"--help" || a == u"-h") {
+            std::fputs(kTagsUsage, stdout);
+            return ExitSuccess;
+        }
+        if (a == u"--all") {
+            all = true;
+            continue;
+        }
+        QString value;
+        QString name = a;
+        if (const qsizetype eq = a.indexOf(u'='); eq > 0) {
+            name = a.left(eq);
+            value = a.mid(eq + 1);
+        } else if (a == u"--category" || a == u"--tag-date-format" || a == u"--format") {
+            if (i + 1 >= args.size())
+                return usage(a + QStringLiteral(" needs a value"));
+            value = args[++i];
+        }
+        if (name == u"--category")
+            categoryName = value;
+        else if (name == u"--tag-date-format")
+            dateFormat = value;
+        else if (name == u"--format")
+            format = value;
+        else
+            return usage(QStringLiteral("unknown option '%1'").arg(a));
+    }
+    if (format != u"table" && format != u"tsv" && format != u"json")
+        return usage(QStringLiteral("--format must be one of: table, tsv, json"));
+    int only = -1;
+    if (!categoryName.isEmpty()) {
+        only = categoryIndex(categoryName);
+        if (only < 0)
+            return usage(QStringLiteral("unknown category '%1'").arg(categoryName));
+    }
+    if (paths.isEmpty())
+        return usage(QStringLiteral("a PATH is needed"));
+    startUp();
+    setTagDateFormat(dateFormat ? *dateFormat
+                                : mainSettings().GetString(QStringLiteral("TagRename"),
+                                                           QStringLiteral("Timestamp"),
+                                                           QStringLiteral("\\Y\\m\\d\\H\\M\\S")));
+
+    const CIniFile tagDef(tagDefPath());
+    std::vector<std::unique_ptr<CTagInfo>> infos;
+    for (const Category &category : categories()) {
+        infos.push_back(CreateTagInfo(category.create(), QLatin1String(category.name), tagDef));
+        LoadTags(*infos.back(), tagDef);
+    }
+
+    int exitCode = ExitSuccess;
+    QList<FileTags> results;
+    for (const QString &path : std::as_const(paths)) {
+        const QFileInfo fileInfo(path);
+        if (!fileInfo.exists() && !fileInfo.isSymLink()) {
+            std::fprintf(stderr, "vexmoor-cli tags: %s: no such file\n", qPrintable(path));
+            exitCode = ExitSomeFailed;
+            continue;
+        }
+        if (!fileInfo.isFile()) {
+            std::fprintf(stderr, "vexmoor-cli tags: %s: not a regular file\n", qPrintable(path));
+            exitCode = ExitSomeFailed;
+            continue;
+        }
+        FileTags file{path, {}, {}};
+        for (size_t c = 0; c < infos.size(); ++c) {
+            if (only >= 0 && int(c) != only)
+                continue;
+            CMediaInfo &reader = *infos[c]->m_pInfo;
+            if (!CMediaInfo::extensionMatches(path, reader.GetExtensions().get()))
+                continue;
+            if (!reader.Read(path))
+                continue;
+            file.categories += infos[c]->m_strName;
+            for (const QString &tag : reader.GetTagList().get()) {
+                const QString value = reader.GetTagValue(tag);
+                if (all || !value.isEmpty())
+                    file.tags.append({tag, value});
+            }
+        }
+        if (file.categories.isEmpty()) {
+            std::fprintf(stderr, "vexmoor-cli tags: %s: no tags read\n", qPrintable(path));
+            exitCode = ExitSomeFailed;
+        }
+        results.append(file);
+    }
+
+    if (format == u"tsv") {
+        for (const FileTags &file : std::as_const(results)) {
+            for (const auto &[tag, value] : file.tags)
+                write(tsvField(file.path) + '\t' + tsvField(tag) + '\t' + tsvField(value) + '\n');
+        }
+    } else if (format == u"json") {
+        QByteArray out = "[";
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const FileTags &file = results[i];
+            out += i ? ",\n {" : "\n {";
+            out += "\"path\": " + jsonString(file.path) + ", \"categories\": [";
+            for (qsizetype c = 0; c < file.categories.size(); ++c)
+                out += (c ? ", " : "") + jsonString(file.categories[c]);
+            out += "], \"tags\": {";
+            for (qsizetype t = 0; t < file.tags.size(); ++t)
+                out += (t ? ", " : "") + jsonString(file.tags[t].first) + ": " +
+                       jsonString(file.tags[t].second);
+            out += "}}";
+        }
+        out += results.isEmpty() ? "]\n" : "\n]\n";
+        write(out);
+    } else {
+        for (const FileTags &file : std::as_const(results)) {
+            write(tableText(file.path).toUtf8() + '\n');
+            qsizetype width = 0;
+            for (const auto &entry : file.tags)
+                width = std::max(width, entry.first.size());
+            for (const auto &[tag, value] : file.tags)
+                write("  " + tag.leftJustified(width).toUtf8() + "  " + tableText(value).toUtf8() +
+                      '\n');
+        }
+    }
+    return exitCode;
+}

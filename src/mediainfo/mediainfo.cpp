@@ -1,0 +1,229 @@
+#include "mediainfo.h"
+
+#include "core/tracelog.h"
+#include "engine/renamebase.h"
+
+#include <QLocale>
+
+namespace MediaInfo {
+
+CMediaInfo::~CMediaInfo() = default;
+
+int CMediaInfo::Read(const QString &)
+{
+    return 0;
+}
+
+void CMediaInfo::Clear()
+{
+    m_strText.clear();
+}
+
+bool CMediaInfo::extensionMatches(const QString &path, const QStringList &extensions)
+{
+    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
+    const qsizetype dot = name.lastIndexOf(u'.');
+    if (dot < 0)
+        return false;
+    const QString extension = name.mid(dot + 1).toLower();
+    for (const QString &entry : extensions) {
+        if (extension.startsWith(entry))
+            return true;
+    }
+    return false;
+}
+
+int CMediaInfo::IsSupported(const QString &path, const QStringList &extensions)
+{
+    Clear();
+    return extensionMatches(path, extensions) ? 1 : 0;
+}
+
+QString CMediaInfo::ConvertInvalidChars(const QString &value, const QStringList &conversion)
+{
+    QString text = value;
+    const qsizetype steps = std::min<qsizetype>(conversion.size(), 9);
+    for (qsizetype i = 0; i < steps; ++i)
+        text.replace(QChar(kInvalidChars[i]), conversion[i]);
+    // A tag value is the file's text: whatever the table, it must not make a name a path.
+    text.replace(u'/', u'%');
+    text.remove(QChar(u'\0'));
+    return text;
+}
+
+QString CMediaInfo::ReplaceTags(const QString &format, const QStringList &conversion) const
+{
+    QString text = format;
+    const QStringList tags = GetTagList().get();
+    for (const QString &name : tags) {
+        if (text.isEmpty() || !text.contains(u'<'))
+            break;
+        if (text.contains(name))
+            text.replace(name, ConvertInvalidChars(GetTagValue(name), conversion));
+    }
+    return text;
+}
+
+QString CMediaInfo::RemoveTags(const QString &format) const
+{
+    QString text = format;
+    const QStringList tags = GetTagList().get();
+    for (const QString &name : tags) {
+        if (text.isEmpty() || !text.contains(u'<'))
+            break;
+        text.remove(name);
+    }
+    return text;
+}
+
+QStringList defaultConversionTable()
+{
+    return {QStringLiteral("$"), QStringLiteral("%"), QStringLiteral(";"),
+            QStringLiteral("#"), QStringLiteral("@"), QStringLiteral("''"),
+            QStringLiteral("["), QStringLiteral("]"), QStringLiteral("!")};
+}
+
+QString joinConversionTable(const QStringList &table)
+{
+    QString stored;
+    for (const QString &entry : table)
+        stored += entry + u'/';
+    return stored;
+}
+
+int invalidConversionEntry(const QStringList &table)
+{
+    for (int i = 0; i < 9; ++i) {
+        if (i >= table.size())
+            return i;
+        for (const QChar c : table[i]) {
+            if (c == u'\0' || QStringView(kInvalidChars).contains(c))
+                return i;
+        }
+    }
+    return -1;
+}
+
+QStringList parseConversionTable(const QString &stored)
+{
+    // Entries cannot hold "/", so splitting at it is exact.
+    QStringList table = stored.split(u'/');
+    if (table.size() > 9)
+        table = table.mid(0, 9);
+    if (invalidConversionEntry(table) >= 0) {
+        TRACE_ERROR(u"Conversion table is not usable, using the default:\t%s", stored);
+        return defaultConversionTable();
+    }
+    return table;
+}
+
+namespace {
+
+std::mutex g_dateFormatMutex;
+QString g_dateFormat = QStringLiteral("\\Y\\m\\d\\H\\M\\S"); // guarded by g_dateFormatMutex
+
+} // namespace
+
+QString tagDateFormat()
+{
+    std::lock_guard lock(g_dateFormatMutex);
+    return g_dateFormat;
+}
+
+void setTagDateFormat(const QString &format)
+{
+    std::lock_guard lock(g_dateFormatMutex);
+    g_dateFormat = format;
+}
+
+QString FormatTagDate(const TagDate &date)
+{
+    switch (date.state) {
+    case TagDate::State::Null:
+        return QString();
+    case TagDate::State::Invalid:
+        return QStringLiteral("Invalid DateTime");
+    case TagDate::State::Valid:
+        break;
+    }
+    const QString format = tagDateFormat();
+    if (format.isEmpty())
+        return QLocale().toString(date.value, QLocale::ShortFormat);
+    return CRenameBase::ExpandDateMeta(format, date.value);
+}
+
+QString formatText(const QString &format, const QList<FormatArgument> &arguments)
+{
+    QString out;
+    qsizetype next = 0;
+    qsizetype i = 0;
+    while (i < format.size()) {
+        const QChar c = format[i];
+        if (c != u'%') {
+            out += c;
+            ++i;
+            continue;
+        }
+        if (i + 1 < format.size() && format[i + 1] == u'%') {
+            out += u'%';
+            i += 2;
+            continue;
+        }
+        // %[flags][width][.precision][length]conversion, width and precision at most 2 digits
+        // so that no conversion can ask for a huge buffer.
+        QByteArray spec("%");
+        qsizetype j = i + 1;
+        while (j < format.size() && QStringView(u"-+ #0").contains(format[j]))
+            spec += char(format[j++].unicode());
+        int digits = 0;
+        while (j < format.size() && format[j].isDigit() && format[j].unicode() < 128) {
+            if (++digits <= 2)
+                spec += char(format[j].unicode());
+            ++j;
+        }
+        if (j < format.size() && format[j] == u'.') {
+            spec += '.';
+            ++j;
+            digits = 0;
+            while (j < format.size() && format[j].isDigit() && format[j].unicode() < 128) {
+                if (++digits <= 2)
+                    spec += char(format[j].unicode());
+                ++j;
+            }
+        }
+        while (j < format.size() && QStringView(u"hlLqjzt").contains(format[j]))
+            ++j; // lengths are ours to choose
+        if (j >= format.size()) {
+            out += format.mid(i);
+            break;
+        }
+        const char conversion = format[j].unicode() < 128 ? char(format[j].unicode()) : '?';
+        i = j + 1;
+        const bool integer = QByteArrayView("diuxXoc").contains(conversion);
+        const bool real = QByteArrayView("fFeEgG").contains(conversion);
+        if (!integer && !real) {
+            out += format.mid(j, 1);
+            continue;
+        }
+        if (next >= arguments.size())
+            continue;
+        const FormatArgument &argument = arguments[next++];
+        if (integer) {
+            const qint64 value = argument.isFloat ? qint64(argument.real) : argument.integer;
+            if (conversion == 'c') {
+                out += QChar(char16_t(value));
+                continue;
+            }
+            spec += "ll";
+            spec += conversion;
+            out += QString::asprintf(spec.constData(), static_cast<long long>(value));
+        } else {
+            spec += conversion;
+            const double value = argument.isFloat ? argument.real : double(argument.integer);
+            out += QString::asprintf(spec.constData(), value);
+        }
+    }
+    return out;
+}
+
+} // namespace MediaInfo
