@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/mainwindow.h"
+#include "app/renamepagewidget.h"
 
 #include "core/application.h"
 #include "core/filename.h"
@@ -7,6 +8,7 @@
 #include "core/version.h"
 
 #include <QApplication>
+#include <QTimer>
 
 #include <cstdio>
 #include <cstdlib>
@@ -79,6 +81,9 @@ int main(int argc, char **argv)
         window.saveScreenshotWhenListed(cli.screenshot);
     }
     window.show();
+    // A picture for a script must not wait for an answer.
+    if (cli.screenshot.isEmpty())
+        QTimer::singleShot(0, window.renamePageWidget(), &RenamePageWidget::checkLogOnStart);
     const int code = app.exec();
     // A name that is not UTF-8 would not come back from the settings file as it was: the
     // last folder that can stays.

@@ -134,6 +134,13 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildFolderTree();
 
+    auto *undo = new QAction(QStringLiteral("&Undo"), this);
+    undo->setObjectName(QStringLiteral("undoAction"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setShortcutContext(Qt::WindowShortcut);
+    connect(undo, &QAction::triggered, m_pageWidget, &RenamePageWidget::undo);
+    addAction(undo);
+
     m_monitor = new FolderMonitor(this);
     // The monitor's thread emits these; they are handled here, on the window's.
     connect(m_monitor, &FolderMonitor::folderChanged, this, &MainWindow::onFolderChanged,
