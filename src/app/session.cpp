@@ -137,8 +137,9 @@ bool Session::start(CIniFile &settings)
     m_marker = m_running + u'/' + pid;
     m_markerFd = ::open(bytes(hidden).constData(),
                         O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (m_markerFd >= 0 && (::flock(m_markerFd, LOCK_EX | LOCK_NB) != 0 ||
-                            ::rename(bytes(hidden).constData(), bytes(m_marker).constData()) != 0)) {
+    if (m_markerFd >= 0 &&
+        (::flock(m_markerFd, LOCK_EX | LOCK_NB) != 0 ||
+         ::rename(bytes(hidden).constData(), bytes(m_marker).constData()) != 0)) {
         ::close(m_markerFd);
         m_markerFd = -1;
         (void)::unlink(bytes(hidden).constData());

@@ -49,10 +49,7 @@ private:
     QString state() const { return m_dir->path() + QStringLiteral("/state"); }
     QString temp() const { return m_dir->path() + QStringLiteral("/Temp"); }
     QString running() const { return state() + QStringLiteral("/running"); }
-    int errorAbort() const
-    {
-        return m_ini->GetInt(programSection(), SettingsKey::kErrorAbort, -1);
-    }
+    int errorAbort() const { return m_ini->GetInt(programSection(), SettingsKey::kErrorAbort, -1); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<CIniFile> m_ini;
