@@ -37,4 +37,25 @@ gui_pid=
 [ "$(error_abort)" = 0 ] || bad "ErrorAbort after the last window: $(error_abort)"
 [ -z "$(ls -A "$home/running")" ] || bad "markers left: $(ls -A "$home/running")"
 [ ! -e "$home/Temp" ] || bad "Temp left: $(ls -A "$home/Temp")"
+
+# A signal while the start's question is open ends the program without answering it: the cut
+# run is not undone, and its records stay for a later Undo.
+"$cli" --home "$home" rename --search 'a.txt' --replace 'b.txt' --yes "$folder" </dev/null \
+    >/dev/null 2>&1 || bad "vexmoor-cli rename failed"
+printf 'Rename Completed Successfully!' | iconv -f UTF-8 -t UTF-16LE >"$work/done"
+truncate -s "-$(wc -c <"$work/done")" "$home/Rename.log"
+cp "$home/Rename.log" "$work/cut.log"
+start_window --home "$home" "$folder"
+has_dialog() { [ -n "$(dialogs)" ]; }
+wait_for 60 has_dialog || bad "no question at start"
+shot shutdown-question-open
+pid=$gui_pid
+kill -TERM "$pid"
+ended() { ! kill -0 "$pid" 2>/dev/null; }
+wait_for 30 ended || bad "SIGTERM with a question open did not end the program"
+wait "$pid"
+gui_pid=
+[ -f "$folder/b.txt" ] && [ ! -e "$folder/a.txt" ] || bad "the unanswered undo ran: $(ls "$folder")"
+cmp -s -n "$(wc -c <"$work/cut.log")" "$home/Rename.log" "$work/cut.log" ||
+    bad "the records of the cut run changed"
 exit $fail

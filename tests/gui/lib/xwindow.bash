@@ -59,7 +59,12 @@ start_display() {
 start_window() {
     "$gui" "$@" >"$work/gui.log" 2>&1 &
     gui_pid=$!
-    main=$(timeout 60 xdotool search --sync --onlyvisible --pid "$gui_pid" --name '^Vexmoor$' | head -n1)
+    main=
+    window_shown() {
+        main=$(xdotool search --onlyvisible --pid "$gui_pid" --name '^Vexmoor$' 2>/dev/null | head -n1)
+        [ -n "$main" ] || ! kill -0 "$gui_pid" 2>/dev/null
+    }
+    wait_for 120 window_shown
     if [ -z "$main" ]; then
         bad "no window appeared: $(cat "$work/gui.log")"
         exit 1
