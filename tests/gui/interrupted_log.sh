@@ -2,7 +2,7 @@
 # A start that finds the page's log without its completion line says the last run was cut
 # short and offers its undo; confirming restores the names.
 set -u
-source "$(dirname "$0")/lib/xwindow.bash"
+source "${BASH_SOURCE[0]%/*}/lib/xwindow.bash"
 start_display
 
 home=$work/home

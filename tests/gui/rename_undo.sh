@@ -2,7 +2,7 @@
 # The road of one rename by keyboard in a real window: Alt+S and Alt+P to type, Alt+R and
 # Return to run, then Ctrl+Z and Return to take it back; the disk is checked after each.
 set -u
-source "$(dirname "$0")/lib/xwindow.bash"
+source "${BASH_SOURCE[0]%/*}/lib/xwindow.bash"
 start_display
 
 home=$work/home

@@ -2,7 +2,7 @@
 # Two windows at once, each ended with SIGTERM: each writes what a close writes; the flag of a
 # running window stays up until the last one has gone.
 set -u
-source "$(dirname "$0")/lib/xwindow.bash"
+source "${BASH_SOURCE[0]%/*}/lib/xwindow.bash"
 start_display
 
 home=$work/home
