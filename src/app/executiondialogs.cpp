@@ -6,8 +6,11 @@
 #include "engine/pageexecution.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -47,6 +50,28 @@ QAbstractButton *addButton(QMessageBox &box, const QString &text, QMessageBox::B
 
 } // namespace
 
+void allowCopy(QMessageBox &box)
+{
+    auto *copy = new QAction(&box);
+    copy->setShortcut(QKeySequence::Copy);
+    copy->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(copy, &QAction::triggered, &box, [&box] {
+        QString text = box.text();
+        if (!box.informativeText().isEmpty())
+            text += u'\n' + box.informativeText();
+        QGuiApplication::clipboard()->setText(text);
+    });
+    box.addAction(copy);
+}
+
+void inform(QWidget *parent, const QString &text)
+{
+    QMessageBox box(QMessageBox::Information, QApplication::applicationName(), text,
+                    QMessageBox::Ok, parent);
+    allowCopy(box);
+    box.exec();
+}
+
 bool Confirmation::confirmExecution(bool selectedOnly, int count)
 {
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
@@ -54,6 +79,7 @@ bool Confirmation::confirmExecution(bool selectedOnly, int count)
                     QMessageBox::Ok | QMessageBox::Cancel, m_parent);
     box.setDefaultButton(QMessageBox::Ok);
     box.setInformativeText(QCoreApplication::translate("Execution", "%n object(s)", "", count));
+    allowCopy(box);
     return box.exec() == QMessageBox::Ok;
 }
 
@@ -85,6 +111,7 @@ ConflictQuestion::Answer Conflict::askConflict(const ItemQuestion &question,
     box.setEscapeButton(cancel);
     if (!preselected)
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(int(ConflictChoice::Skip))));
+    allowCopy(box);
     box.exec();
     const qsizetype chosen = buttons.indexOf(box.clickedButton());
     if (chosen < 0)
@@ -118,6 +145,7 @@ ErrorChoice Error::askError(const ItemQuestion &question)
         addButton(box, QStringLiteral("Cancel"), QMessageBox::RejectRole, TipCancel);
     box.setDefaultButton(qobject_cast<QPushButton *>(retry));
     box.setEscapeButton(cancel);
+    allowCopy(box);
     box.exec();
     if (box.clickedButton() == retry)
         return ErrorChoice::Retry;
@@ -192,6 +220,7 @@ bool confirmUndo(QWidget *parent, const QString &text)
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(), text,
                     QMessageBox::Ok | QMessageBox::Cancel, parent);
     box.setDefaultButton(QMessageBox::Ok);
+    allowCopy(box);
     return box.exec() == QMessageBox::Ok;
 }
 

@@ -6,12 +6,19 @@
 #include <QPointer>
 #include <QString>
 
+class QMessageBox;
 class QProgressDialog;
 class QWidget;
 
 /// The window's answers to the execution's questions: message boxes and dialogs owned by
 /// parent. Each is a thin adapter; what the answers mean is the engine's business.
 namespace ExecutionDialogs {
+
+/// Ctrl+C in the box copies its text, as the desktop's own message boxes allow: an error's
+/// reason can go into a report.
+void allowCopy(QMessageBox &box);
+/// A message of the page with OK.
+void inform(QWidget *parent, const QString &text);
 
 /// "Process Selected File/Folder Only" or "Process All File/Folder" with OK (the default)
 /// and Cancel.

@@ -1,5 +1,7 @@
 #include "app/commandline.h"
 #include "app/mainwindow.h"
+#include "app/renamepagewidget.h"
+#include "app/session.h"
 
 #include "core/application.h"
 #include "core/filename.h"
@@ -7,9 +9,18 @@
 #include "core/version.h"
 
 #include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+#include <QTimer>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
+
+#include <csignal>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +32,37 @@ bool hasPlatform()
         return value && *value;
     };
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
+}
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const int saved = errno;
+    const char byte = 1;
+    (void)!::write(g_signalPipe[1], &byte, 1);
+    errno = saved;
+}
+
+/// SIGTERM, SIGINT and SIGHUP close the window the normal way, so that everything a close
+/// writes is written; the handler only wakes the event loop.
+void closeOnSignals(MainWindow &window)
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, &window);
+    QObject::connect(notifier, &QSocketNotifier::activated, &window, [&window] {
+        char drained[64];
+        while (::read(g_signalPipe[0], drained, sizeof drained) > 0) {
+        }
+        window.closeWhenIdle();
+    });
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
@@ -63,27 +105,41 @@ int main(int argc, char **argv)
         Folders::setHome(cli.home);
     // A settings file that cannot be created is not fatal: every key reads its default.
     initialiseApplication();
-
-    MainWindow window;
     CIniFile &settings = mainSettings();
+    Session session(Folders::stateFolder(), Folders::tempFolder());
+    // A previous window that ended without closing leaves the Rename page's simple face.
+    if (session.start(settings))
+        (void)settings.WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"), 0);
+
+    auto window = std::make_unique<MainWindow>();
+    closeOnSignals(*window);
+    // The session's end closes the window like the user would.
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
+                     [&window](QSessionManager &) { window->closeWhenIdle(); });
     if (!cli.folder.isEmpty())
-        window.openFolder(cli.folder);
+        window->openFolder(cli.folder);
     else if (cli.dropped.isEmpty())
-        window.openFolder(settings.GetString(programSection(), SettingsKey::kCurrentFolder));
+        window->openFolder(settings.GetString(programSection(), SettingsKey::kCurrentFolder));
     // Only the Rename page has a window so far: the other pages' targets wait for theirs.
     if (cli.page == CVexmoorCLI::Rename && !cli.dropped.isEmpty())
-        window.openTargets(cli.dropped);
+        window->openTargets(cli.dropped);
     if (!cli.screenshot.isEmpty()) {
-        QObject::connect(&window, &MainWindow::screenshotTaken, &app,
+        QObject::connect(window.get(), &MainWindow::screenshotTaken, &app,
                          [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });
-        window.saveScreenshotWhenListed(cli.screenshot);
+        window->saveScreenshotWhenListed(cli.screenshot);
     }
-    window.show();
+    window->show();
+    // A picture for a script must not wait for an answer.
+    if (cli.screenshot.isEmpty())
+        QTimer::singleShot(0, window->renamePageWidget(), &RenamePageWidget::checkLogOnStart);
     const int code = app.exec();
     // A name that is not UTF-8 would not come back from the settings file as it was: the
     // last folder that can stays.
-    if (const QString folder = window.currentFolder();
+    if (const QString folder = window->currentFolder();
         !folder.isEmpty() && !FileName::hasEscapedBytes(folder))
         (void)settings.WriteString(programSection(), SettingsKey::kCurrentFolder, folder);
+    // The window writes its state as it goes away; the marker is the last thing to go.
+    window.reset();
+    session.finish(settings);
     return code;
 }

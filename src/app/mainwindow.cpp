@@ -46,6 +46,11 @@ enum : int {
     TipList = 129,
 };
 
+const QString kBarSection = QStringLiteral("BarState");
+const QString kBarKey = QStringLiteral("State");
+const QString kFrameSection = QStringLiteral("MainFrame");
+const QString kFrameKey = QStringLiteral("WindowPos");
+
 bool isFolder(const QString &path)
 {
     struct stat status = {};
@@ -134,6 +139,13 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildFolderTree();
 
+    auto *undo = new QAction(QStringLiteral("&Undo"), this);
+    undo->setObjectName(QStringLiteral("undoAction"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setShortcutContext(Qt::WindowShortcut);
+    connect(undo, &QAction::triggered, m_pageWidget, &RenamePageWidget::undo);
+    addAction(undo);
+
     m_monitor = new FolderMonitor(this);
     // The monitor's thread emits these; they are handled here, on the window's.
     connect(m_monitor, &FolderMonitor::folderChanged, this, &MainWindow::onFolderChanged,
@@ -157,10 +169,16 @@ MainWindow::MainWindow(QWidget *parent)
                 statusBar()->showMessage(text);
             });
     showCounts();
+    connect(m_pageWidget, &RenamePageWidget::runningChanged, this, [this](bool running) {
+        if (!running && m_closeWhenIdle)
+            QTimer::singleShot(0, this, &MainWindow::closeWhenIdle);
+    });
+    restoreFrameState();
 }
 
 MainWindow::~MainWindow()
 {
+    saveFrameState();
     m_monitor->stop();
     m_page->stopSearch();
     m_page->stopPreview();
@@ -386,6 +404,35 @@ void MainWindow::onSortChanged(int column, bool ascending)
     header->setSortIndicatorShown(column >= 0);
     if (column >= 0)
         header->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+}
+
+void MainWindow::closeWhenIdle()
+{
+    if (m_pageWidget && m_pageWidget->isRunning()) {
+        m_closeWhenIdle = true;
+        return;
+    }
+    // Questions still open are answered with their escape; the main loop ends after them.
+    QCoreApplication::quit();
+}
+
+void MainWindow::saveFrameState() const
+{
+    CIniFile &ini = mainSettings();
+    (void)ini.WriteString(kBarSection, kBarKey, QString::fromLatin1(saveState().toBase64()));
+    (void)ini.WriteString(kFrameSection, kFrameKey, QString::fromLatin1(saveGeometry().toBase64()));
+}
+
+void MainWindow::restoreFrameState()
+{
+    const CIniFile &ini = mainSettings();
+    const QByteArray geometry =
+        QByteArray::fromBase64(ini.GetString(kFrameSection, kFrameKey).toLatin1());
+    if (!geometry.isEmpty())
+        (void)restoreGeometry(geometry);
+    const QByteArray state = QByteArray::fromBase64(ini.GetString(kBarSection, kBarKey).toLatin1());
+    if (!state.isEmpty())
+        (void)restoreState(state);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

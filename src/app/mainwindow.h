@@ -43,6 +43,12 @@ public:
     /// Once the list is complete (no search or preview pass running), saves a picture of the
     /// window as a PNG file and reports it with screenshotTaken.
     void saveScreenshotWhenListed(const QString &file);
+    /// Ends the program as a close by the user would, once no run or undo is going on.
+    void closeWhenIdle();
+    /// Writes the bars' layout and the window's placement to the settings.
+    void saveFrameState() const;
+    /// Takes back what saveFrameState wrote; a state that does not fit is left alone.
+    void restoreFrameState();
 
 Q_SIGNALS:
     void screenshotTaken(bool saved);
@@ -72,6 +78,7 @@ private:
     QLabel *m_selected = nullptr;
     FolderTreeModel *m_treeModel = nullptr;
     QTreeView *m_tree = nullptr;
+    bool m_closeWhenIdle = false;
     bool m_selectingInTree = false; // the tree follows the folder, it does not choose it
     FolderMonitor *m_monitor = nullptr;
 };

@@ -421,7 +421,7 @@ void RenamePageWidget::inform(const QString &text)
     if (m_questions.inform)
         m_questions.inform(text);
     else
-        QMessageBox::information(this, QApplication::applicationName(), text);
+        ExecutionDialogs::inform(this, text);
 }
 
 void RenamePageWidget::execute()
@@ -471,6 +471,17 @@ void RenamePageWidget::execute()
     }
     if (!summary->logProblem.isEmpty())
         inform(summary->logProblem);
+}
+
+void RenamePageWidget::checkLogOnStart()
+{
+    if (m_running)
+        return;
+    const QString message = PageExecution::CheckLogOnStart(*m_page);
+    if (message.isEmpty())
+        return;
+    inform(message);
+    undo();
 }
 
 void RenamePageWidget::undo()

@@ -59,6 +59,9 @@ public Q_SLOTS:
     void execute();
     /// The Undo button: asks, then reverses the page's last run.
     void undo();
+    /// Once the page shows: a log left without its completion line means the last run was
+    /// cut short; says so and offers to undo it.
+    void checkLogOnStart();
 
 Q_SIGNALS:
     void runningChanged(bool running);

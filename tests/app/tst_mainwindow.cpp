@@ -7,10 +7,12 @@
 #include "search/renamepage.h"
 
 #include <QAbstractItemModelTester>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QHeaderView>
 #include <QImage>
@@ -26,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 #include <memory>
@@ -478,6 +481,93 @@ private Q_SLOTS:
         QCOMPARE(window.renamePage()->targetMode(), CRenameBase::TargetMode::File);
         window.listView()->selectAll();
         QCOMPARE(window.listView()->selectionModel()->selectedRows().size(), 2);
+    }
+    void checkLogOnStartOffersTheUndoOfACutRun_data()
+    {
+        QTest::addColumn<bool>("cut");
+        QTest::addColumn<bool>("confirm");
+        QTest::newRow("complete log: nothing said") << false << false;
+        QTest::newRow("cut log: told, then undone") << true << true;
+        QTest::newRow("cut log: told, undo declined") << true << false;
+    }
+    void checkLogOnStartOffersTheUndoOfACutRun()
+    {
+        QFETCH(bool, cut);
+        QFETCH(bool, confirm);
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("one.txt")));
+        MainWindow window;
+        RenamePageWidget *page = window.renamePageWidget();
+        Confirm yes(&window);
+        QStringList messages;
+        QStringList questionsAsked;
+        RenamePageWidget::Questions questions;
+        questions.confirmation = &yes;
+        questions.inform = [&messages](const QString &text) { messages.append(text); };
+        questions.confirmUndo = [&questionsAsked, confirm](const QString &text) {
+            questionsAsked.append(text);
+            return confirm;
+        };
+        page->setQuestions(questions);
+        window.openFolder(dir.path());
+        window.renamePage()->waitForIdle();
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("search")), QStringLiteral("one.txt"));
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("replace")),
+                 QStringLiteral("uno.txt"));
+        window.renamePage()->waitForIdle();
+        page->execute();
+        QCOMPARE(namesIn(dir.path()), QStringList{"uno.txt"});
+        const QString log = m_home->filePath(QStringLiteral("Rename.log"));
+        if (cut) {
+            QFile file(log);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            const QByteArray data = file.readAll();
+            const QString last = QStringLiteral("Rename Completed Successfully!");
+            const QByteArray tail(reinterpret_cast<const char *>(last.utf16()), last.size() * 2);
+            QVERIFY(data.endsWith(tail));
+            QVERIFY(file.resize(data.size() - tail.size()));
+        }
+
+        page->checkLogOnStart();
+        if (!cut) {
+            QVERIFY(messages.isEmpty());
+            QVERIFY(questionsAsked.isEmpty());
+            return;
+        }
+        QCOMPARE(messages.size(), confirm ? 2 : 1);
+        QVERIFY2(messages.first().contains(QStringLiteral("abnormal terminated")) &&
+                     messages.first().contains(log),
+                 qPrintable(messages.first()));
+        QCOMPARE(questionsAsked.size(), 1);
+        QVERIFY2(questionsAsked.first().startsWith(QStringLiteral("Undo this operation?")),
+                 qPrintable(questionsAsked.first()));
+        QCOMPARE(namesIn(dir.path()), confirm ? QStringList{"one.txt"} : QStringList{"uno.txt"});
+    }
+
+    void frameStateComesBack()
+    {
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.findChild<QDockWidget *>(QStringLiteral("folders"))->hide();
+            window.resize(777, 555);
+        }
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(!window.findChild<QDockWidget *>(QStringLiteral("folders"))->isVisible());
+        QCOMPARE(window.size(), QSize(777, 555));
+    }
+
+    void ctrlZIsTheFramesUndo()
+    {
+        MainWindow window;
+        const QList<QAction *> actions = window.actions();
+        const bool found = std::any_of(actions.begin(), actions.end(), [](QAction *action) {
+            return action->shortcut() == QKeySequence(Qt::CTRL | Qt::Key_Z);
+        });
+        QVERIFY(found);
     }
 };
 
