@@ -5,6 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh --run
 export CCACHE_BASEDIR="$PWD"
+# Debug information would otherwise tie every cached object to the folder it was built in.
+export CCACHE_NOHASHDIR=1
 cmake --preset release >/dev/null
 cmake --build --preset release
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then

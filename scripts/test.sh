@@ -7,6 +7,8 @@ bash scripts/deps.sh
 jobs=$(nproc)
 # Relative paths in ccache's keys let a second checkout reuse the first one's objects.
 export CCACHE_BASEDIR="$PWD"
+# Debug information would otherwise tie every cached object to the folder it was built in.
+export CCACHE_NOHASHDIR=1
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Qt's own leaks at exit are not ours.
