@@ -52,22 +52,10 @@ int runEval(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli eval: give one expression\n%s", kEvalUsage);
         return ExitUsage;
     }
-    TargetOptions options;
-    QMap<QString, QString> own;
-    QString error;
-    optionArgs << QStringLiteral("/"); // the folder the target options want; never listed
-    if (!parseTargetOptions(optionArgs, {}, options, own, error)) {
-        std::fprintf(stderr, "vexmoor-cli eval: %s\n%s", qPrintable(error), kEvalUsage);
-        return ExitUsage;
-    }
-    if (options.scriptLanguage.isEmpty() && options.scriptFile.isEmpty())
-        options.scriptLanguage = QStringLiteral("VBScript");
-    startUp();
-    std::unique_ptr<CRenameBase> page = createRulePage(options, error);
-    if (!page) {
-        std::fprintf(stderr, "vexmoor-cli eval: %s\n", qPrintable(error));
-        return ExitUsage;
-    }
+    int exitCode = ExitSuccess;
+    std::unique_ptr<CRenameBase> page = createScriptPage(optionArgs, "eval", kEvalUsage, exitCode);
+    if (!page)
+        return exitCode;
     if (reportScriptLoadErrors(*page, "eval"))
         return ExitSomeFailed;
     const Result<QString, ScriptError> value = page->EvalScript(rest.first());

@@ -42,22 +42,11 @@ int runFunctions(const QStringList &args)
                      kFunctionsUsage);
         return ExitUsage;
     }
-    TargetOptions options;
-    QMap<QString, QString> own;
-    QString error;
-    optionArgs << QStringLiteral("/"); // the folder the target options want; never listed
-    if (!parseTargetOptions(optionArgs, {}, options, own, error)) {
-        std::fprintf(stderr, "vexmoor-cli functions: %s\n%s", qPrintable(error), kFunctionsUsage);
-        return ExitUsage;
-    }
-    if (options.scriptLanguage.isEmpty() && options.scriptFile.isEmpty())
-        options.scriptLanguage = QStringLiteral("VBScript");
-    startUp();
-    std::unique_ptr<CRenameBase> page = createRulePage(options, error);
-    if (!page) {
-        std::fprintf(stderr, "vexmoor-cli functions: %s\n", qPrintable(error));
-        return ExitUsage;
-    }
+    int exitCode = ExitSuccess;
+    std::unique_ptr<CRenameBase> page =
+        createScriptPage(optionArgs, "functions", kFunctionsUsage, exitCode);
+    if (!page)
+        return exitCode;
     const bool failed = reportScriptLoadErrors(*page, "functions");
     QByteArray out;
     const QStringList procedures = page->scriptObject()->GetProcedures();

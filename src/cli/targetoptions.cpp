@@ -1,5 +1,7 @@
 #include "targetoptions.h"
 
+#include "commands.h"
+
 #include "core/application.h"
 #include "core/filename.h"
 #include "core/inifile.h"
@@ -516,4 +518,25 @@ int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *c
     for (int row = 0; row < page.rowCount(); ++row)
         page.newName(row);
     return missing;
+}
+
+std::unique_ptr<CRenameBase> createScriptPage(QStringList optionArgs, const char *command,
+                                              const char *usage, int &exitCode)
+{
+    TargetOptions options;
+    QMap<QString, QString> own;
+    QString error;
+    optionArgs << QStringLiteral("/"); // the folder the target options want; never listed
+    exitCode = ExitUsage;
+    if (!parseTargetOptions(optionArgs, {}, options, own, error)) {
+        std::fprintf(stderr, "vexmoor-cli %s: %s\n%s", command, qPrintable(error), usage);
+        return nullptr;
+    }
+    if (options.scriptLanguage.isEmpty() && options.scriptFile.isEmpty())
+        options.scriptLanguage = QStringLiteral("VBScript");
+    startUp();
+    std::unique_ptr<CRenameBase> page = createRulePage(options, error);
+    if (!page)
+        std::fprintf(stderr, "vexmoor-cli %s: %s\n", command, qPrintable(error));
+    return page;
 }

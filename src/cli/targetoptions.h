@@ -78,6 +78,10 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QStrin
 /// Prints the script load errors of page as "vexmoor-cli COMMAND: FILE:LINE:COLUMN: message";
 /// returns whether there were any (the command then changes nothing and exits 1).
 bool reportScriptLoadErrors(CRenameBase &page, const char *command);
+/// The rule page of a command that takes only the script options (eval, functions): VBScript
+/// unless a language or file is given. Null after printing why, with exitCode set.
+std::unique_ptr<CRenameBase> createScriptPage(QStringList optionArgs, const char *command,
+                                              const char *usage, int &exitCode);
 
 /// Lists the targets on page (folder search or dropped paths) and computes every new name in
 /// display order. Each given path that does not exist (file mode) is named on stderr after
