@@ -1,6 +1,7 @@
 #include "folderscan.h"
 
 #include "core/filename.h"
+#include "core/platform/dosattrib.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -20,29 +21,6 @@ Error errnoError(int code, const QByteArray &path)
 {
     return Error{code, QStringLiteral("%1: %2").arg(FileName::decode(path),
                                                     QString::fromLocal8Bit(std::strerror(code)))};
-}
-
-/// Parses the leading "0x..." hex text of a DOS attribute value (Samba writes it first, both
-/// in its old text form and its newer binary form).
-unsigned parseDosAttrib(const char *data, ssize_t size)
-{
-    if (size < 3 || data[0] != '0' || (data[1] != 'x' && data[1] != 'X'))
-        return 0;
-    unsigned value = 0;
-    for (ssize_t i = 2; i < size && i < 10; ++i) {
-        const char c = data[i];
-        int digit;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
-        else
-            break;
-        value = value * 16 + unsigned(digit);
-    }
-    return value;
 }
 
 QChar upperOf(QChar c)
@@ -241,10 +219,14 @@ bool FolderScan::isSystem(const Entry &entry, const Status &status) const
         return false;
     const QByteArray path = m_path + entry.bytes;
     if (m_dosAttrib) {
-        char buf[64];
+        // Samba's records run past 64 bytes in their older versions.
+        char buf[256];
         const ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buf, sizeof buf);
-        if (n > 0)
-            return parseDosAttrib(buf, n) & kDosSystem;
+        if (n > 0) {
+            const std::optional<std::uint32_t> bits =
+                Platform::DosAttrib::decode(QByteArray::fromRawData(buf, qsizetype(n)));
+            return bits && (*bits & kDosSystem);
+        }
     }
     if (m_ntfsAttrib) {
         std::uint32_t ntfs = 0;
