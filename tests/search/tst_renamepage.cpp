@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -489,6 +490,8 @@ private Q_SLOTS:
         const int fd = ::open(encoded.constData(), O_CREAT | O_WRONLY, 0644);
         QVERIFY(fd >= 0);
         ::close(fd);
+        // QTemporaryDir cannot remove a name that is not UTF-8.
+        const auto removeFile = qScopeGuard([&] { ::unlink(encoded.constData()); });
         const QDateTime updated(QDate(2024, 3, 5), QTime(12, 0));
         const timespec times[2] = {{updated.toSecsSinceEpoch(), 0},
                                    {updated.toSecsSinceEpoch(), 0}};
