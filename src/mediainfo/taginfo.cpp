@@ -4,6 +4,7 @@
 #include "core/inifile.h"
 #include "core/language.h"
 #include "core/tracelog.h"
+#include "mediainfo/docinfo.h"
 #include "mediainfo/exifinfo.h"
 #include "mediainfo/iptcinfo.h"
 #include "mediainfo/musicinfo.h"
@@ -41,9 +42,8 @@ std::unique_ptr<CMediaInfo> CNoTagInfo::Clone() const
 const std::vector<Category> &categories()
 {
     static const std::vector<Category> list = {
-        {"Music", &make<CMusicInfo>},   {"Picture", &make<CExifInfo>},
-        {"Image", &make<CIptcInfo>},    {"Document", &make<CNoTagInfo>},
-        {"WebPage", &make<CNoTagInfo>},
+        {"Music", &make<CMusicInfo>},  {"Picture", &make<CExifInfo>},  {"Image", &make<CIptcInfo>},
+        {"Document", &make<CDocInfo>}, {"WebPage", &make<CNoTagInfo>},
     };
     return list;
 }
