@@ -17,7 +17,8 @@ constexpr qint64 kMaxPropertyStream = 16 * 1024 * 1024;
 constexpr quint32 kCompanyId = 15;
 
 const QString kSummaryStream = QStringLiteral("\x05SummaryInformation");
-const QString kDocumentSummaryStream = QStringLiteral("\x05" "DocumentSummaryInformation");
+const QString kDocumentSummaryStream = QStringLiteral("\x05"
+                                                      "DocumentSummaryInformation");
 
 const QString kCoreNamespace =
     QStringLiteral("http://schemas.openxmlformats.org/package/2006/metadata/core-properties");
@@ -93,8 +94,7 @@ bool walkProperties(const QByteArray &xml, F onElement)
             if (++depth == 2) {
                 const QString ns = reader.namespaceUri().toString();
                 const QString name = reader.name().toString();
-                const QString value =
-                    reader.readElementText(QXmlStreamReader::SkipChildElements);
+                const QString value = reader.readElementText(QXmlStreamReader::SkipChildElements);
                 --depth;
                 if (reader.hasError())
                     return false;
@@ -115,12 +115,11 @@ bool walkProperties(const QByteArray &xml, F onElement)
 
 CMsoInfo::CMsoInfo()
 {
-    GetExtensions().setIfEmpty({QStringLiteral("doc"), QStringLiteral("docx"),
-                                QStringLiteral("docm"), QStringLiteral("xls"),
-                                QStringLiteral("xlsx"), QStringLiteral("xlsm"),
-                                QStringLiteral("ppt"), QStringLiteral("pptx"),
-                                QStringLiteral("pptm"), QStringLiteral("vsd"),
-                                QStringLiteral("mpp")});
+    GetExtensions().setIfEmpty(
+        {QStringLiteral("doc"), QStringLiteral("docx"), QStringLiteral("docm"),
+         QStringLiteral("xls"), QStringLiteral("xlsx"), QStringLiteral("xlsm"),
+         QStringLiteral("ppt"), QStringLiteral("pptx"), QStringLiteral("pptm"),
+         QStringLiteral("vsd"), QStringLiteral("mpp")});
 }
 
 ClassList &CMsoInfo::GetExtensions() const
@@ -247,33 +246,33 @@ bool CMsoInfo::readOpenXml(const ByteSource &source)
         const auto xml = zip->read(corePath, &error);
         if (!xml)
             return failRead(error);
-        const bool ok = walkProperties(*xml, [this](const QString &ns, const QString &name,
-                                                    const QString &value) {
-            if (ns == kDcNamespace) {
-                if (name == u"title")
-                    m_strTitle = value;
-                else if (name == u"subject")
-                    m_strSubject = value;
-                else if (name == u"creator")
-                    m_strAuthor = value;
-                else if (name == u"description")
-                    m_strComments = value;
-            } else if (ns == kCoreNamespace) {
-                if (name == u"keywords")
-                    m_strKeywords = value;
-                else if (name == u"lastModifiedBy")
-                    m_strLastAuthor = value;
-                else if (name == u"revision")
-                    m_strRevNumber = value;
-                else if (name == u"lastPrinted")
-                    m_dtLastPrinted = w3cDate(value);
-            } else if (ns == kTermsNamespace) {
-                if (name == u"created")
-                    m_dtCreated = w3cDate(value);
-                else if (name == u"modified")
-                    m_dtLastSaved = w3cDate(value);
-            }
-        });
+        const bool ok = walkProperties(
+            *xml, [this](const QString &ns, const QString &name, const QString &value) {
+                if (ns == kDcNamespace) {
+                    if (name == u"title")
+                        m_strTitle = value;
+                    else if (name == u"subject")
+                        m_strSubject = value;
+                    else if (name == u"creator")
+                        m_strAuthor = value;
+                    else if (name == u"description")
+                        m_strComments = value;
+                } else if (ns == kCoreNamespace) {
+                    if (name == u"keywords")
+                        m_strKeywords = value;
+                    else if (name == u"lastModifiedBy")
+                        m_strLastAuthor = value;
+                    else if (name == u"revision")
+                        m_strRevNumber = value;
+                    else if (name == u"lastPrinted")
+                        m_dtLastPrinted = w3cDate(value);
+                } else if (ns == kTermsNamespace) {
+                    if (name == u"created")
+                        m_dtCreated = w3cDate(value);
+                    else if (name == u"modified")
+                        m_dtLastSaved = w3cDate(value);
+                }
+            });
         if (!ok)
             return failRead(damaged.arg(corePath));
     }
@@ -281,33 +280,33 @@ bool CMsoInfo::readOpenXml(const ByteSource &source)
         const auto xml = zip->read(appPath, &error);
         if (!xml)
             return failRead(error);
-        const bool ok = walkProperties(*xml, [this](const QString &ns, const QString &name,
-                                                    const QString &value) {
-            if (ns != kAppNamespace)
-                return;
-            if (name == u"Template") {
-                m_strTemplate = value;
-            } else if (name == u"TotalTime") {
-                // Minutes of editing, held like the compound files' duration FILETIME.
-                if (const qint64 minutes = xmlNumber(value); minutes >= 0) {
-                    m_dtEditTime.value =
-                        QDateTime::fromSecsSinceEpoch(0, Qt::UTC).addSecs(minutes * 60);
-                    m_dtEditTime.state = TagDate::State::Valid;
+        const bool ok = walkProperties(
+            *xml, [this](const QString &ns, const QString &name, const QString &value) {
+                if (ns != kAppNamespace)
+                    return;
+                if (name == u"Template") {
+                    m_strTemplate = value;
+                } else if (name == u"TotalTime") {
+                    // Minutes of editing, held like the compound files' duration FILETIME.
+                    if (const qint64 minutes = xmlNumber(value); minutes >= 0) {
+                        m_dtEditTime.value =
+                            QDateTime::fromSecsSinceEpoch(0, Qt::UTC).addSecs(minutes * 60);
+                        m_dtEditTime.state = TagDate::State::Valid;
+                    }
+                } else if (name == u"Pages") {
+                    m_nPageCount = xmlNumber(value);
+                } else if (name == u"Words") {
+                    m_nWordCount = xmlNumber(value);
+                } else if (name == u"Characters") {
+                    m_nCharCount = xmlNumber(value);
+                } else if (name == u"Application") {
+                    m_strAppName = value;
+                } else if (name == u"DocSecurity") {
+                    m_nDocSecurity = xmlNumber(value);
+                } else if (name == u"Company") {
+                    m_strCompany = value;
                 }
-            } else if (name == u"Pages") {
-                m_nPageCount = xmlNumber(value);
-            } else if (name == u"Words") {
-                m_nWordCount = xmlNumber(value);
-            } else if (name == u"Characters") {
-                m_nCharCount = xmlNumber(value);
-            } else if (name == u"Application") {
-                m_strAppName = value;
-            } else if (name == u"DocSecurity") {
-                m_nDocSecurity = xmlNumber(value);
-            } else if (name == u"Company") {
-                m_strCompany = value;
-            }
-        });
+            });
         if (!ok)
             return failRead(damaged.arg(appPath));
     }

@@ -84,8 +84,8 @@ std::optional<OleFile> OleFile::open(const ByteSource &source, QString *error)
     const quint16 major = u16(*header, 26);
     file.m_sectorShift = u16(*header, 30);
     file.m_miniShift = u16(*header, 32);
-    if (u16(*header, 28) != 0xFFFE || !(major == 3 || major == 4)
-        || file.m_sectorShift != (major == 3 ? 9 : 12) || file.m_miniShift != 6) {
+    if (u16(*header, 28) != 0xFFFE || !(major == 3 || major == 4) ||
+        file.m_sectorShift != (major == 3 ? 9 : 12) || file.m_miniShift != 6) {
         fail(error, "header");
         return std::nullopt;
     }
@@ -93,8 +93,8 @@ std::optional<OleFile> OleFile::open(const ByteSource &source, QString *error)
     const qint64 sectorSize = qint64(1) << file.m_sectorShift;
     const qint64 sectors = (file.m_fileSize + sectorSize - 1) / sectorSize - 1;
     file.m_sectorCount = quint32(std::clamp<qint64>(sectors, 0, kMaxRegularSector));
-    if (!file.readFat(*header, error) || !file.readDirectory(u32(*header, 48), error)
-        || !file.readMiniFat(u32(*header, 60), u32(*header, 64), error))
+    if (!file.readFat(*header, error) || !file.readDirectory(u32(*header, 48), error) ||
+        !file.readMiniFat(u32(*header, 60), u32(*header, 64), error))
         return std::nullopt;
     return file;
 }
@@ -202,8 +202,8 @@ bool OleFile::readMiniFat(quint32 first, quint32 count, QString *error)
     }
     const Entry &root = m_entries[0];
     const qint64 limit = qint64((root.size + (quint64(1) << m_sectorShift) - 1) >> m_sectorShift);
-    if (root.start != kEndOfChain
-        && !chain(m_fat, root.start, std::min<qint64>(limit, m_sectorCount), m_miniStreamSectors)) {
+    if (root.start != kEndOfChain &&
+        !chain(m_fat, root.start, std::min<qint64>(limit, m_sectorCount), m_miniStreamSectors)) {
         fail(error, "mini stream chain");
         return false;
     }
@@ -248,8 +248,8 @@ std::optional<QByteArray> OleFile::readStream(const QString &name, qint64 maxSiz
     if (e.size < m_miniCutoff) {
         const qint64 miniSize = qint64(1) << m_miniShift;
         std::vector<quint32> minis;
-        if (!chain(m_miniFat, e.start, (size + miniSize - 1) / miniSize, minis)
-            && qint64(minis.size()) * miniSize < size) {
+        if (!chain(m_miniFat, e.start, (size + miniSize - 1) / miniSize, minis) &&
+            qint64(minis.size()) * miniSize < size) {
             fail(error, "mini stream chain");
             return std::nullopt;
         }
@@ -269,8 +269,8 @@ std::optional<QByteArray> OleFile::readStream(const QString &name, qint64 maxSiz
     } else {
         const qint64 sectorSize = qint64(1) << m_sectorShift;
         std::vector<quint32> sectors;
-        if (!chain(m_fat, e.start, (size + sectorSize - 1) / sectorSize, sectors)
-            && qint64(sectors.size()) * sectorSize < size) {
+        if (!chain(m_fat, e.start, (size + sectorSize - 1) / sectorSize, sectors) &&
+            qint64(sectors.size()) * sectorSize < size) {
             fail(error, "stream chain");
             return std::nullopt;
         }

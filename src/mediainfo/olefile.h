@@ -29,8 +29,7 @@ public:
     bool hasStream(const QString &name) const;
     /// The bytes of a stream of the root storage, at most maxSize of them; nullopt when there
     /// is no such stream or its chain is broken (reason in error).
-    std::optional<QByteArray> readStream(const QString &name, qint64 maxSize,
-                                         QString *error) const;
+    std::optional<QByteArray> readStream(const QString &name, qint64 maxSize, QString *error) const;
 
 private:
     struct Entry

@@ -198,8 +198,8 @@ std::optional<PropertySection> readPropertySection(const QByteArray &stream,
             const qsizetype chars = qsizetype(section.u32(value));
             if (chars > sectionSize / 2 || !section.has(value + 4, chars * 2))
                 break;
-            result.values.insert(id, decodeCodePage(kUtf16CodePage, section.data(value + 4),
-                                                    chars * 2));
+            result.values.insert(
+                id, decodeCodePage(kUtf16CodePage, section.data(value + 4), chars * 2));
             continue;
         }
         case kFileTime:

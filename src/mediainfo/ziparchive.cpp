@@ -75,8 +75,8 @@ std::optional<ZipArchive> ZipArchive::open(const ByteSource &source, QString *er
             return std::nullopt;
         }
         const quint64 recordAt = u64(*locator, 8);
-        const auto record = recordAt < quint64(fileSize) ? source.read(qint64(recordAt), 56)
-                                                         : std::nullopt;
+        const auto record =
+            recordAt < quint64(fileSize) ? source.read(qint64(recordAt), 56) : std::nullopt;
         if (!record || record->size() < 56 || u32(*record, 0) != kZip64EndSignature) {
             fail(error, "zip64 end record");
             return std::nullopt;
@@ -85,8 +85,9 @@ std::optional<ZipArchive> ZipArchive::open(const ByteSource &source, QString *er
         directorySize = u64(*record, 40);
         directoryOffset = u64(*record, 48);
     }
-    if (directoryOffset > quint64(fileSize) || directorySize > quint64(fileSize) - directoryOffset
-        || count > directorySize / kCentralSize) {
+    if (directoryOffset > quint64(fileSize) ||
+        directorySize > quint64(fileSize) - directoryOffset ||
+        count > directorySize / kCentralSize) {
         fail(error, "central directory size");
         return std::nullopt;
     }
@@ -175,8 +176,8 @@ std::optional<QByteArray> ZipArchive::read(const QString &name, QString *error) 
         return std::nullopt;
     }
     const qint64 fileSize = m_source->size();
-    if (e->compressedSize > quint64(kMaxEntrySize) + 1024 * 1024
-        || (e->method == 0 && e->compressedSize != e->size)) {
+    if (e->compressedSize > quint64(kMaxEntrySize) + 1024 * 1024 ||
+        (e->method == 0 && e->compressedSize != e->size)) {
         fail(error, "entry size");
         return std::nullopt;
     }
@@ -184,9 +185,9 @@ std::optional<QByteArray> ZipArchive::read(const QString &name, QString *error) 
         fail(error, "compression method");
         return std::nullopt;
     }
-    const auto local =
-        e->localOffset < quint64(fileSize) ? m_source->read(qint64(e->localOffset), kLocalSize)
-                                           : std::nullopt;
+    const auto local = e->localOffset < quint64(fileSize)
+                           ? m_source->read(qint64(e->localOffset), kLocalSize)
+                           : std::nullopt;
     if (!local || local->size() < kLocalSize || u32(*local, 0) != kLocalSignature) {
         fail(error, "local header");
         return std::nullopt;
@@ -225,8 +226,8 @@ std::optional<QByteArray> ZipArchive::read(const QString &name, QString *error) 
         }
         out.truncate(produced);
     }
-    if (quint64(out.size()) != e->size
-        || crc32(0, reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size())) != e->crc) {
+    if (quint64(out.size()) != e->size ||
+        crc32(0, reinterpret_cast<const Bytef *>(out.constData()), uInt(out.size())) != e->crc) {
         fail(error, "checksum");
         return std::nullopt;
     }

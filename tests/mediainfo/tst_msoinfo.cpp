@@ -21,9 +21,9 @@ Q_DECLARE_METATYPE(Damage)
 
 namespace {
 
-const QStringList kTags = {"<DOC.Title>",   "<DOC.Subject>", "<DOC.Author>",
-                           "<DOC.Keywords>", "<DOC.Comments>", "<DOC.Created>",
-                           "<DOC.LastSaved>", "<DOC.AppName>", "<DOC.Company>"};
+const QStringList kTags = {"<DOC.Title>",     "<DOC.Subject>",  "<DOC.Author>",
+                           "<DOC.Keywords>",  "<DOC.Comments>", "<DOC.Created>",
+                           "<DOC.LastSaved>", "<DOC.AppName>",  "<DOC.Company>"};
 
 QByteArray fixture(const QString &name)
 {
@@ -41,7 +41,8 @@ QByteArray summaryFile(const QList<Property> &summary, const QList<Property> &mo
     QList<QPair<QString, QByteArray>> streams = {
         {QStringLiteral("\x05SummaryInformation"), propertySet(kSummaryId, summary)}};
     if (!more.isEmpty())
-        streams.append({QStringLiteral("\x05" "DocumentSummaryInformation"),
+        streams.append({QStringLiteral("\x05"
+                                       "DocumentSummaryInformation"),
                         propertySet(kDocumentSummaryId, more)});
     return compoundFile(streams);
 }
@@ -82,8 +83,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("expected");
-        for (const char *file : {"report.doc", "sheet.xls", "report.docx", "sheet.xlsx",
-                                 "slides.pptx"}) {
+        for (const char *file :
+             {"report.doc", "sheet.xls", "report.docx", "sheet.xlsx", "slides.pptx"}) {
             const QString f = QLatin1String(file);
             QTest::addRow("%s title", file) << f << "<DOC.Title>"
                                             << "Quarterly Report: Q3/2024";
@@ -103,9 +104,11 @@ private Q_SLOTS:
         const QString app =
             QStringLiteral("LibreOffice/7.4.7.2$Linux_X86_64 LibreOffice_project/40$Build-2");
         for (const char *file : {"report.docx", "sheet.xlsx", "slides.pptx"}) {
-            QTest::addRow("%s application", file) << QString::fromLatin1(file) << "<DOC.AppName>" << app;
-            QTest::addRow("%s company of app.xml", file) << QString::fromLatin1(file) << "<DOC.Company>"
-                                                         << "Acme & Söhne";
+            QTest::addRow("%s application", file)
+                << QString::fromLatin1(file) << "<DOC.AppName>" << app;
+            QTest::addRow("%s company of app.xml", file)
+                << QString::fromLatin1(file) << "<DOC.Company>"
+                << "Acme & Söhne";
         }
         // This writer keeps the company among the user-defined properties, not in PIDDSI 15.
         QTest::newRow("doc without PIDDSI company") << "report.doc"
@@ -174,9 +177,9 @@ private Q_SLOTS:
 
     void companyOfDocumentSummary()
     {
-        const QByteArray file = summaryFile(
-            {codePage(1252), lpstr(2, "T"), filetime(12, kCreatedTicks), int32(14, 3)},
-            {codePage(1252), lpstr(15, "M\xfcller GmbH")});
+        const QByteArray file =
+            summaryFile({codePage(1252), lpstr(2, "T"), filetime(12, kCreatedTicks), int32(14, 3)},
+                        {codePage(1252), lpstr(15, "M\xfcller GmbH")});
         CMsoInfo info;
         QVERIFY(info.ReadFrom(MemorySource(file)));
         QCOMPARE(info.GetTagValue(QStringLiteral("<DOC.Company>")), QStringLiteral("Müller GmbH"));
@@ -206,12 +209,10 @@ private Q_SLOTS:
             << "no document properties";
         QTest::newRow("plain text") << QByteArray("just some text") << "not an Office document";
         QTest::newRow("empty file") << QByteArray() << "not an Office document";
-        QTest::newRow("stream chain loops on itself")
-            << damaged([](QByteArray &b) {
-                   put32(b, fatEntry(2), 2);
-                   put32(b, directoryEntry(1) + 120, 1000);
-               })
-            << "damaged compound file (stream chain)";
+        QTest::newRow("stream chain loops on itself") << damaged([](QByteArray &b) {
+            put32(b, fatEntry(2), 2);
+            put32(b, directoryEntry(1) + 120, 1000);
+        }) << "damaged compound file (stream chain)";
         QTest::newRow("directory chain loops")
             << damaged([](QByteArray &b) { put32(b, fatEntry(1), 1); })
             << "damaged compound file (directory chain)";
@@ -224,26 +225,23 @@ private Q_SLOTS:
         QTest::newRow("FAT count larger than the file")
             << damaged([](QByteArray &b) { put32(b, 44, 0x40000000); })
             << "damaged compound file (FAT size)";
-        QTest::newRow("DIFAT chain loops")
-            << damaged([](QByteArray &b) {
-                   // Past 109 FAT sectors the DIFAT chain starts; the file must be large
-                   // enough to need them.
-                   put32(b, 44, 240);
-                   put32(b, 68, 3);
-                   b.append(QByteArray(512 * 31000, 0));
-                   put32(b, 512 * 4 + 127 * 4, 3);
-               })
-            << "damaged compound file (DIFAT chain)";
+        QTest::newRow("DIFAT chain loops") << damaged([](QByteArray &b) {
+            // Past 109 FAT sectors the DIFAT chain starts; the file must be large
+            // enough to need them.
+            put32(b, 44, 240);
+            put32(b, 68, 3);
+            b.append(QByteArray(512 * 31000, 0));
+            put32(b, 512 * 4 + 127 * 4, 3);
+        }) << "damaged compound file (DIFAT chain)";
         QTest::newRow("stream size beyond the file")
             << damaged([](QByteArray &b) { put32(b, directoryEntry(1) + 120, 0x7FFFFFFF); })
             << "damaged compound file (stream shorter than its size)";
-        QTest::newRow("directory siblings form a cycle")
-            << damaged([](QByteArray &b) {
-                   put32(b, directoryEntry(1) + 72, 1);
-                   b[directoryEntry(1)] = 'X';
-               })
-            << "no document properties";
-        QTest::newRow("cut inside the header") << good.left(300) << "damaged compound file (header)";
+        QTest::newRow("directory siblings form a cycle") << damaged([](QByteArray &b) {
+            put32(b, directoryEntry(1) + 72, 1);
+            b[directoryEntry(1)] = 'X';
+        }) << "no document properties";
+        QTest::newRow("cut inside the header")
+            << good.left(300) << "damaged compound file (header)";
         QTest::newRow("byte order mark wrong")
             << damaged([](QByteArray &b) { b[28] = 0; }) << "damaged compound file (header)";
         QTest::newRow("property offset past the section")
@@ -258,8 +256,7 @@ private Q_SLOTS:
         QTest::newRow("summary stream of another format id")
             << damaged([](QByteArray &b) { b[1536 + 28] = 0x11; }) << "no document properties";
         QTest::newRow("a broken second set fails the whole read")
-            << summaryFile({lpstr(2, "Title")},
-                           {{15, 30, le32(0x10000) + QByteArray("x")}})
+            << summaryFile({lpstr(2, "Title")}, {{15, 30, le32(0x10000) + QByteArray("x")}})
             << "damaged document properties";
     }
     void notRead()
@@ -291,10 +288,9 @@ private Q_SLOTS:
             {QStringLiteral("[Content_Types].xml"), QByteArray("<Types/>")},
             {QStringLiteral("docProps/core.xml"), core},
             {QStringLiteral("docProps/app.xml"), app}};
-        for (const auto &[name, bytes] :
-             {QPair<const char *, QByteArray>{"deflated", zip(entries)},
-              {"stored", zip(entries, true)},
-              {"zip64", zip(entries, false, true)}}) {
+        for (const auto &[name, bytes] : {QPair<const char *, QByteArray>{"deflated", zip(entries)},
+                                          {"stored", zip(entries, true)},
+                                          {"zip64", zip(entries, false, true)}}) {
             QTest::addRow("%s title with a reference", name) << bytes << "<DOC.Title>"
                                                              << "Plan & Budget";
             QTest::addRow("%s keywords", name) << bytes << "<DOC.Keywords>"
@@ -308,9 +304,9 @@ private Q_SLOTS:
             QTest::addRow("%s application", name) << bytes << "<DOC.AppName>"
                                                   << "Microsoft Office Word";
         }
-        QTest::newRow("app.xml alone") << zip({{QStringLiteral("docProps/app.xml"), app}})
-                                       << "<DOC.Company>"
-                                       << "Contoso";
+        QTest::newRow("app.xml alone")
+            << zip({{QStringLiteral("docProps/app.xml"), app}}) << "<DOC.Company>"
+            << "Contoso";
         QTest::newRow("missing date stays invalid")
             << zip({{QStringLiteral("docProps/app.xml"), app}}) << "<DOC.Created>"
             << "Invalid DateTime";
@@ -345,14 +341,12 @@ private Q_SLOTS:
             << zip({{QStringLiteral("word/document.xml"), QByteArray("<w/>")}})
             << "no document properties";
         QTest::newRow("internal DTD refused (entity expansion)")
-            << zip({{corePath,
-                     "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaa\">"
-                     "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
-                         coreXml("<dc:title>&b;</dc:title>").mid(55)}})
+            << zip({{corePath, "<?xml version=\"1.0\"?><!DOCTYPE x [<!ENTITY a \"aaaaaaaa\">"
+                               "<!ENTITY b \"&a;&a;&a;&a;&a;&a;&a;&a;\">]>" +
+                                   coreXml("<dc:title>&b;</dc:title>").mid(55)}})
             << "damaged document properties (docProps/core.xml)";
-        QTest::newRow("malformed XML")
-            << zip({{corePath, coreXml("<dc:title>T</dc:subject>")}})
-            << "damaged document properties (docProps/core.xml)";
+        QTest::newRow("malformed XML") << zip({{corePath, coreXml("<dc:title>T</dc:subject>")}})
+                                       << "damaged document properties (docProps/core.xml)";
         QTest::newRow("a broken app.xml fails the whole read")
             << zip({{corePath, core}, {QStringLiteral("docProps/app.xml"), QByteArray("<a")}})
             << "damaged document properties (docProps/app.xml)";
@@ -370,17 +364,15 @@ private Q_SLOTS:
         QTest::newRow("central directory past the end")
             << damaged([&](QByteArray &b) { put32(b, b.size() - 6, 0x7FFFFFFF); })
             << "damaged ZIP archive (central directory size)";
-        QTest::newRow("entry count larger than the directory")
-            << damaged([&](QByteArray &b) {
-                   b[b.size() - 12] = char(0xFF);
-                   b[b.size() - 11] = 0x7F;
-               })
-            << "damaged ZIP archive (central directory size)";
+        QTest::newRow("entry count larger than the directory") << damaged([&](QByteArray &b) {
+            b[b.size() - 12] = char(0xFF);
+            b[b.size() - 11] = 0x7F;
+        }) << "damaged ZIP archive (central directory size)";
         QTest::newRow("local header offset wrong")
             << damaged([&](QByteArray &b) { put32(b, central + 42, 7); })
             << "damaged ZIP archive (local header)";
-        QTest::newRow("no end record") << good.left(central + 10)
-                                       << "damaged ZIP archive (no end record)";
+        QTest::newRow("no end record")
+            << good.left(central + 10) << "damaged ZIP archive (no end record)";
         QTest::newRow("zip64 end without its locator")
             << damaged([&](QByteArray &b) { put32(b, b.size() - 6, 0xFFFFFFFF); })
             << "damaged ZIP archive (zip64 locator)";
@@ -405,16 +397,24 @@ private Q_SLOTS:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("reason");
         const QString title = QStringLiteral("Quarterly Report: Q3/2024");
-        QTest::newRow("docx") << "report.docx" << "a.docx" << 1 << title << "";
-        QTest::newRow("compound file named .docx") << "report.doc" << "b.docx" << 1 << title << "";
-        QTest::newRow("archive named .doc") << "report.docx" << "c.doc" << 1 << title << "";
-        QTest::newRow("xlsm holding a spreadsheet") << "sheet.xlsx" << "d.xlsm" << 1 << title << "";
-        QTest::newRow("extension outside the Document list")
-            << "report.docx" << "e.zip" << 0 << "" << "not a document type";
-        QTest::newRow("upper-case extension") << "sheet.xls" << "F.XLS" << 1 << title << "";
-        QTest::newRow("no extension") << "report.doc" << "report" << 0 << ""
+        QTest::newRow("docx") << "report.docx"
+                              << "a.docx" << 1 << title << "";
+        QTest::newRow("compound file named .docx") << "report.doc"
+                                                   << "b.docx" << 1 << title << "";
+        QTest::newRow("archive named .doc") << "report.docx"
+                                            << "c.doc" << 1 << title << "";
+        QTest::newRow("xlsm holding a spreadsheet") << "sheet.xlsx"
+                                                    << "d.xlsm" << 1 << title << "";
+        QTest::newRow("extension outside the Document list") << "report.docx"
+                                                             << "e.zip" << 0 << ""
+                                                             << "not a document type";
+        QTest::newRow("upper-case extension") << "sheet.xls"
+                                              << "F.XLS" << 1 << title << "";
+        QTest::newRow("no extension") << "report.doc"
+                                      << "report" << 0 << ""
                                       << "not a document type";
-        QTest::newRow("text named .doc") << "report.fodt" << "g.doc" << 0 << ""
+        QTest::newRow("text named .doc") << "report.fodt"
+                                         << "g.doc" << 0 << ""
                                          << "not an Office document";
     }
     void documentCategory()
