@@ -14,6 +14,8 @@ constexpr quint32 kNoStream = 0xFFFFFFFF;
 constexpr int kHeaderSize = 512;
 constexpr int kEntrySize = 128;
 constexpr int kHeaderDifatEntries = 109;
+// Office files hold a few dozen entries; this keeps a hostile directory's memory bounded.
+constexpr qint64 kMaxEntries = 65536;
 
 quint16 u16(const QByteArray &b, qsizetype at)
 {
@@ -147,11 +149,12 @@ bool OleFile::readFat(const QByteArray &header, QString *error)
 bool OleFile::readDirectory(quint32 first, QString *error)
 {
     std::vector<quint32> sectors;
-    if (!chain(m_fat, first, m_sectorCount, sectors) || sectors.empty()) {
-        fail(error, "directory chain");
+    const int perSector = (1 << m_sectorShift) / kEntrySize;
+    if (!chain(m_fat, first, kMaxEntries / perSector + 1, sectors) || sectors.empty()) {
+        fail(error, qint64(sectors.size()) > kMaxEntries / perSector ? "directory too large"
+                                                                       : "directory chain");
         return false;
     }
-    const int perSector = (1 << m_sectorShift) / kEntrySize;
     for (quint32 s : sectors) {
         const auto bytes = readSector(s);
         if (!bytes) {
