@@ -24,7 +24,7 @@ inline void checkOfficeRead(const QByteArray &bytes)
         if (!ok && value != (date ? QStringLiteral("Invalid DateTime") : QString()))
             std::abort();
     }
-    if (!ok && (info.m_nPageCount != -1 || info.m_nWordCount != -1 || info.m_nCodePage != 0
-                || !info.m_strTemplate.isEmpty() || !info.m_strRevNumber.isEmpty()))
+    if (!ok && (info.m_nPageCount != -1 || info.m_nWordCount != -1 || info.m_nCodePage != 0 ||
+                !info.m_strTemplate.isEmpty() || !info.m_strRevNumber.isEmpty()))
         std::abort();
 }

@@ -18,7 +18,8 @@ static void readOnce(const QByteArray &bytes)
             continue;
         }
         for (const auto &value : section->values) {
-            if (const auto *text = std::get_if<QString>(&value); text && text->size() > bytes.size())
+            if (const auto *text = std::get_if<QString>(&value);
+                text && text->size() > bytes.size())
                 std::abort();
             if (const auto *time = std::get_if<PropertySection::FileTime>(&value))
                 (void)fileTimeToLocal(time->ticks); // any tick count gives a date or none

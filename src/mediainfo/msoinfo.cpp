@@ -237,8 +237,30 @@ bool CMsoInfo::readOpenXml(const ByteSource &source)
     const auto zip = ZipArchive::open(source, &error);
     if (!zip)
         return failRead(error);
-    const QString corePath = QStringLiteral("docProps/core.xml");
-    const QString appPath = QStringLiteral("docProps/app.xml");
+    QString corePath = QStringLiteral("docProps/core.xml");
+    QString appPath = QStringLiteral("docProps/app.xml");
+    // The package relationships name the parts; every writer we know uses the usual names,
+    // which stand when the relationships are missing or unreadable.
+    if (const auto rels = zip->read(QStringLiteral("_rels/.rels"), &error)) {
+        QXmlStreamReader reader(*rels);
+        while (!reader.atEnd() && reader.readNext() != QXmlStreamReader::DTD) {
+            if (!reader.isStartElement() || reader.name() != u"Relationship")
+                continue;
+            const auto attributes = reader.attributes();
+            if (attributes.value(QLatin1String("TargetMode")) == u"External")
+                continue;
+            QString target = attributes.value(QLatin1String("Target")).toString();
+            while (target.startsWith(u'/'))
+                target.remove(0, 1);
+            const auto type = attributes.value(QLatin1String("Type"));
+            if (target.isEmpty() || !zip->contains(target))
+                continue;
+            if (type.endsWith(u"/metadata/core-properties"))
+                corePath = target;
+            else if (type.endsWith(u"/extended-properties"))
+                appPath = target;
+        }
+    }
     if (!zip->contains(corePath) && !zip->contains(appPath))
         return failRead(QStringLiteral("no document properties"));
     const QString damaged = QStringLiteral("damaged document properties (%1)");

@@ -152,7 +152,7 @@ bool OleFile::readDirectory(quint32 first, QString *error)
     const int perSector = (1 << m_sectorShift) / kEntrySize;
     if (!chain(m_fat, first, kMaxEntries / perSector + 1, sectors) || sectors.empty()) {
         fail(error, qint64(sectors.size()) > kMaxEntries / perSector ? "directory too large"
-                                                                       : "directory chain");
+                                                                     : "directory chain");
         return false;
     }
     for (quint32 s : sectors) {

@@ -310,6 +310,19 @@ private Q_SLOTS:
         QTest::newRow("missing date stays invalid")
             << zip({{QStringLiteral("docProps/app.xml"), app}}) << "<DOC.Created>"
             << "Invalid DateTime";
+        const QByteArray rels =
+            "<Relationships xmlns=\"http://schemas.openxmlformats.org/package/2006/"
+            "relationships\"><Relationship Id=\"r1\" Type=\"http://schemas.openxmlformats.org/"
+            "package/2006/relationships/metadata/core-properties\" Target=\"/meta/c.xml\"/>"
+            "<Relationship Id=\"r2\" Type=\"http://schemas.openxmlformats.org/officeDocument/"
+            "2006/relationships/extended-properties\" Target=\"meta/a.xml\"/></Relationships>";
+        const QByteArray moved = zip({{QStringLiteral("_rels/.rels"), rels},
+                                      {QStringLiteral("meta/c.xml"), core},
+                                      {QStringLiteral("meta/a.xml"), app}});
+        QTest::newRow("parts named by the package relationships") << moved << "<DOC.Title>"
+                                                                  << "Plan & Budget";
+        QTest::newRow("app part named by the package relationships") << moved << "<DOC.Company>"
+                                                                     << "Contoso";
         QTest::newRow("core.xml alone")
             << zip({{QStringLiteral("docProps/core.xml"), core}}) << "<DOC.Author>"
             << "Ann";
