@@ -5,6 +5,7 @@
 #include "core/language.h"
 #include "core/tracelog.h"
 #include "mediainfo/exifinfo.h"
+#include "mediainfo/htmlinfo.h"
 #include "mediainfo/iptcinfo.h"
 #include "mediainfo/musicinfo.h"
 
@@ -43,7 +44,7 @@ const std::vector<Category> &categories()
     static const std::vector<Category> list = {
         {"Music", &make<CMusicInfo>},   {"Picture", &make<CExifInfo>},
         {"Image", &make<CIptcInfo>},    {"Document", &make<CNoTagInfo>},
-        {"WebPage", &make<CNoTagInfo>},
+        {"WebPage", &make<CHtmlInfo>},
     };
     return list;
 }
