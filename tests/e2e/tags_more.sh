@@ -62,4 +62,24 @@ expect_text "and names it on stderr" "vexmoor-cli tags: titled.png: not taken by
 check "unknown definition" 2 run --definition 'No such' song.ogg
 check "missing file with a definition" 1 run --definition 3 missing.png
 
+# The TagRename page in property mode.
+mkdir music
+cp song.ogg tracktext.wma titled.png music/
+page() { "$cli" --home "$home" "$@"; }
+expect_text "preview with a definition" "Kaizers - Señor Flamingos.ogg" \
+    "$(page preview --page TagRename --definition 0 --tag-format '<artist> - <title>' music |
+        grep -o 'Kaizers - Señor Flamingos.ogg')"
+check "preview with an unknown definition" 2 page preview --page TagRename --definition zzz \
+    --tag-format '<title>' music
+check "--definition with --category" 2 page preview --page TagRename --definition 0 \
+    --category music --tag-format '<title>' music
+check "rename with a definition" 0 page rename --page TagRename --definition 0 \
+    --tag-format '<artist> - <title>' --yes --quiet music
+[ -f "music/Kaizers - Señor Flamingos.ogg" ] || bad "rename with a definition: new name missing"
+[ -f music/titled.png ] || bad "rename with a definition: a file outside its filter was touched"
+expect_text "preview of the WebPage category" "Using Box[T] & more.html" \
+    "$(mkdir web && cp page.html web/ &&
+        page preview --page TagRename --category webpage --tag-format '<HTML.Title>' web |
+        grep -o 'Using Box.T. & more.html')"
+
 exit $fail
