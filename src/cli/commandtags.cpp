@@ -98,8 +98,7 @@ void printTags(const QList<FileTags> &results, const QString &format)
 int listPropertyColumns(const QString &format)
 {
     const CIniFile tagDef(tagDefPath());
-    const auto groups =
-        propertyGroups(tagDef, propertyTarget(tagDef, propertyCatalogueVersion()));
+    const auto groups = propertyGroups(tagDef, propertyTarget(tagDef, propertyCatalogueVersion()));
     QByteArray out = format == u"json" ? "[" : "";
     bool first = true;
     for (const PropertyColumn &column : propertyColumns()) {
@@ -257,8 +256,8 @@ int runTags(const QStringList &args)
             const auto definition =
                 findDefinition(storedDefinitions(mainSettings()), *definitionOption);
             if (!definition)
-                return usage(QStringLiteral("unknown property definition '%1'")
-                                 .arg(*definitionOption));
+                return usage(
+                    QStringLiteral("unknown property definition '%1'").arg(*definitionOption));
             columns = definition->columnNumbers();
             extensions = definition->extensions();
         }

@@ -121,6 +121,26 @@ QString propertyGroupOf(const QList<QPair<QString, QList<int>>> &groups, int col
     return groups.isEmpty() ? QString() : groups.last().first;
 }
 
+QList<QPair<QString, int>> propertyDialogRows(const QList<QPair<QString, QList<int>>> &groups)
+{
+    QList<QPair<QString, int>> rows;
+    QSet<int> placed;
+    for (const auto &[name, numbers] : groups) {
+        for (const int number : numbers) {
+            if (propertyColumn(number) && !placed.contains(number)) {
+                rows.append({name, number});
+                placed.insert(number);
+            }
+        }
+    }
+    const QString last = groups.isEmpty() ? QString() : groups.last().first;
+    for (const PropertyColumn &column : propertyColumns()) {
+        if (!placed.contains(column.number))
+            rows.append({last, column.number});
+    }
+    return rows;
+}
+
 QList<PropertyDefinition> storedDefinitions(const CIniFile &settings)
 {
     QStringList lines;
@@ -203,10 +223,10 @@ QString preparePropertyDefinitions(CIniFile &settings, const CIniFile &tagDef)
     if (!target.isEmpty()) {
         if (MergePresetFile(settings, QLatin1String(kPropertySection),
                             QStringLiteral("PropertyTag-") + target, tagDef))
-            (void)settings.WriteString(
-                QStringLiteral("Rename"), QStringLiteral("ApplyedPreset"),
-                QFileInfo(tagDef.GetPath()).lastModified().toString(
-                    QStringLiteral("yyyy/MM/dd HH:mm:ss")));
+            (void)settings.WriteString(QStringLiteral("Rename"), QStringLiteral("ApplyedPreset"),
+                                       QFileInfo(tagDef.GetPath())
+                                           .lastModified()
+                                           .toString(QStringLiteral("yyyy/MM/dd HH:mm:ss")));
     }
     return target;
 }

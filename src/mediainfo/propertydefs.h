@@ -42,6 +42,11 @@ QList<QPair<QString, QList<int>>> propertyGroups(const CIniFile &tagDef, const Q
 /// groups).
 QString propertyGroupOf(const QList<QPair<QString, QList<int>>> &groups, int column);
 
+/// The rows of the definition dialog's column list, in display order, with their group: each
+/// group's columns in line order, then the columns listed in no group inside the last group;
+/// without groups every column in number order, group "".
+QList<QPair<QString, int>> propertyDialogRows(const QList<QPair<QString, QList<int>>> &groups);
+
 /// The definitions stored in settings, in order.
 QList<PropertyDefinition> storedDefinitions(const CIniFile &settings);
 /// The definition named name (first match, case-sensitive) or numbered by name; nullopt when

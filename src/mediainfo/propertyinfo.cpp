@@ -105,7 +105,8 @@ private:
         const QByteArray program = QFile::encodeName(helperPath());
         char *argv[] = {const_cast<char *>(program.constData()), nullptr};
         pid_t pid = -1;
-        const int error = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
+        const int error =
+            ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv, environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(toChild[0]);
         ::close(fromChild[1]);
@@ -229,10 +230,9 @@ const QList<PropertyColumn> &propertyColumns()
             seen.insert(text, type);
             list.append({type, text});
         }
-        const char *fileTitles[] = {"Name",          "Size",          "Type",
-                                    "Date modified", "Date created",  "Date accessed",
-                                    "Attributes",    "Owner",         "Group",
-                                    "Permissions",   "Link target"};
+        const char *fileTitles[] = {"Name",         "Size",          "Type",       "Date modified",
+                                    "Date created", "Date accessed", "Attributes", "Owner",
+                                    "Group",        "Permissions",   "Link target"};
         for (int i = 0; i < FileColumnEnd - FileName; ++i)
             list.append({FileName + i, QString::fromLatin1(fileTitles[i])});
         return list;
@@ -303,8 +303,7 @@ int CPropertyInfo::Read(const QString &path)
     const QString extension = dot < 0 ? QString() : fileName.mid(dot + 1).toLower();
     const QStringList extensions = GetExtensions().get();
     // Exact entries only; "*" (what a new definition starts with) takes every file.
-    if (!extensions.contains(QStringLiteral("*")) &&
-        (dot < 0 || !extensions.contains(extension)))
+    if (!extensions.contains(QStringLiteral("*")) && (dot < 0 || !extensions.contains(extension)))
         return 0;
     struct stat status;
     if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
@@ -353,10 +352,11 @@ std::optional<QHash<int, QString>> CPropertyInfo::ownReaderValues(const QString 
             values.insert(type, value);
     };
     CMusicInfo music;
-    const bool musicFormat = CMediaInfo::extensionMatches(path, CMusicInfo::mp3Extensions().get()) ||
-                             CMediaInfo::extensionMatches(path, CMusicInfo::wmaExtensions().get()) ||
-                             CMediaInfo::extensionMatches(path, CMusicInfo::apeExtensions().get()) ||
-                             CMediaInfo::extensionMatches(path, CMusicInfo::oggExtensions().get());
+    const bool musicFormat =
+        CMediaInfo::extensionMatches(path, CMusicInfo::mp3Extensions().get()) ||
+        CMediaInfo::extensionMatches(path, CMusicInfo::wmaExtensions().get()) ||
+        CMediaInfo::extensionMatches(path, CMusicInfo::apeExtensions().get()) ||
+        CMediaInfo::extensionMatches(path, CMusicInfo::oggExtensions().get());
     if (musicFormat) {
         auto source = open();
         if (!source || !music.ReadFrom(path, *source))

@@ -10,18 +10,13 @@ namespace MediaInfo {
 namespace {
 
 // GUIDs in their on-disk byte order.
-const QByteArray kHeaderObject =
-    QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
-const QByteArray kContentDescription =
-    QByteArray::fromHex("3326B2758E66CF11A6D900AA0062CE6C");
-const QByteArray kFileProperties =
-    QByteArray::fromHex("A1DCAB8C47A9CF118EE400C00C205365");
+const QByteArray kHeaderObject = QByteArray::fromHex("3026B2758E66CF11A6D900AA0062CE6C");
+const QByteArray kContentDescription = QByteArray::fromHex("3326B2758E66CF11A6D900AA0062CE6C");
+const QByteArray kFileProperties = QByteArray::fromHex("A1DCAB8C47A9CF118EE400C00C205365");
 const QByteArray kExtendedContentDescription =
     QByteArray::fromHex("40A4D0D207E3D21197F000A0C95EA850");
-const QByteArray kHeaderExtension =
-    QByteArray::fromHex("B503BF5F2EA9CF118EE300C00C205365");
-const QByteArray kMetadataLibrary =
-    QByteArray::fromHex("94A9C44D8C4A8A4387E5D4C6F8A1EBFA");
+const QByteArray kHeaderExtension = QByteArray::fromHex("B503BF5F2EA9CF118EE300C00C205365");
+const QByteArray kMetadataLibrary = QByteArray::fromHex("94A9C44D8C4A8A4387E5D4C6F8A1EBFA");
 
 enum ValueType { Text = 0, Bytes = 1, Bool = 2, Dword = 3, Qword = 4, Word = 5 };
 
@@ -311,7 +306,9 @@ void CWmaInfo::readMetadataLibrary(const QByteArray &content)
 
 void CWmaInfo::storeValue(const QString &name, int type, const QByteArray &value, bool extended)
 {
-    const auto number = [&](int size) { return le(value, 0, int(std::min<qsizetype>(size, value.size()))); };
+    const auto number = [&](int size) {
+        return le(value, 0, int(std::min<qsizetype>(size, value.size())));
+    };
     const auto mapped = attributeMap().constFind(name);
     QString text;
     bool stored = true;

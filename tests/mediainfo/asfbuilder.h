@@ -58,8 +58,8 @@ inline QByteArray contentDescription(const QString &title, const QString &author
 inline QByteArray fileProperties(quint64 fileSize, quint64 play, quint64 prerollMs, quint32 flags)
 {
     return object(kFileProperties, QByteArray(16, 'f') + le(fileSize, 8) + le(0, 8) + le(1, 8) +
-                                       le(play, 8) + le(play, 8) + le(prerollMs, 8) +
-                                       le(flags, 4) + QByteArray(12, 0));
+                                       le(play, 8) + le(play, 8) + le(prerollMs, 8) + le(flags, 4) +
+                                       QByteArray(12, 0));
 }
 
 struct Attribute

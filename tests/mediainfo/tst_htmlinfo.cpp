@@ -46,14 +46,15 @@ private Q_SLOTS:
         QTest::newRow("lines joined without breaks")
             << QByteArray("<title>\r\nGCC\r\nnews\n</title>") << "GCCnews";
         QTest::newRow("entities decoded")
-            << QByteArray("<title>Using Box&lt;T&gt; &amp; Rc&#60;T&#x3E; &eacute;t&eacute;</title>")
+            << QByteArray(
+                   "<title>Using Box&lt;T&gt; &amp; Rc&#60;T&#x3E; &eacute;t&eacute;</title>")
             << QStringLiteral("Using Box<T> & Rc<T> \u00e9t\u00e9");
         QTest::newRow("unknown and unterminated references stay")
             << QByteArray("<title>&bogus; AT&T &#xZZ;</title>") << "&bogus; AT&T &#xZZ;";
         QTest::newRow("numeric reference out of range")
             << QByteArray("<title>a&#1114112;b&#0;</title>") << QStringLiteral("a\ufffdb\ufffd");
-        QTest::newRow("UTF-8 title") << QByteArray("<title>Caf\xc3\xa9</title>")
-                                     << QStringLiteral("Caf\u00e9");
+        QTest::newRow("UTF-8 title")
+            << QByteArray("<title>Caf\xc3\xa9</title>") << QStringLiteral("Caf\u00e9");
         QTest::newRow("no title") << QByteArray("<html><body>nothing</body></html>") << "";
         QTest::newRow("start without end") << QByteArray("<title>open ended") << "";
         QTest::newRow("empty file") << QByteArray() << "";

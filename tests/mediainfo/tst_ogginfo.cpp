@@ -103,8 +103,8 @@ private Q_SLOTS:
         // The first page (identification header) stays; garbage fills the cap after it.
         const qsizetype second = song.indexOf("OggS", 4);
         QVERIFY(second > 0);
-        const QByteArray padded = song.left(second) +
-                                  QByteArray(COggInfo::kMaxHeaderBytes, 'z') + song.mid(second);
+        const QByteArray padded =
+            song.left(second) + QByteArray(COggInfo::kMaxHeaderBytes, 'z') + song.mid(second);
         COggInfo ogg;
         QCOMPARE(ogg.ReadOgg(MemorySource(padded)), 0);
         const QByteArray near = song.left(second) + QByteArray(100000, 'z') + song.mid(second);

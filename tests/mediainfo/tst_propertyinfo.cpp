@@ -99,8 +99,7 @@ private Q_SLOTS:
             << fixture("song.ogg")
             << QList<int>{EXTRACTOR_METATYPE_TITLE, EXTRACTOR_METATYPE_ARTIST,
                           EXTRACTOR_METATYPE_TRACK_NUMBER, EXTRACTOR_METATYPE_ALBUM}
-            << QStringList{QStringLiteral("Se\u00f1or Flamingos"), "Kaizers", "3",
-                           "Live at Vega"};
+            << QStringList{QStringLiteral("Se\u00f1or Flamingos"), "Kaizers", "3", "Live at Vega"};
         QTest::newRow("our WMA reader")
             << fixture("tracktext.wma")
             << QList<int>{EXTRACTOR_METATYPE_ARTIST, EXTRACTOR_METATYPE_TRACK_NUMBER,
@@ -222,22 +221,23 @@ private Q_SLOTS:
     void mergeKeepsTheUsersDefinitions()
     {
         QTemporaryDir dir;
-        writeFile(dir.filePath(QStringLiteral("TagDef.ini")),
-                  "[PropertyTag-1110]\n"
-                  "Preset=0\t\tmp3\t4\tShipped\n"
-                  "Preset=1\t\tjpg\t95\t;hidden\n"
-                  "Preset=2\t\tpng\t4\tNew one\n");
+        writeFile(dir.filePath(QStringLiteral("TagDef.ini")), "[PropertyTag-1110]\n"
+                                                              "Preset=0\t\tmp3\t4\tShipped\n"
+                                                              "Preset=1\t\tjpg\t95\t;hidden\n"
+                                                              "Preset=2\t\tpng\t4\tNew one\n");
         const CIniFile tagDef(dir.filePath(QStringLiteral("TagDef.ini")));
         CIniFile settings(dir.filePath(QStringLiteral("settings.ini")));
-        QVERIFY(settings.WriteSection(QLatin1String(kPropertySection),
-                                      {QStringLiteral("Preset=0\t\tmp3\t4\tMine renamed"),
-                                       QStringLiteral("Preset=7\t\tdoc\t13\tOwn")})
+        QVERIFY(settings
+                    .WriteSection(QLatin1String(kPropertySection),
+                                  {QStringLiteral("Preset=0\t\tmp3\t4\tMine renamed"),
+                                   QStringLiteral("Preset=7\t\tdoc\t13\tOwn")})
                     .has_value());
         // Stored lines and no record of an earlier merge: nothing is merged.
         QVERIFY(!MergePresetFile(settings, QLatin1String(kPropertySection),
                                  QStringLiteral("PropertyTag-1110"), tagDef));
-        QVERIFY(settings.WriteString(QStringLiteral("Rename"), QStringLiteral("ApplyedPreset"),
-                                     QStringLiteral("2000/01/01 00:00:00"))
+        QVERIFY(settings
+                    .WriteString(QStringLiteral("Rename"), QStringLiteral("ApplyedPreset"),
+                                 QStringLiteral("2000/01/01 00:00:00"))
                     .has_value());
         QVERIFY(MergePresetFile(settings, QLatin1String(kPropertySection),
                                 QStringLiteral("PropertyTag-1110"), tagDef));
@@ -245,6 +245,21 @@ private Q_SLOTS:
         for (const PropertyDefinition &d : storedDefinitions(settings))
             names += d.name;
         QCOMPARE(names, (QStringList{"Mine renamed", "Own", "New one"}));
+    }
+
+    void dialogRows()
+    {
+        const QList<QPair<QString, QList<int>>> groups = {{"File", {1000, 1001}},
+                                                          {"Music", {130, 4, 1000, 99999}}};
+        const auto rows = propertyDialogRows(groups);
+        QCOMPARE(rows.size(), propertyColumns().size());
+        QCOMPARE(rows[0], (QPair<QString, int>{"File", 1000}));
+        QCOMPARE(rows[2], (QPair<QString, int>{"Music", 130}));
+        QCOMPARE(rows[3], (QPair<QString, int>{"Music", 4}));
+        // Columns in no group close the last group, in number order.
+        QCOMPARE(rows[4], (QPair<QString, int>{"Music", 1}));
+        const auto ungrouped = propertyDialogRows({});
+        QCOMPARE(ungrouped.first(), (QPair<QString, int>{"", 1}));
     }
 
     void definitionModel()

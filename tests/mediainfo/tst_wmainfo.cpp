@@ -54,12 +54,9 @@ private Q_SLOTS:
                             {"<ID3v2.TLEN>", "00:40"}};
         QTest::newRow("content description only")
             << fixture("silence.wma")
-            << Expectations{{"<ID3.Track>", "test"},
-                            {"<ID3v1.Track>", "test"},
-                            {"<ID3v2.TIT2>", "test"},
-                            {"<ID3.Artist>", ""},
-                            {"<ID3.TrackNumber>", "-1"},
-                            {"<ID3v2.TSIZ>", "35416"},
+            << Expectations{{"<ID3.Track>", "test"},     {"<ID3v1.Track>", "test"},
+                            {"<ID3v2.TIT2>", "test"},    {"<ID3.Artist>", ""},
+                            {"<ID3.TrackNumber>", "-1"}, {"<ID3v2.TSIZ>", "35416"},
                             {"<ID3v2.TLEN>", "00:03"}};
     }
 
@@ -81,15 +78,15 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<int>("result");
         QTest::addColumn<Expectations>("expected");
-        QTest::newRow("not ASF") << QByteArray(100, 'x') << 0
-                                 << Expectations{{"<ID3v2.TIT2>", ""}};
+        QTest::newRow("not ASF") << QByteArray(100, 'x') << 0 << Expectations{{"<ID3v2.TIT2>", ""}};
         QTest::newRow("header of 30 bytes or less")
             << kHeader + le(30, 8) + le(0, 4) + QByteArray(2, 0) << 0 << Expectations{};
-        QTest::newRow("header without metadata is read") << header({object(QByteArray(16, 'u'), "unknown")}) << 1
-                                                         << Expectations{{"<ID3.Artist>", ""}};
+        QTest::newRow("header without metadata is read")
+            << header({object(QByteArray(16, 'u'), "unknown")}) << 1
+            << Expectations{{"<ID3.Artist>", ""}};
         QTest::newRow("empty author, Author in extended content")
-            << header({contentDescription("T", "", "", ""),
-                       extendedContent({text("Author", "Late")})})
+            << header(
+                   {contentDescription("T", "", "", ""), extendedContent({text("Author", "Late")})})
             << 1 << Expectations{{"<ID3.Artist>", "Late"}, {"<ID3v1.Artist>", "Late"}};
         QTest::newRow("content author kept over extended Author")
             << header({contentDescription("T", "First", "", ""),
