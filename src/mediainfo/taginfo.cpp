@@ -6,6 +6,7 @@
 #include "core/tracelog.h"
 #include "mediainfo/docinfo.h"
 #include "mediainfo/exifinfo.h"
+#include "mediainfo/htmlinfo.h"
 #include "mediainfo/iptcinfo.h"
 #include "mediainfo/musicinfo.h"
 
@@ -42,8 +43,8 @@ std::unique_ptr<CMediaInfo> CNoTagInfo::Clone() const
 const std::vector<Category> &categories()
 {
     static const std::vector<Category> list = {
-        {"Music", &make<CMusicInfo>},  {"Picture", &make<CExifInfo>},  {"Image", &make<CIptcInfo>},
-        {"Document", &make<CDocInfo>}, {"WebPage", &make<CNoTagInfo>},
+        {"Music", &make<CMusicInfo>},  {"Picture", &make<CExifInfo>}, {"Image", &make<CIptcInfo>},
+        {"Document", &make<CDocInfo>}, {"WebPage", &make<CHtmlInfo>},
     };
     return list;
 }
