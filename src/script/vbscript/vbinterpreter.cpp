@@ -1,6 +1,6 @@
 #include "vbinterpreter.h"
 
-#include "script/classregistry.h"
+#include "script/scriptclass.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 
 namespace VBScript {
@@ -318,6 +319,18 @@ public:
             raise(5017);
         return re;
     }
+};
+
+/// An object of a registered class, called through its library's dispatch table.
+class ClassObject : public Object
+{
+public:
+    explicit ClassObject(const LexalDispatch *d)
+        : dispatch(d)
+    {
+    }
+    QString typeName() const override { return QStringLiteral("IWrapper"); }
+    const LexalDispatch *dispatch;
 };
 
 } // namespace
@@ -1243,6 +1256,8 @@ public:
                 }
                 return Value::object(matches);
             }
+        } else if (auto *c = dynamic_cast<ClassObject *>(&o)) {
+            return callClass(*c, e, args);
         } else if (auto *ms = dynamic_cast<MatchesObject *>(&o)) {
             if (n == u"count")
                 return Value::integer(qint64(ms->items.size()));
@@ -1270,6 +1285,85 @@ public:
             }
         }
         raise(438, e.display);
+    }
+
+    /// Arguments as the library takes them; texts and arrays live in the keeper.
+    struct Marshal
+    {
+        std::deque<QString> texts;
+        std::deque<std::vector<LexalValue>> arrays;
+
+        LexalValue of(const Value &v)
+        {
+            LexalValue x{};
+            x.kind = v.isArray() ? LEXAL_ARRAY : int32_t(v.type());
+            switch (v.type()) {
+            case Value::Integer:
+            case Value::Long:
+            case Value::Byte:
+                x.integer = qint64(v.num());
+                break;
+            case Value::Boolean:
+                x.integer = v.num() != 0 ? -1 : 0;
+                break;
+            case Value::String:
+                texts.push_back(v.str());
+                x.text = reinterpret_cast<const uint16_t *>(texts.back().utf16());
+                x.count = int32_t(texts.back().size());
+                break;
+            case Value::Array: {
+                std::vector<LexalValue> items;
+                for (const Value &item : v.arr()->items)
+                    items.push_back(of(item));
+                arrays.push_back(std::move(items));
+                x.items = arrays.back().data();
+                x.count = int32_t(arrays.back().size());
+                break;
+            }
+            default:
+                x.real = v.num();
+                break;
+            }
+            return x;
+        }
+    };
+
+    Value callClass(ClassObject &c, const Expr &e, const Args &args)
+    {
+        const QString name = e.display.isEmpty() ? e.name : e.display;
+        int32_t isProperty = 0;
+        const int32_t id = c.dispatch->getIdOfName(reinterpret_cast<const uint16_t *>(e.name.utf16()),
+                                                   int32_t(e.name.size()), &isProperty);
+        if (id < 0)
+            raise(438, name);
+        Marshal m;
+        std::vector<LexalValue> values;
+        for (size_t i = 0; i < args.size(); ++i) {
+            Value a = args[i];
+            // the Date argument of the date and time pictures is read as CDate reads it
+            if (i == 2 && a.isString() &&
+                (e.name == u"getdateformat" || e.name == u"gettimeformat"))
+                a = Value::date(toDateSerial(a));
+            values.push_back(m.of(a));
+        }
+        LexalResult result{};
+        const int32_t error = c.dispatch->invoke(id, values.data(), int32_t(values.size()), &result);
+        const QString text = result.text ? QString::fromUtf16(reinterpret_cast<const char16_t *>(
+                                                                  result.text),
+                                                              result.length)
+                                         : QString();
+        const int32_t kind = result.kind;
+        const qint64 integer = result.integer;
+        c.dispatch->clear(&result);
+        if (error != 0) {
+            Failure f;
+            f.number = error;
+            f.text = text.isEmpty() ? errorText(error) : text;
+            throw f;
+        }
+        if (kind == LEXAL_STRING)
+            return checked(text);
+        return Value::ofType(Value::Long, double(integer));
     }
 
     static QString expandReplacement(const QString &with, const QRegularExpressionMatch &m)
@@ -2147,10 +2241,12 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
     if (n == u"createobject") {
         want(1, 2);
         const QString progId = str(a[0]);
-        const Result<QString> library = ClassRegistry::lookUp(progId);
+        const Result<const LexalDispatch *> made = ScriptClass::create(progId);
+        if (made)
+            return Value::object(std::make_shared<ClassObject>(*made));
         Failure f;
         f.number = 429;
-        f.text = library ? ClassRegistry::notLoadedText(progId) : library.error().message;
+        f.text = made.error().message;
         throw f;
     }
     if (n == u"getobject" || n == u"msgbox" || n == u"inputbox" || n == u"loadpicture" ||
