@@ -85,22 +85,33 @@ class CLocale
 {
 public:
     CLocale()
-        : m_locale(newlocale(LC_ALL_MASK, "C", locale_t(nullptr)))
-        , m_previous(m_locale ? uselocale(m_locale) : locale_t(nullptr))
+        : m_previous(c() ? uselocale(c()) : locale_t(nullptr))
     {
     }
     ~CLocale()
     {
-        if (m_locale) {
+        if (c())
             uselocale(m_previous);
-            freelocale(m_locale);
-        }
     }
     CLocale(const CLocale &) = delete;
     CLocale &operator=(const CLocale &) = delete;
 
 private:
-    locale_t m_locale;
+    /// Made once per thread (freed with it), as making it costs more than a short format.
+    static locale_t c()
+    {
+        struct Owner
+        {
+            locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(nullptr));
+            ~Owner()
+            {
+                if (locale)
+                    freelocale(locale);
+            }
+        };
+        thread_local Owner owner;
+        return owner.locale;
+    }
     locale_t m_previous;
 };
 
@@ -391,19 +402,17 @@ private:
                      long long value, unsigned long long bitsValue, std::u16string &out)
     {
         // width and precision are at most 4096, so the text fits
-        std::vector<char> buffer(2 * kMaxWidth + 64);
+        char buffer[2 * kMaxWidth + 64];
+        const size_t size = sizeof buffer;
         int n = 0;
         if (precision >= 0)
-            n = isSigned ? std::snprintf(buffer.data(), buffer.size(), spec.c_str(), width,
-                                         precision, value)
-                         : std::snprintf(buffer.data(), buffer.size(), spec.c_str(), width,
-                                         precision, bitsValue);
+            n = isSigned ? std::snprintf(buffer, size, spec.c_str(), width, precision, value)
+                         : std::snprintf(buffer, size, spec.c_str(), width, precision, bitsValue);
         else
-            n = isSigned ? std::snprintf(buffer.data(), buffer.size(), spec.c_str(), width, value)
-                         : std::snprintf(buffer.data(), buffer.size(), spec.c_str(), width,
-                                         bitsValue);
+            n = isSigned ? std::snprintf(buffer, size, spec.c_str(), width, value)
+                         : std::snprintf(buffer, size, spec.c_str(), width, bitsValue);
         if (n > 0)
-            out += widen(std::string_view(buffer.data(), std::min(size_t(n), buffer.size() - 1)));
+            out += widen(std::string_view(buffer, std::min(size_t(n), size - 1)));
     }
 
     std::u16string_view m_format;

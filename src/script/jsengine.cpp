@@ -50,6 +50,16 @@ public:
         return pair;
     }
 
+    /// The members' names as the class declares them.
+    Q_INVOKABLE QJSValue names(int handle)
+    {
+        const LexalDispatch *d = dispatch(handle);
+        QStringList list;
+        for (int32_t id = LEXAL_DISPID_BASE; d && d->nameOf(id); ++id)
+            list << QString::fromLatin1(d->nameOf(id));
+        return m_engine->toScriptValue(list);
+    }
+
     /// The member's value, or an object {number, text} for the error it raised.
     Q_INVOKABLE QJSValue invoke(int handle, int id, const QJSValue &args)
     {
@@ -58,7 +68,8 @@ public:
             return failure(438, QStringLiteral("Object doesn't support this property or method"));
         Marshal m;
         std::vector<LexalValue> values;
-        const int count = args.property(QStringLiteral("length")).toInt();
+        static const QString length = QStringLiteral("length");
+        const int count = args.property(length).toInt();
         for (int i = 0; i < count; ++i) {
             LexalValue v{};
             if (!m.of(args.property(quint32(i)), v, 0))
@@ -170,37 +181,52 @@ const char kInstallActiveX[] =
     "        throw e;\n"
     "    }\n"
     "    function wrap(handle) {\n"
-    "        return new Proxy({}, {\n"
+    "        var known = Object.create(null); // members looked up before: value or function\n"
+    "        function member(name) {\n"
+    "            var m = host.member(handle, name);\n"
+    "            if (m === -1)\n"
+    "                raise(438, \"Object doesn't support this property or method: '\" +\n"
+    "                           name + \"'\");\n"
+    "            var id = m[0];\n"
+    "            function call(args) {\n"
+    "                var r = host.invoke(handle, id, args);\n"
+    "                if (typeof r === 'object' && r !== null)\n"
+    "                    raise(r.number, r.text);\n"
+    "                return r;\n"
+    "            }\n"
+    "            if (m[1])\n"
+    "                return {value: call([])}; // constants never change\n"
+    "            var lower = name.toLowerCase();\n"
+    "            var dated = lower === 'getdateformat' || lower === 'gettimeformat';\n"
+    "            return {value: function () {\n"
+    "                if (!dated || typeof arguments[2] !== 'string')\n"
+    "                    return call(arguments);\n"
+    "                var args = Array.prototype.slice.call(arguments);\n"
+    "                var d = new Date(args[2]);\n"
+    "                if (isNaN(d.getTime()))\n"
+    "                    raise(13, 'Type mismatch: the Date argument is not a date');\n"
+    "                args[2] = d;\n"
+    "                return call(args);\n"
+    "            }};\n"
+    "        }\n"
+    "        var other = new Proxy({}, {\n"
     "            get: function (target, name) {\n"
     "                if (typeof name !== 'string')\n"
     "                    return undefined;\n"
-    "                var m = host.member(handle, name);\n"
-    "                if (m === -1)\n"
-    "                    raise(438, \"Object doesn't support this property or method: '\" +\n"
-    "                               name + \"'\");\n"
-    "                function call(args) {\n"
-    "                    var r = host.invoke(handle, m[0], args);\n"
-    "                    if (typeof r === 'object' && r !== null)\n"
-    "                        raise(r.number, r.text);\n"
-    "                    return r;\n"
-    "                }\n"
-    "                if (m[1])\n"
-    "                    return call([]);\n"
-    "                var lower = name.toLowerCase();\n"
-    "                var dated = lower === 'getdateformat' || lower === 'gettimeformat';\n"
-    "                return function () {\n"
-    "                    var args = Array.prototype.slice.call(arguments);\n"
-    "                    if (dated && typeof args[2] === 'string') {\n"
-    "                        var d = new Date(args[2]);\n"
-    "                        if (isNaN(d.getTime()))\n"
-    "                            raise(13, 'Type mismatch: the Date argument is not a date');\n"
-    "                        args[2] = d;\n"
-    "                    }\n"
-    "                    return call(args);\n"
-    "                };\n"
+    "                var m = known[name];\n"
+    "                if (m === undefined)\n"
+    "                    m = known[name] = member(name);\n"
+    "                return m.value;\n"
     "            },\n"
     "            set: function () { return false; }\n"
     "        });\n"
+    "        // members as declared are plain properties (fast); other spellings go through\n"
+    "        // the proxy behind them\n"
+    "        var object = Object.create(other);\n"
+    "        var names = host.names(handle);\n"
+    "        for (var i = 0; i < names.length; ++i)\n"
+    "            Object.defineProperty(object, names[i], {value: member(names[i]).value});\n"
+    "        return Object.freeze(object);\n"
     "    }\n"
     "    function ActiveXObject(id) {\n"
     "        var made = host.create(String(id));\n"
@@ -250,6 +276,16 @@ JsEngine::~JsEngine() = default;
 Result<QJSValue, ScriptError> JsEngine::run(const QString &program, const QString &source,
                                             const ScriptBudget &budget)
 {
+    QStringList trace; // filled only when the program threw, whatever it threw
+    return guarded(source, budget, [&] { return m_engine.evaluate(program, source, 1, &trace); },
+                   [&](const QJSValue &value) { return value.isError() || !trace.isEmpty(); });
+}
+
+Result<QJSValue, ScriptError>
+JsEngine::guarded(const QString &source, const ScriptBudget &budget,
+                  const std::function<QJSValue()> &body,
+                  const std::function<bool(const QJSValue &)> &threw)
+{
     if (budget.stop && budget.stop->load(std::memory_order_relaxed))
         return ScriptError{source, 0, 0, 0, budgetEndText(BudgetEnd::Stopped, 0)};
     std::atomic<BudgetEnd> end{BudgetEnd::None};
@@ -258,8 +294,7 @@ Result<QJSValue, ScriptError> JsEngine::run(const QString &program, const QStrin
         end.store(why);
         engine->setInterrupted(true);
     });
-    QStringList trace; // filled only when the program threw, whatever it threw
-    QJSValue value = m_engine.evaluate(program, source, 1, &trace);
+    QJSValue value = body();
     ScriptWatchdog::instance().disarm(id);
     m_engine.setInterrupted(false);
     if (const BudgetEnd why = end.load(); why != BudgetEnd::None) {
@@ -272,7 +307,7 @@ Result<QJSValue, ScriptError> JsEngine::run(const QString &program, const QStrin
     }
     if (m_engine.hasError())
         return errorOf(m_engine.catchError(), source);
-    if (value.isError() || !trace.isEmpty())
+    if (threw(value))
         return errorOf(value, source);
     return value;
 }
@@ -299,10 +334,103 @@ void JsEngine::collectProcedures()
     m_procedures = found;
 }
 
+bool JsEngine::liftLiterals(const QString &expression, QString &shape, QStringList &literals)
+{
+    shape.clear();
+    literals.clear();
+    int depth = 0;
+    for (qsizetype i = 0; i < expression.size(); ++i) {
+        const QChar c = expression[i];
+        if (c == u'\'' || c == u'"') {
+            const qsizetype start = i + 1;
+            qsizetype end = start;
+            while (end < expression.size() && expression[end] != c) {
+                const char16_t e = expression[end].unicode();
+                // escapes and line breaks are left to the parser
+                if (e == u'\\' || e == u'\n' || e == u'\r' || e == 0x2028 || e == 0x2029)
+                    return false;
+                ++end;
+            }
+            if (end >= expression.size())
+                return false;
+            shape += QStringLiteral(" __lit%1 ").arg(literals.size());
+            literals.append(expression.mid(start, end - start));
+            i = end;
+            continue;
+        }
+        // comments, regular expressions and templates could hide quotes or brackets
+        if (c == u'/' || c == u'`' || c == u'\\')
+            return false;
+        if (c == u'(' || c == u'[' || c == u'{')
+            ++depth;
+        else if (c == u')' || c == u']' || c == u'}')
+            --depth;
+        if (depth < 0)
+            return false;
+        shape += c;
+    }
+    return depth == 0;
+}
+
+const JsEngine::Compiled *JsEngine::compiled(const QString &shape, int literalCount,
+                                             const ScriptBudget &budget)
+{
+    auto it = m_compiled.find(shape);
+    if (it != m_compiled.end())
+        return it->function.isCallable() ? &*it : nullptr;
+    if (m_compiled.size() >= kMaxCompiled)
+        m_compiled.clear();
+    QStringList parameters;
+    for (int i = 0; i < literalCount; ++i)
+        parameters << QStringLiteral("__lit%1").arg(i);
+    // The expression's own line is the second; errors report it as the first. A thrown value
+    // is kept in the holder, as a call cannot tell a thrown value from a returned one.
+    const QString text = QStringLiteral("(function (__held) { return function (%1) { try { "
+                                        "return (\n%2\n); } catch (e) { __held.thrown = true; "
+                                        "__held.error = e; } }; })")
+                             .arg(parameters.join(u','), shape);
+    Compiled c;
+    const Result<QJSValue, ScriptError> outer =
+        run(text, QString::fromUtf16(kExpressionSource), budget);
+    if (outer && outer->isCallable()) {
+        c.holder = m_engine.newObject();
+        c.holder.setProperty(QStringLiteral("thrown"), false);
+        c.function = outer->call({c.holder});
+    }
+    it = m_compiled.insert(shape, c);
+    return it->function.isCallable() ? &*it : nullptr;
+}
+
 Result<QString, ScriptError> JsEngine::eval(const QString &expression, const ScriptBudget &budget)
 {
     const QString source = QString::fromUtf16(kExpressionSource);
-    const Result<QJSValue, ScriptError> done = run(expression, source, budget);
+    QString shape;
+    QStringList literals;
+    const Compiled *function = nullptr;
+    if (liftLiterals(expression, shape, literals))
+        function = compiled(shape, int(literals.size()), budget);
+    Result<QJSValue, ScriptError> done = QJSValue();
+    if (function) {
+        QJSValueList args;
+        args.reserve(literals.size());
+        for (const QString &l : std::as_const(literals))
+            args.append(QJSValue(l));
+        QJSValue holder = function->holder;
+        done = guarded(source, budget, [&] { return function->function.call(args); },
+                       [](const QJSValue &value) { return value.isError(); });
+        if (holder.property(QStringLiteral("thrown")).toBool()) {
+            const QJSValue thrown = holder.property(QStringLiteral("error"));
+            holder.setProperty(QStringLiteral("thrown"), false);
+            holder.setProperty(QStringLiteral("error"), QJSValue());
+            if (done) { // else the budget ended it, which says more
+                ScriptError e = errorOf(thrown, source);
+                e.line = std::max(0, e.line - 1);
+                done = e;
+            }
+        }
+    } else {
+        done = run(expression, source, budget);
+    }
     if (!done)
         return done.error();
     const QJSValue &v = *done;
