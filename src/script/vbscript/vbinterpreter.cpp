@@ -866,13 +866,33 @@ public:
             raise(28);
         Interpreter::Frame f;
         f.procedure = &p;
+        struct Unlock
+        {
+            std::vector<std::shared_ptr<Array>> arrays;
+            ~Unlock()
+            {
+                for (const auto &a : arrays)
+                    --a->locked;
+            }
+        } unlock;
+        std::vector<std::shared_ptr<Array>> &locked = unlock.arrays;
         for (size_t i = 0; i < p.params.size(); ++i) {
             const Expr &a = *e.args[i];
             std::shared_ptr<Value> slot;
-            // ByRef: a plain variable is shared with the callee.
-            if (!p.params[i].byVal && a.kind == Expr::Name && !a.hasArgs) {
-                if (std::shared_ptr<Value> *s = find(a.name))
+            // ByRef: a variable or an array element is shared with the callee; an argument
+            // in parentheses of its own is a value.
+            if (!p.params[i].byVal && a.kind == Expr::Name && !a.parenthesized) {
+                std::shared_ptr<Value> *s = find(a.name);
+                if (s && !a.hasArgs) {
                     slot = *s;
+                } else if (s && (*s)->isArray()) {
+                    // The array stays locked against ReDim and Erase while the callee runs,
+                    // and alive should the callee give the variable another value.
+                    const std::shared_ptr<Array> array = (*s)->arr();
+                    slot = std::shared_ptr<Value>(array, element(*array, evalArgs(a)));
+                    ++array->locked;
+                    locked.push_back(array);
+                }
             }
             if (!slot)
                 slot = std::make_shared<Value>(eval(a));
@@ -934,7 +954,7 @@ public:
             for (const auto &dcl : s.declared) {
                 std::shared_ptr<Value> *found = find(dcl.name);
                 std::shared_ptr<Value> &slot = found ? *found : declare(dcl.name);
-                if (slot->isArray() && slot->arr()->fixed)
+                if (slot->isArray() && (slot->arr()->fixed || slot->arr()->locked > 0))
                     raise(10);
                 Value fresh = makeArray(dcl.bounds, false);
                 if (s.preserve && slot->isArray()) {
@@ -972,12 +992,14 @@ public:
             if (!slot || !(*slot)->isArray())
                 raise(13);
             Array &a = *(*slot)->arr();
+            if (a.locked > 0)
+                raise(10);
             if (a.fixed) {
                 for (Value &v : a.items)
                     v = Value();
             } else {
-                a.items.clear();
-                a.upper.clear();
+                // a new array: an element passed ByRef may still point into the old one
+                **slot = Value::array(std::make_shared<Array>());
             }
             return Flow::Normal;
         }
