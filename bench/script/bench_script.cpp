@@ -29,7 +29,8 @@ double medianMicroseconds(int n, const std::function<void(int)> &evaluate)
         for (int i = 0; i < n; ++i)
             evaluate(i);
         clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
-        const double ns = double(end.tv_sec - start.tv_sec) * 1e9 + double(end.tv_nsec - start.tv_nsec);
+        const double ns =
+            double(end.tv_sec - start.tv_sec) * 1e9 + double(end.tv_nsec - start.tv_nsec);
         runs.push_back(ns / 1000.0 / n);
     }
     std::sort(runs.begin(), runs.end());

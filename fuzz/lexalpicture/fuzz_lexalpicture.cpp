@@ -12,7 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size < 2)
         return 0;
-    const Lexal::PictureKind kind = data[0] & 1 ? Lexal::PictureKind::Time : Lexal::PictureKind::Date;
+    const Lexal::PictureKind kind =
+        data[0] & 1 ? Lexal::PictureKind::Time : Lexal::PictureKind::Date;
     const uint32_t flags = data[1];
     std::u16string picture;
     for (size_t i = 2; i + 1 < size; i += 2)

@@ -39,7 +39,8 @@ enum LexalKind {
 };
 
 /* An argument. Only the fields of its kind are read. */
-typedef struct LexalValue {
+typedef struct LexalValue
+{
     int32_t kind;
     int32_t count;        /* STRING: UTF-16 units in text; ARRAY: elements in items */
     int64_t integer;      /* INT16, INT32, INT64, BOOL, BYTE */
@@ -49,7 +50,8 @@ typedef struct LexalValue {
 } LexalValue;
 
 /* A member's result, or the script error it raised (error != 0, text the message). */
-typedef struct LexalResult {
+typedef struct LexalResult
+{
     int32_t kind;  /* LEXAL_INT32 or LEXAL_STRING */
     int32_t error; /* 0, or the script error number */
     int64_t integer;
@@ -57,7 +59,8 @@ typedef struct LexalResult {
     int32_t length;
 } LexalResult;
 
-typedef struct LexalDispatch {
+typedef struct LexalDispatch
+{
     uint32_t version; /* 1 */
     /* The dispatch id of a member named without regard to case, or -1; *isProperty is set to 1
      * for the constants, 0 for the methods. */

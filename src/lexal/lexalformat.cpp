@@ -156,8 +156,8 @@ private:
         std::u16string spec(m_format.substr(start, std::min(end, m_format.size()) - start));
         if (spec.size() > 40)
             spec = spec.substr(0, 40) + u"...";
-        throw Failure{number, errorText(number) + u": sprintf conversion " +
-                                  decimal(m_conversion) + u" ('" + spec + u"') " + why};
+        throw Failure{number, errorText(number) + u": sprintf conversion " + decimal(m_conversion) +
+                                  u" ('" + spec + u"') " + why};
     }
 
     const Argument &next(size_t start, size_t end)
@@ -384,8 +384,9 @@ private:
             spec += ".*";
         spec += type;
         char small[128];
-        int n = precision >= 0 ? std::snprintf(small, sizeof small, spec.c_str(), width, precision, v)
-                               : std::snprintf(small, sizeof small, spec.c_str(), width, v);
+        int n = precision >= 0
+                    ? std::snprintf(small, sizeof small, spec.c_str(), width, precision, v)
+                    : std::snprintf(small, sizeof small, spec.c_str(), width, v);
         if (n < 0)
             fail(5, start, end, u"cannot be formatted");
         if (size_t(n) < sizeof small) {
@@ -393,8 +394,9 @@ private:
             return;
         }
         std::vector<char> big(size_t(n) + 1);
-        n = precision >= 0 ? std::snprintf(big.data(), big.size(), spec.c_str(), width, precision, v)
-                           : std::snprintf(big.data(), big.size(), spec.c_str(), width, v);
+        n = precision >= 0
+                ? std::snprintf(big.data(), big.size(), spec.c_str(), width, precision, v)
+                : std::snprintf(big.data(), big.size(), spec.c_str(), width, v);
         out += widen(std::string_view(big.data(), size_t(std::max(n, 0))));
     }
 

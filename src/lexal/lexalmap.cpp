@@ -80,8 +80,7 @@ std::u16string mapString(uint32_t lcid, uint32_t flags, std::u16string_view sour
         // the key bytes read as UTF-16 units, up to the first zero unit
         std::u16string out;
         for (size_t i = 0; i + 1 < key.size(); i += 2) {
-            const char16_t unit =
-                char16_t(uint8_t(key[i]) | (uint16_t(uint8_t(key[i + 1])) << 8));
+            const char16_t unit = char16_t(uint8_t(key[i]) | (uint16_t(uint8_t(key[i + 1])) << 8));
             if (unit == 0)
                 break;
             out += unit;
@@ -129,8 +128,8 @@ std::u16string mapString(uint32_t lcid, uint32_t flags, std::u16string_view sour
 uint32_t mappingFlagsOf(uint32_t conversion)
 {
     static const std::pair<uint32_t, uint32_t> kBits[] = {
-        {1, kUpper},       {2, kLower},          {4, kFullWidth},
-        {8, kHalfWidth},   {0x10, kKatakana},    {0x20, kHiragana},
+        {1, kUpper},          {2, kLower},           {4, kFullWidth},
+        {8, kHalfWidth},      {0x10, kKatakana},     {0x20, kHiragana},
         {0x100, kSimplified}, {0x200, kTraditional}, {0x400, kLinguisticCasing}};
     uint32_t flags = 0;
     for (const auto &[bit, flag] : kBits) {

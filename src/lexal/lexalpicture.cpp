@@ -191,8 +191,7 @@ std::u16string defaultPattern(PictureKind kind, uint32_t flags, const icu::Local
             if (!quoted && (p[i] == u'a' || p[i] == u'b' || p[i] == u'B')) {
                 while (!kept.empty() && (kept.back() == u' ' || kept.back() == 0x202F))
                     kept.pop_back();
-                while (i + 1 < p.size() && (p[i + 1] == u' ' || p[i + 1] == 0x202F) &&
-                       kept.empty())
+                while (i + 1 < p.size() && (p[i + 1] == u' ' || p[i + 1] == 0x202F) && kept.empty())
                     ++i;
                 continue;
             }
@@ -263,7 +262,8 @@ std::u16string translatePicture(std::u16string_view picture, PictureKind kind, u
             break;
         case u'h':
         case u'H':
-            out += repeat((flags & kTimeForce24Hour) ? u'H' : t.letter, std::min<size_t>(t.count, 2));
+            out +=
+                repeat((flags & kTimeForce24Hour) ? u'H' : t.letter, std::min<size_t>(t.count, 2));
             break;
         case u'm':
         case u's':

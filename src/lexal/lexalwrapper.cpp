@@ -143,7 +143,8 @@ std::u16string textOf(const LexalValue &v)
 {
     switch (v.kind) {
     case LEXAL_STRING:
-        return std::u16string(reinterpret_cast<const char16_t *>(v.text), v.text ? size_t(v.count) : 0);
+        return std::u16string(reinterpret_cast<const char16_t *>(v.text),
+                              v.text ? size_t(v.count) : 0);
     case LEXAL_EMPTY:
         return {};
     case LEXAL_INT16:
@@ -237,11 +238,9 @@ Reply call(const Entry &e, std::span<const LexalValue> args)
         std::optional<std::u16string> picture;
         if (args.size() > 3 && args[3].kind != LEXAL_EMPTY && args[3].kind != LEXAL_NULL)
             picture = textOf(args[3]);
-        return text(formatMoment(e.member == Member::DateFormat ? PictureKind::Date
-                                                                : PictureKind::Time,
-                                 lcid, flags, serial,
-                                 picture ? std::optional<std::u16string_view>(*picture)
-                                         : std::nullopt));
+        return text(formatMoment(
+            e.member == Member::DateFormat ? PictureKind::Date : PictureKind::Time, lcid, flags,
+            serial, picture ? std::optional<std::u16string_view>(*picture) : std::nullopt));
     }
     }
     raise(438, "Object doesn't support this property or method");

@@ -79,9 +79,9 @@ public:
         LexalResult result{};
         const int32_t error = d->invoke(id, values.data(), int32_t(values.size()), &result);
         const QString text =
-            result.text ? QString::fromUtf16(reinterpret_cast<const char16_t *>(result.text),
-                                             result.length)
-                        : QString();
+            result.text
+                ? QString::fromUtf16(reinterpret_cast<const char16_t *>(result.text), result.length)
+                : QString();
         const int32_t kind = result.kind;
         const qint64 integer = result.integer;
         d->clear(&result);
@@ -120,8 +120,7 @@ private:
             } else if (v.isDate()) {
                 // a date serial counts local days and times
                 const QDateTime when = v.toDateTime().toLocalTime();
-                const qint64 local =
-                    when.toMSecsSinceEpoch() + qint64(when.offsetFromUtc()) * 1000;
+                const qint64 local = when.toMSecsSinceEpoch() + qint64(when.offsetFromUtc()) * 1000;
                 x.kind = LEXAL_DATE;
                 x.real = double(local) / 86400000.0 + 25569.0;
                 if (x.real < 0) { // before 1899 the time of day still counts forward
@@ -151,7 +150,7 @@ private:
     const LexalDispatch *dispatch(int handle) const
     {
         return handle >= 0 && size_t(handle) < m_objects.size() ? m_objects[size_t(handle)]
-                                                                 : nullptr;
+                                                                : nullptr;
     }
 
     QJSValue failure(int number, const QString &text)
@@ -277,14 +276,14 @@ Result<QJSValue, ScriptError> JsEngine::run(const QString &program, const QStrin
                                             const ScriptBudget &budget)
 {
     QStringList trace; // filled only when the program threw, whatever it threw
-    return guarded(source, budget, [&] { return m_engine.evaluate(program, source, 1, &trace); },
-                   [&](const QJSValue &value) { return value.isError() || !trace.isEmpty(); });
+    return guarded(
+        source, budget, [&] { return m_engine.evaluate(program, source, 1, &trace); },
+        [&](const QJSValue &value) { return value.isError() || !trace.isEmpty(); });
 }
 
-Result<QJSValue, ScriptError>
-JsEngine::guarded(const QString &source, const ScriptBudget &budget,
-                  const std::function<QJSValue()> &body,
-                  const std::function<bool(const QJSValue &)> &threw)
+Result<QJSValue, ScriptError> JsEngine::guarded(const QString &source, const ScriptBudget &budget,
+                                                const std::function<QJSValue()> &body,
+                                                const std::function<bool(const QJSValue &)> &threw)
 {
     if (budget.stop && budget.stop->load(std::memory_order_relaxed))
         return ScriptError{source, 0, 0, 0, budgetEndText(BudgetEnd::Stopped, 0)};
@@ -353,6 +352,14 @@ bool JsEngine::liftLiterals(const QString &expression, QString &shape, QStringLi
             }
             if (end >= expression.size())
                 return false;
+            // a literal before ":" or "(" may be a property name ({'a': 1}), which a
+            // parameter would rename
+            qsizetype after = end + 1;
+            while (after < expression.size() && expression[after].isSpace())
+                ++after;
+            if (after < expression.size() &&
+                (expression[after] == u':' || expression[after] == u'('))
+                return false;
             shape += QStringLiteral(" __lit%1 ").arg(literals.size());
             literals.append(expression.mid(start, end - start));
             i = end;
@@ -416,8 +423,9 @@ Result<QString, ScriptError> JsEngine::eval(const QString &expression, const Scr
         for (const QString &l : std::as_const(literals))
             args.append(QJSValue(l));
         QJSValue holder = function->holder;
-        done = guarded(source, budget, [&] { return function->function.call(args); },
-                       [](const QJSValue &value) { return value.isError(); });
+        done = guarded(
+            source, budget, [&] { return function->function.call(args); },
+            [](const QJSValue &value) { return value.isError(); });
         if (holder.property(QStringLiteral("thrown")).toBool()) {
             const QJSValue thrown = holder.property(QStringLiteral("error"));
             holder.setProperty(QStringLiteral("thrown"), false);

@@ -150,30 +150,27 @@ void tst_Lexal::sprintf_data()
     QTest::newRow("%u of -1 is 32-bit") << "%u" << QVariantList{-1} << "4294967295";
     QTest::newRow("%x of -1 is 32-bit") << "%x" << QVariantList{-1} << "ffffffff";
     QTest::newRow("%X and %o") << "%X %o" << QVariantList{255, 8} << "FF 10";
-    QTest::newRow("integral real takes %d (JScript numbers)") << "%d" << QVariantList{42.0}
-                                                              << "42";
+    QTest::newRow("integral real takes %d (JScript numbers)") << "%d" << QVariantList{42.0} << "42";
     QTest::newRow("%lld takes 64 bits") << "%lld" << QVariantList{5e12} << "5000000000000";
     QTest::newRow("%I64d takes 64 bits") << "%I64d" << QVariantList{-5e12} << "-5000000000000";
     QTest::newRow("%hd truncates to 16 bits") << "%hd" << QVariantList{65537} << "1";
     QTest::newRow("integer takes %f") << "%.1f" << QVariantList{2} << "2.0";
     QTest::newRow("%e and %g") << "%e|%g" << QVariantList{1234.5, 0.0001} << "1.234500e+03|0.0001";
     QTest::newRow("%c of an integer") << "%c%c" << QVariantList{65, 0x263A} << u"A\u263A"_qs;
-    QTest::newRow("flags and widths") << "[%-5d|%+d|% d|%#x|%5s|%-3s]"
-                                      << QVariantList{1, 2, 3, 255, "ab", "c"}
-                                      << "[1    |+2| 3|0xff|   ab|c  ]";
-    QTest::newRow("star width and precision") << "%*.*f" << QVariantList{8, 2, 3.14159}
-                                              << "    3.14";
-    QTest::newRow("negative star width left-justifies") << "%*d|" << QVariantList{-4, 7}
-                                                        << "7   |";
+    QTest::newRow("flags and widths")
+        << "[%-5d|%+d|% d|%#x|%5s|%-3s]" << QVariantList{1, 2, 3, 255, "ab", "c"}
+        << "[1    |+2| 3|0xff|   ab|c  ]";
+    QTest::newRow("star width and precision")
+        << "%*.*f" << QVariantList{8, 2, 3.14159} << "    3.14";
+    QTest::newRow("negative star width left-justifies") << "%*d|" << QVariantList{-4, 7} << "7   |";
     QTest::newRow("precision cuts a string") << "%.2s" << QVariantList{"abcdef"} << "ab";
     QTest::newRow("precision keeps a surrogate pair whole")
         << "%.1s" << QVariantList{u"\U0001F600x"_qs} << "";
-    QTest::newRow("arrays are flattened") << "%d%d%d"
-                                          << QVariantList{QVariantList{1, QVariantList{2, 3}}}
-                                          << "123";
+    QTest::newRow("arrays are flattened")
+        << "%d%d%d" << QVariantList{QVariantList{1, QVariantList{2, 3}}} << "123";
     QTest::newRow("%% is a percent sign") << "100%%" << QVariantList{} << "100%";
-    QTest::newRow("decimal point ignores the user's locale") << "%.1f" << QVariantList{0.5}
-                                                             << "0.5";
+    QTest::newRow("decimal point ignores the user's locale")
+        << "%.1f" << QVariantList{0.5} << "0.5";
     QTest::newRow("extra arguments are left over") << "%d" << QVariantList{1, 2} << "1";
 
     // hostile formats: each a script error, never text that becomes a name
@@ -182,16 +179,17 @@ void tst_Lexal::sprintf_data()
     QTest::newRow("%d given a fraction") << "%d" << QVariantList{2.5} << "!13 Type mismatch";
     QTest::newRow("%f given a string") << "%f" << QVariantList{"x"} << "!13 Type mismatch";
     QTest::newRow("%n would write through an argument")
-        << "%n" << QVariantList{1} << "!5 Invalid procedure call or argument: sprintf "
-                                      "conversion 1 ('%n')";
+        << "%n" << QVariantList{1}
+        << "!5 Invalid procedure call or argument: sprintf "
+           "conversion 1 ('%n')";
     QTest::newRow("%p prints a pointer") << "%p" << QVariantList{1} << "!5 ";
     QTest::newRow("positional argument") << "%1$d" << QVariantList{1} << "!5 ";
     QTest::newRow("unknown conversion") << "%k" << QVariantList{1} << "!5 ";
     QTest::newRow("unfinished conversion at the end") << "abc%" << QVariantList{} << "!5 ";
     QTest::newRow("unfinished conversion with flags") << "%-08.3l" << QVariantList{1} << "!5 ";
     QTest::newRow("width over 4096") << "%4097d" << QVariantList{1} << "!5 ";
-    QTest::newRow("huge width does not overflow") << "%99999999999999999999d" << QVariantList{1}
-                                                  << "!5 ";
+    QTest::newRow("huge width does not overflow")
+        << "%99999999999999999999d" << QVariantList{1} << "!5 ";
     QTest::newRow("precision over 4096") << "%.5000f" << QVariantList{1.0} << "!5 ";
     QTest::newRow("star width over 4096") << "%*d" << QVariantList{100000, 1} << "!5 ";
     QTest::newRow("missing argument") << "%s %s" << QVariantList{"a"}
@@ -202,8 +200,8 @@ void tst_Lexal::sprintf_data()
     QTest::newRow("integer wider than 32 bits") << "%d" << QVariantList{1e10} << "!6 Overflow";
     QTest::newRow("object is skipped, not read")
         << "%s" << QVariantList{QVariant::fromValue(QSize())} << "!450 ";
-    QTest::newRow("largest width is fine") << "%4096d" << QVariantList{1}
-                                           << QString(4095, u' ') + u'1';
+    QTest::newRow("largest width is fine")
+        << "%4096d" << QVariantList{1} << QString(4095, u' ') + u'1';
 }
 
 void tst_Lexal::sprintf()
@@ -243,8 +241,8 @@ void tst_Lexal::strConv_data()
     QTest::addColumn<int>("conversion");
     QTest::addColumn<QString>("expected");
     QTest::newRow("proper case") << "hello world" << 3 << "Hello World";
-    QTest::newRow("proper case keeps a word starting with a digit") << "1st place" << 3
-                                                                    << "1st Place";
+    QTest::newRow("proper case keeps a word starting with a digit")
+        << "1st place" << 3 << "1st Place";
     QTest::newRow("proper case only after white space") << "a-b" << 3 << "A-b";
     QTest::newRow("proper case lowers the rest") << "hELLO" << 3 << "Hello";
     QTest::newRow("upper case") << "straße" << 1 << "STRASSE";
@@ -273,22 +271,20 @@ void tst_Lexal::dateAndTime_data()
     QTest::addColumn<QVariantList>("args");
     QTest::addColumn<QString>("expected");
     const QVariant date = QVariant::fromValue(DateArg{kAfternoon});
-    QTest::newRow("short date, user's locale") << "GetDateFormat" << QVariantList{0, 0, date, ""}
-                                               << "3/5/2024";
+    QTest::newRow("short date, user's locale")
+        << "GetDateFormat" << QVariantList{0, 0, date, ""} << "3/5/2024";
     QTest::newRow("long date, no format")
         << "GetDateFormat" << QVariantList{0, 2, date, QVariant()} << "Tuesday, March 5, 2024";
-    QTest::newRow("year and month") << "GetDateFormat" << QVariantList{0x409, 8, date, ""}
-                                    << "March 2024";
-    QTest::newRow("picture") << "GetDateFormat"
-                             << QVariantList{0x409, 0, date, "yyyy-MM-dd ddd"}
+    QTest::newRow("year and month")
+        << "GetDateFormat" << QVariantList{0x409, 8, date, ""} << "March 2024";
+    QTest::newRow("picture") << "GetDateFormat" << QVariantList{0x409, 0, date, "yyyy-MM-dd ddd"}
                              << "2024-03-05 Tue";
-    QTest::newRow("German long date") << "GetDateFormat" << QVariantList{0x407, 2, date, ""}
-                                      << "Dienstag, 5. März 2024";
-    QTest::newRow("date as a serial number") << "GetDateFormat"
-                                             << QVariantList{0, 0, kMarch5th2024, "d.M.yy"}
-                                             << "5.3.24";
-    QTest::newRow("date as an integer") << "GetDateFormat" << QVariantList{0, 0, 45356, "d.M"}
-                                        << "5.3";
+    QTest::newRow("German long date")
+        << "GetDateFormat" << QVariantList{0x407, 2, date, ""} << "Dienstag, 5. März 2024";
+    QTest::newRow("date as a serial number")
+        << "GetDateFormat" << QVariantList{0, 0, kMarch5th2024, "d.M.yy"} << "5.3.24";
+    QTest::newRow("date as an integer")
+        << "GetDateFormat" << QVariantList{0, 0, 45356, "d.M"} << "5.3";
     QTest::newRow("date text is a type mismatch")
         << "GetDateFormat" << QVariantList{0, 0, "2024-03-05", ""} << "!13 ";
     QTest::newRow("empty date is a type mismatch")
@@ -297,14 +293,14 @@ void tst_Lexal::dateAndTime_data()
         << "GetDateFormat" << QVariantList{0x7777, 0, date, ""} << "";
     QTest::newRow("date out of range gives nothing")
         << "GetDateFormat" << QVariantList{0, 0, 1e9, ""} << "";
-    QTest::newRow("time, user's locale") << "GetTimeFormat" << QVariantList{0, 0, date, ""}
-                                         << "2:05:09 PM";
-    QTest::newRow("time without seconds") << "GetTimeFormat" << QVariantList{0, 2, date, ""}
-                                          << "2:05 PM";
-    QTest::newRow("time in 24 hours") << "GetTimeFormat" << QVariantList{0, 8, date, ""}
-                                      << "14:05:09";
-    QTest::newRow("time without marker") << "GetTimeFormat" << QVariantList{0, 4, date, ""}
-                                         << "2:05:09";
+    QTest::newRow("time, user's locale")
+        << "GetTimeFormat" << QVariantList{0, 0, date, ""} << "2:05:09 PM";
+    QTest::newRow("time without seconds")
+        << "GetTimeFormat" << QVariantList{0, 2, date, ""} << "2:05 PM";
+    QTest::newRow("time in 24 hours")
+        << "GetTimeFormat" << QVariantList{0, 8, date, ""} << "14:05:09";
+    QTest::newRow("time without marker")
+        << "GetTimeFormat" << QVariantList{0, 4, date, ""} << "2:05:09";
     QTest::newRow("time picture") << "GetTimeFormat" << QVariantList{0, 0, date, "hh'h'mm tt"}
                                   << "02h05 PM";
     QTest::newRow("time picture without seconds drops their separator")
@@ -355,10 +351,9 @@ void tst_Lexal::picture()
     QFETCH(int, flags);
     QFETCH(QString, pattern);
     const Lexal::PictureMoment moment{2004, u"P"};
-    QCOMPARE(text(Lexal::translatePicture(u16(picture),
-                                          time ? Lexal::PictureKind::Time
-                                               : Lexal::PictureKind::Date,
-                                          uint32_t(flags), moment)),
+    QCOMPARE(text(Lexal::translatePicture(
+                 u16(picture), time ? Lexal::PictureKind::Time : Lexal::PictureKind::Date,
+                 uint32_t(flags), moment)),
              pattern);
 }
 
@@ -366,10 +361,13 @@ void tst_Lexal::members_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("constant") << "LCMAP_UPPERCASE" << "512";
-    QTest::newRow("names without case") << "lcmap_propercase" << "768";
+    QTest::newRow("constant") << "LCMAP_UPPERCASE"
+                              << "512";
+    QTest::newRow("names without case") << "lcmap_propercase"
+                                        << "768";
     QTest::newRow("top bit") << "LOCALE_NOUSEROVERRIDE" << QString::number(int(0x80000000u));
-    QTest::newRow("last constant") << "TIME_FORCE24HOURFORMAT" << "8";
+    QTest::newRow("last constant") << "TIME_FORCE24HOURFORMAT"
+                                   << "8";
 }
 
 void tst_Lexal::members()
@@ -448,8 +446,8 @@ void tst_Lexal::registrationKeepsOtherSectionsAndEncoding()
     const QByteArray bytes = f.readAll();
     f.close();
     QVERIFY(bytes.startsWith("\xFF\xFE"));
-    const QString after = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                             (bytes.size() - 2) / 2);
+    const QString after = QString::fromUtf16(
+        reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
     QVERIFY(after.startsWith(QStringLiteral("[Other.Class]\r\nLibrary=/x/libother.so\r\n")));
     QVERIFY(!after.contains(QStringLiteral("stale")));
     QVERIFY(after.contains(QStringLiteral("[Lexal.Wrapper.1]\r\n")));

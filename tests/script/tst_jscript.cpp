@@ -60,23 +60,48 @@ void tst_JScript::eval_data()
                                                 << "'a"
                                                 << "!SyntaxError";
     // expressions are compiled once with their string literals passed in: nothing may change
-    QTest::newRow("lifted literals joined") << "" << "'a' + \"b\" + 'c'.toUpperCase()" << "abC";
-    QTest::newRow("double-quoted literal holding a quote") << "" << "\"x'y\"" << "x'y";
-    QTest::newRow("escaped quote stays the parser's") << "" << "'a\\'b'" << "a'b";
-    QTest::newRow("name with a quote breaks only its row") << "" << "'it's'.length"
+    QTest::newRow("lifted literals joined") << ""
+                                            << "'a' + \"b\" + 'c'.toUpperCase()"
+                                            << "abC";
+    QTest::newRow("double-quoted literal holding a quote") << ""
+                                                           << "\"x'y\""
+                                                           << "x'y";
+    QTest::newRow("escaped quote stays the parser's") << ""
+                                                      << "'a\\'b'"
+                                                      << "a'b";
+    QTest::newRow("name with a quote breaks only its row") << ""
+                                                           << "'it's'.length"
                                                            << "!SyntaxError";
-    QTest::newRow("closing bracket cannot escape the wrapper") << "" << "1); (2"
+    QTest::newRow("closing bracket cannot escape the wrapper") << ""
+                                                               << "1); (2"
                                                                << "!SyntaxError";
-    QTest::newRow("closing brace cannot escape the wrapper") << "" << "1 }; { 2"
+    QTest::newRow("closing brace cannot escape the wrapper") << ""
+                                                             << "1 }; { 2"
                                                              << "!SyntaxError";
-    QTest::newRow("statements keep their completion value") << "" << "'a'; 'b'" << "b";
-    QTest::newRow("declaration then value") << "" << "var q = 'v'; q + q" << "vv";
-    QTest::newRow("trailing comment") << "" << "'a' // 'b'" << "a";
-    QTest::newRow("regular expression with quotes") << "" << "/'/.test(\"'\")" << "true";
-    QTest::newRow("thrown string is an error, not a name")
-        << "function boom() { throw 'boom'; }" << "boom() + 'x'" << "!boom";
-    QTest::newRow("thrown error from a user function")
-        << "function bad(s) { return s.nosuch(); }" << "bad('a')" << "!TypeError";
+    QTest::newRow("statements keep their completion value") << ""
+                                                            << "'a'; 'b'"
+                                                            << "b";
+    QTest::newRow("declaration then value") << ""
+                                            << "var q = 'v'; q + q"
+                                            << "vv";
+    QTest::newRow("quoted property name stays a name") << ""
+                                                       << "({'a': 1, \"b\" : 2})['a']"
+                                                       << "1";
+    QTest::newRow("literals around a conditional's colon") << ""
+                                                           << "1 < 2 ? 'y' : 'n'"
+                                                           << "y";
+    QTest::newRow("trailing comment") << ""
+                                      << "'a' // 'b'"
+                                      << "a";
+    QTest::newRow("regular expression with quotes") << ""
+                                                    << "/'/.test(\"'\")"
+                                                    << "true";
+    QTest::newRow("thrown string is an error, not a name") << "function boom() { throw 'boom'; }"
+                                                           << "boom() + 'x'"
+                                                           << "!boom";
+    QTest::newRow("thrown error from a user function") << "function bad(s) { return s.nosuch(); }"
+                                                       << "bad('a')"
+                                                       << "!TypeError";
     QTest::newRow("reference error") << ""
                                      << "nosuch()"
                                      << "!ReferenceError";

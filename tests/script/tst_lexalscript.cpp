@@ -61,8 +61,9 @@ void tst_LexalScript::call_data()
     QTest::newRow("vb date text is read as CDate")
         << vb << "L.GetDateFormat(0, 0, \"March 5, 2024\", \"yyyy-MM-dd\")"
         << "2024-03-05";
-    QTest::newRow("vb date value") << vb << "L.GetDateFormat(0, L.DATE_LONGDATE, DateSerial(2024, 3, 5), \"\")"
-                                   << "Tuesday, March 5, 2024";
+    QTest::newRow("vb date value")
+        << vb << "L.GetDateFormat(0, L.DATE_LONGDATE, DateSerial(2024, 3, 5), \"\")"
+        << "Tuesday, March 5, 2024";
     QTest::newRow("vb time of a number") << vb << "L.GetTimeFormat(0, 0, 0.5, \"HH:mm\")"
                                          << "12:00";
     QTest::newRow("vb date that is no date is a type mismatch")

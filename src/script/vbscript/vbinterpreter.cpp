@@ -1354,8 +1354,9 @@ public:
     {
         const QString name = e.display.isEmpty() ? e.name : e.display;
         int32_t isProperty = 0;
-        const int32_t id = c.dispatch->getIdOfName(reinterpret_cast<const uint16_t *>(e.name.utf16()),
-                                                   int32_t(e.name.size()), &isProperty);
+        const int32_t id =
+            c.dispatch->getIdOfName(reinterpret_cast<const uint16_t *>(e.name.utf16()),
+                                    int32_t(e.name.size()), &isProperty);
         if (id < 0)
             raise(438, name);
         Marshal m;
@@ -1369,11 +1370,12 @@ public:
             values.push_back(m.of(a));
         }
         LexalResult result{};
-        const int32_t error = c.dispatch->invoke(id, values.data(), int32_t(values.size()), &result);
-        const QString text = result.text ? QString::fromUtf16(reinterpret_cast<const char16_t *>(
-                                                                  result.text),
-                                                              result.length)
-                                         : QString();
+        const int32_t error =
+            c.dispatch->invoke(id, values.data(), int32_t(values.size()), &result);
+        const QString text =
+            result.text
+                ? QString::fromUtf16(reinterpret_cast<const char16_t *>(result.text), result.length)
+                : QString();
         const int32_t kind = result.kind;
         const qint64 integer = result.integer;
         c.dispatch->clear(&result);
