@@ -6,6 +6,7 @@
 #include <QJSValueIterator>
 #include <QObject>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <deque>
@@ -29,6 +30,10 @@ public:
         const Result<const LexalDispatch *> made = ScriptClass::create(progId);
         if (!made)
             return QJSValue(made.error().message);
+        // the objects have no state: one handle per class, however often a script makes one
+        const auto known = std::find(m_objects.begin(), m_objects.end(), *made);
+        if (known != m_objects.end())
+            return QJSValue(int(known - m_objects.begin()));
         m_objects.push_back(*made);
         return QJSValue(int(m_objects.size() - 1));
     }

@@ -5,6 +5,8 @@
 
 #include <QtTest>
 
+#include <unicode/uloc.h>
+
 #include <deque>
 
 // Argument kinds a table row can name beside the plain QVariant types.
@@ -129,8 +131,11 @@ private Q_SLOTS:
 
 void tst_Lexal::initTestCase()
 {
-    // the user's locale is the C one here, which stands for en-US
+    // the user's locale is the C one here, which stands for en-US, whatever the environment
     qputenv("LC_ALL", "C");
+    UErrorCode status = U_ZERO_ERROR;
+    uloc_setDefault("en_US_POSIX", &status);
+    QVERIFY(U_SUCCESS(status));
 }
 
 void tst_Lexal::sprintf_data()

@@ -59,15 +59,15 @@ void tst_LexalScript::call_data()
     QTest::newRow("vb proper case") << vb << "L.StrConv(\"hello world\", L.vbProperCase)"
                                     << "Hello World";
     QTest::newRow("vb date text is read as CDate")
-        << vb << "L.GetDateFormat(0, 0, \"March 5, 2024\", \"yyyy-MM-dd\")"
+        << vb << "L.GetDateFormat(1033, 0, \"March 5, 2024\", \"yyyy-MM-dd\")"
         << "2024-03-05";
     QTest::newRow("vb date value")
-        << vb << "L.GetDateFormat(0, L.DATE_LONGDATE, DateSerial(2024, 3, 5), \"\")"
+        << vb << "L.GetDateFormat(1033, L.DATE_LONGDATE, DateSerial(2024, 3, 5), \"\")"
         << "Tuesday, March 5, 2024";
-    QTest::newRow("vb time of a number") << vb << "L.GetTimeFormat(0, 0, 0.5, \"HH:mm\")"
+    QTest::newRow("vb time of a number") << vb << "L.GetTimeFormat(1033, 0, 0.5, \"HH:mm\")"
                                          << "12:00";
     QTest::newRow("vb date that is no date is a type mismatch")
-        << vb << "L.GetDateFormat(0, 0, \"soon\", \"\")"
+        << vb << "L.GetDateFormat(1033, 0, \"soon\", \"\")"
         << "!Type mismatch";
     QTest::newRow("vb %s given an integer is an error, not a name")
         << vb << "L.sprintf(\"%s\", 5)"
@@ -94,14 +94,15 @@ void tst_LexalScript::call_data()
     QTest::newRow("js members without case") << js << "L.lcmapstring(0, 0x200, 'abc')"
                                              << "ABC";
     QTest::newRow("js date in local time")
-        << js << "L.GetDateFormat(0, 0, new Date(2024, 2, 5, 23, 30), 'yyyy-MM-dd')"
+        << js << "L.GetDateFormat(1033, 0, new Date(2024, 2, 5, 23, 30), 'yyyy-MM-dd')"
         << "2024-03-05";
     QTest::newRow("js time in local time")
-        << js << "L.GetTimeFormat(0, 8, new Date(2024, 2, 5, 23, 30, 1), '')"
+        << js << "L.GetTimeFormat(1033, 8, new Date(2024, 2, 5, 23, 30, 1), '')"
         << "23:30:01";
-    QTest::newRow("js date text") << js << "L.GetDateFormat(0, 0, '2024-03-05T10:00', 'd.M.yyyy')"
+    QTest::newRow("js date text") << js
+                                  << "L.GetDateFormat(1033, 0, '2024-03-05T10:00', 'd.M.yyyy')"
                                   << "5.3.2024";
-    QTest::newRow("js number as a date serial") << js << "L.GetDateFormat(0, 0, 45356, 'dddd')"
+    QTest::newRow("js number as a date serial") << js << "L.GetDateFormat(1033, 0, 45356, 'dddd')"
                                                 << "Tuesday";
     QTest::newRow("js unknown member") << js << "L.nothing"
                                        << "!Error: Object doesn't support";
