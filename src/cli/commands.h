@@ -26,3 +26,4 @@ int runNumbered(const QStringList &args);
 int runEval(const QStringList &args);
 int runFunctions(const QStringList &args);
 int runTags(const QStringList &args);
+int runLexal(const QStringList &args);

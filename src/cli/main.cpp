@@ -35,6 +35,7 @@ const char kUsage[] =
     "  eval           print the value of a script expression as a new name\n"
     "  functions      list the Script menu: procedures and embedded functions\n"
     "  tags           print the tags (ID3, APE, EXIF, IPTC) that files hold\n"
+    "  lexal          register, unregister or check the script class Lexal.Wrapper\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -103,6 +104,7 @@ int main(int argc, char **argv)
         {QStringLiteral("check-log"), runCheckLog},  {QStringLiteral("attribute"), runAttribute},
         {QStringLiteral("numbered"), runNumbered},   {QStringLiteral("eval"), runEval},
         {QStringLiteral("functions"), runFunctions}, {QStringLiteral("tags"), runTags},
+        {QStringLiteral("lexal"), runLexal},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

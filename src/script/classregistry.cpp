@@ -19,16 +19,28 @@ QString path()
 
 Result<QString> lookUp(const QString &progId)
 {
+    const Result<Class> found = find(progId);
+    if (!found)
+        return found.error();
+    return found->library;
+}
+
+Result<Class> find(const QString &progId)
+{
     const CIniFile ini(path());
     QString section = progId;
     const QString curVer = ini.GetString(section, QStringLiteral("CurVer"));
     if (!curVer.isEmpty())
         section = curVer;
-    const QString library = ini.GetString(section, QStringLiteral("Library"));
-    if (library.isEmpty())
+    Class c;
+    c.library = ini.GetString(section, QStringLiteral("Library"));
+    c.classId = ini.GetString(section, QStringLiteral("CLSID"));
+    if (c.classId.isEmpty())
+        c.classId = ini.GetString(progId, QStringLiteral("CLSID"));
+    if (c.library.isEmpty())
         return Error{429, cannotCreate(progId, QStringLiteral("is not registered (see the "
                                                               "\"lexal register\" command)"))};
-    return library;
+    return c;
 }
 
 QString notLoadedText(const QString &progId)

@@ -26,6 +26,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 // Stop flags and memory are polled; deadlines are met to within this too.
 constexpr auto kTick = std::chrono::milliseconds(10);
+// After this long without evaluations the thread sleeps until the next one; before, it keeps
+// ticking, so that a pass arming once per row does not wake it (a context switch) every row.
+constexpr auto kIdleBeforeSleep = std::chrono::seconds(1);
 } // namespace
 
 struct ScriptWatchdog::Private
@@ -43,22 +46,33 @@ struct ScriptWatchdog::Private
     std::map<quint64, Entry> entries; // guarded by mutex
     quint64 nextId = 1;               // guarded by mutex
     bool quit = false;                // guarded by mutex
+    bool sleeping = false;            // guarded by mutex: waiting without a time-out
+    Clock::time_point lastBusy;       // guarded by mutex
     std::thread thread;
 
     void run()
     {
         std::unique_lock lock(mutex);
         while (!quit) {
-            if (entries.empty()) {
+            if (entries.empty() && Clock::now() - lastBusy > kIdleBeforeSleep) {
+                sleeping = true;
                 wake.wait(lock);
+                sleeping = false;
                 continue;
             }
             wake.wait_for(lock, kTick);
-            const auto now = Clock::now();
+            if (entries.empty())
+                continue;
+            lastBusy = Clock::now();
+            const auto now = lastBusy;
             const qint64 bytes = Platform::Posix::residentBytes();
             for (auto &[id, e] : entries) {
                 if (e.fired)
                     continue;
+                // the size at the first look stands for the size at the start: reading it
+                // on every evaluation would cost more than a short evaluation itself
+                if (e.startBytes < 0)
+                    e.startBytes = bytes;
                 BudgetEnd end = BudgetEnd::None;
                 if (e.stop && e.stop->load(std::memory_order_relaxed))
                     end = BudgetEnd::Stopped;
@@ -103,13 +117,13 @@ quint64 ScriptWatchdog::arm(const ScriptBudget &budget, Interrupt interrupt)
     Private::Entry e;
     e.deadline = Clock::now() + std::chrono::milliseconds(std::max(0, budget.timeLimitMs));
     e.stop = budget.stop;
-    e.startBytes = Platform::Posix::residentBytes();
+    e.startBytes = -1; // taken at the watchdog's next look
     e.interrupt = std::move(interrupt);
     std::lock_guard lock(d->mutex);
     const quint64 id = d->nextId++;
-    const bool wasEmpty = d->entries.empty();
     d->entries.emplace(id, std::move(e));
-    if (wasEmpty)
+    d->lastBusy = Clock::now();
+    if (d->sleeping)
         d->wake.notify_all();
     return id;
 }

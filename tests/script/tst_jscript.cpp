@@ -18,6 +18,7 @@ private Q_SLOTS:
     void procedureDefinedAgainReplacesEarlier();
     void setLanguageDiscardsCode();
     void runawayLoopEndsAtTimeLimit();
+    void sameShapeWithOtherLiteralsGivesOtherValues();
     void stopFlagEndsEvaluationAtOnce();
     void runawayLoadEndsAtTimeLimit();
     void twoThreadsEvaluateAtOnce();
@@ -58,6 +59,49 @@ void tst_JScript::eval_data()
     QTest::newRow("syntax error in expression") << ""
                                                 << "'a"
                                                 << "!SyntaxError";
+    // expressions are compiled once with their string literals passed in: nothing may change
+    QTest::newRow("lifted literals joined") << ""
+                                            << "'a' + \"b\" + 'c'.toUpperCase()"
+                                            << "abC";
+    QTest::newRow("double-quoted literal holding a quote") << ""
+                                                           << "\"x'y\""
+                                                           << "x'y";
+    QTest::newRow("escaped quote stays the parser's") << ""
+                                                      << "'a\\'b'"
+                                                      << "a'b";
+    QTest::newRow("name with a quote breaks only its row") << ""
+                                                           << "'it's'.length"
+                                                           << "!SyntaxError";
+    QTest::newRow("closing bracket cannot escape the wrapper") << ""
+                                                               << "1); (2"
+                                                               << "!SyntaxError";
+    QTest::newRow("closing brace cannot escape the wrapper") << ""
+                                                             << "1 }; { 2"
+                                                             << "!SyntaxError";
+    QTest::newRow("statements keep their completion value") << ""
+                                                            << "'a'; 'b'"
+                                                            << "b";
+    QTest::newRow("declaration then value") << ""
+                                            << "var q = 'v'; q + q"
+                                            << "vv";
+    QTest::newRow("quoted property name stays a name") << ""
+                                                       << "({'a': 1, \"b\" : 2})['a']"
+                                                       << "1";
+    QTest::newRow("literals around a conditional's colon") << ""
+                                                           << "1 < 2 ? 'y' : 'n'"
+                                                           << "y";
+    QTest::newRow("trailing comment") << ""
+                                      << "'a' // 'b'"
+                                      << "a";
+    QTest::newRow("regular expression with quotes") << ""
+                                                    << "/'/.test(\"'\")"
+                                                    << "true";
+    QTest::newRow("thrown string is an error, not a name") << "function boom() { throw 'boom'; }"
+                                                           << "boom() + 'x'"
+                                                           << "!boom";
+    QTest::newRow("thrown error from a user function") << "function bad(s) { return s.nosuch(); }"
+                                                       << "bad('a')"
+                                                       << "!TypeError";
     QTest::newRow("reference error") << ""
                                      << "nosuch()"
                                      << "!ReferenceError";
@@ -201,6 +245,31 @@ void tst_JScript::runawayLoopEndsAtTimeLimit()
     QCOMPARE(r.error().text, QStringLiteral("time limit of 50 ms"));
     // The engine is usable again afterwards.
     QCOMPARE(*script.Eval(QStringLiteral("'ok'")), QStringLiteral("ok"));
+    // also an expression of the same shape, whose compiled function was the one interrupted
+    QVERIFY(script.AddCode(QStringLiteral("function spin(s) { while (s === 'loop') {} return s; }"),
+                           QStringLiteral("Script.js")));
+    const Result<QString, ScriptError> spun = script.Eval(QStringLiteral("spin('loop')"));
+    QVERIFY(!spun);
+    QCOMPARE(spun.error().text, QStringLiteral("time limit of 50 ms"));
+    const Result<QString, ScriptError> again = script.Eval(QStringLiteral("spin('ok')"));
+    QVERIFY2(again.has_value(), qPrintable(again ? QString() : again.error().toString()));
+    QCOMPARE(*again, QStringLiteral("ok"));
+}
+
+void tst_JScript::sameShapeWithOtherLiteralsGivesOtherValues()
+{
+    CScriptObject script;
+    script.SetLanguage(QStringLiteral("JScript"));
+    for (const char *name : {"a.txt", "b.txt", "c d.txt", ""}) {
+        const QString n = QString::fromLatin1(name);
+        QCOMPARE(*script.Eval(QStringLiteral("'%1'.toUpperCase() + '_'").arg(n)),
+                 n.toUpper() + u'_');
+    }
+    // an error in one row does not stick to the next of the same shape
+    QVERIFY(!script.Eval(QStringLiteral("'a'.nosuch()")));
+    const Result<QString, ScriptError> ok = script.Eval(QStringLiteral("'b'.length"));
+    QVERIFY(ok.has_value());
+    QCOMPARE(*ok, QStringLiteral("1"));
 }
 
 void tst_JScript::stopFlagEndsEvaluationAtOnce()

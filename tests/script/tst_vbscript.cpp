@@ -213,6 +213,48 @@ void tst_VBScript::script_data()
     QTest::addColumn<QString>("code");
     QTest::addColumn<QString>("expression");
     QTest::addColumn<QString>("value");
+    const QString bump = QStringLiteral("Sub Bump(x)\n  x = x + 1\nEnd Sub\n");
+    QTest::newRow("array element passed ByRef")
+        << bump + "Function F()\n  Dim a(2)\n  a(1) = 5\n  Bump a(1)\n  F = a(1)\nEnd Function"
+        << "F()"
+        << "6";
+    QTest::newRow("element of a two-dimensional array passed ByRef")
+        << bump + "Function F()\n  Dim m(1, 1)\n  m(1, 1) = 7\n  Call Bump(m(1, 1))\n"
+                  "  F = m(1, 1)\nEnd Function"
+        << "F()"
+        << "8";
+    QTest::newRow("element of a dynamic array passed ByRef to a function")
+        << "Function Inc(x)\n  x = x + 1\n  Inc = x\nEnd Function\nFunction F()\n"
+           "  Dim b: b = Array(1, 2)\n  Dim r: r = Inc(b(0))\n  F = b(0) & r\nEnd Function"
+        << "F()"
+        << "22";
+    QTest::newRow("parenthesised argument goes ByVal")
+        << bump + "Function F()\n  Dim y: y = 1\n  Bump(y)\n  Bump (y)\n  F = y\nEnd Function"
+        << "F()"
+        << "1";
+    QTest::newRow("parenthesised array element goes ByVal")
+        << bump + "Function F()\n  Dim a(1)\n  a(0) = 1\n  Bump(a(0))\n  F = a(0)\nEnd Function"
+        << "F()"
+        << "1";
+    QTest::newRow("Call keeps ByRef with parentheses")
+        << bump + "Function F()\n  Dim y: y = 1\n  Call Bump(y)\n  F = y\nEnd Function"
+        << "F()"
+        << "2";
+    QTest::newRow("Erase of an array whose element is passed ByRef")
+        << "Dim g()\nSub Clear(x)\n  Erase g\n  x = 9\nEnd Sub\nFunction F()\n"
+           "  ReDim g(3)\n  g(2) = 1\n  Clear g(2)\n  F = UBound(g)\nEnd Function"
+        << "F()"
+        << "!10";
+    QTest::newRow("ReDim of an array whose element is passed ByRef")
+        << "Dim g()\nSub Grow(x)\n  ReDim Preserve g(1000)\n  x = 9\nEnd Sub\nFunction F()\n"
+           "  ReDim g(3)\n  g(2) = 1\n  Grow g(2)\n  F = UBound(g) & \"/\" & g(2)\nEnd Function"
+        << "F()"
+        << "!10";
+    QTest::newRow("array is unlocked after the call")
+        << bump + "Dim g()\nFunction F()\n  ReDim g(1)\n  Bump g(0)\n  ReDim Preserve g(5)\n"
+                  "  F = UBound(g) & \"/\" & g(0)\nEnd Function"
+        << "F()"
+        << "5/1";
     QTest::newRow("function with ByRef default")
         << "Sub Twice(x)\n  x = x * 2\nEnd Sub\nFunction F(n)\n  Dim v: v = n\n  Twice v\n  F = "
            "v\nEnd Function"

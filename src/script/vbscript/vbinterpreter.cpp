@@ -1,6 +1,6 @@
 #include "vbinterpreter.h"
 
-#include "script/classregistry.h"
+#include "script/scriptclass.h"
 
 #include <QDateTime>
 #include <QRandomGenerator>
@@ -8,6 +8,7 @@
 #include <QTimeZone>
 
 #include <cmath>
+#include <deque>
 #include <functional>
 
 namespace VBScript {
@@ -318,6 +319,18 @@ public:
             raise(5017);
         return re;
     }
+};
+
+/// An object of a registered class, called through its library's dispatch table.
+class ClassObject : public Object
+{
+public:
+    explicit ClassObject(const LexalDispatch *d)
+        : dispatch(d)
+    {
+    }
+    QString typeName() const override { return QStringLiteral("IWrapper"); }
+    const LexalDispatch *dispatch;
 };
 
 } // namespace
@@ -853,13 +866,33 @@ public:
             raise(28);
         Interpreter::Frame f;
         f.procedure = &p;
+        struct Unlock
+        {
+            std::vector<std::shared_ptr<Array>> arrays;
+            ~Unlock()
+            {
+                for (const auto &a : arrays)
+                    --a->locked;
+            }
+        } unlock;
+        std::vector<std::shared_ptr<Array>> &locked = unlock.arrays;
         for (size_t i = 0; i < p.params.size(); ++i) {
             const Expr &a = *e.args[i];
             std::shared_ptr<Value> slot;
-            // ByRef: a plain variable is shared with the callee.
-            if (!p.params[i].byVal && a.kind == Expr::Name && !a.hasArgs) {
-                if (std::shared_ptr<Value> *s = find(a.name))
+            // ByRef: a variable or an array element is shared with the callee; an argument
+            // in parentheses of its own is a value.
+            if (!p.params[i].byVal && a.kind == Expr::Name && !a.parenthesized) {
+                std::shared_ptr<Value> *s = find(a.name);
+                if (s && !a.hasArgs) {
                     slot = *s;
+                } else if (s && (*s)->isArray()) {
+                    // The array stays locked against ReDim and Erase while the callee runs,
+                    // and alive should the callee give the variable another value.
+                    const std::shared_ptr<Array> array = (*s)->arr();
+                    slot = std::shared_ptr<Value>(array, element(*array, evalArgs(a)));
+                    ++array->locked;
+                    locked.push_back(array);
+                }
             }
             if (!slot)
                 slot = std::make_shared<Value>(eval(a));
@@ -921,7 +954,7 @@ public:
             for (const auto &dcl : s.declared) {
                 std::shared_ptr<Value> *found = find(dcl.name);
                 std::shared_ptr<Value> &slot = found ? *found : declare(dcl.name);
-                if (slot->isArray() && slot->arr()->fixed)
+                if (slot->isArray() && (slot->arr()->fixed || slot->arr()->locked > 0))
                     raise(10);
                 Value fresh = makeArray(dcl.bounds, false);
                 if (s.preserve && slot->isArray()) {
@@ -959,12 +992,14 @@ public:
             if (!slot || !(*slot)->isArray())
                 raise(13);
             Array &a = *(*slot)->arr();
+            if (a.locked > 0)
+                raise(10);
             if (a.fixed) {
                 for (Value &v : a.items)
                     v = Value();
             } else {
-                a.items.clear();
-                a.upper.clear();
+                // a new array: an element passed ByRef may still point into the old one
+                **slot = Value::array(std::make_shared<Array>());
             }
             return Flow::Normal;
         }
@@ -1243,6 +1278,8 @@ public:
                 }
                 return Value::object(matches);
             }
+        } else if (auto *c = dynamic_cast<ClassObject *>(&o)) {
+            return callClass(*c, e, args);
         } else if (auto *ms = dynamic_cast<MatchesObject *>(&o)) {
             if (n == u"count")
                 return Value::integer(qint64(ms->items.size()));
@@ -1270,6 +1307,87 @@ public:
             }
         }
         raise(438, e.display);
+    }
+
+    /// Arguments as the library takes them; texts and arrays live in the keeper.
+    struct Marshal
+    {
+        std::deque<QString> texts;
+        std::deque<std::vector<LexalValue>> arrays;
+
+        LexalValue of(const Value &v)
+        {
+            LexalValue x{};
+            x.kind = v.isArray() ? LEXAL_ARRAY : int32_t(v.type());
+            switch (v.type()) {
+            case Value::Integer:
+            case Value::Long:
+            case Value::Byte:
+                x.integer = qint64(v.num());
+                break;
+            case Value::Boolean:
+                x.integer = v.num() != 0 ? -1 : 0;
+                break;
+            case Value::String:
+                texts.push_back(v.str());
+                x.text = reinterpret_cast<const uint16_t *>(texts.back().utf16());
+                x.count = int32_t(texts.back().size());
+                break;
+            case Value::Array: {
+                std::vector<LexalValue> items;
+                for (const Value &item : v.arr()->items)
+                    items.push_back(of(item));
+                arrays.push_back(std::move(items));
+                x.items = arrays.back().data();
+                x.count = int32_t(arrays.back().size());
+                break;
+            }
+            default:
+                x.real = v.num();
+                break;
+            }
+            return x;
+        }
+    };
+
+    Value callClass(ClassObject &c, const Expr &e, const Args &args)
+    {
+        const QString name = e.display.isEmpty() ? e.name : e.display;
+        int32_t isProperty = 0;
+        const int32_t id =
+            c.dispatch->getIdOfName(reinterpret_cast<const uint16_t *>(e.name.utf16()),
+                                    int32_t(e.name.size()), &isProperty);
+        if (id < 0)
+            raise(438, name);
+        Marshal m;
+        std::vector<LexalValue> values;
+        for (size_t i = 0; i < args.size(); ++i) {
+            Value a = args[i];
+            // the Date argument of the date and time pictures is read as CDate reads it
+            if (i == 2 && a.isString() &&
+                (e.name == u"getdateformat" || e.name == u"gettimeformat"))
+                a = Value::date(toDateSerial(a));
+            values.push_back(m.of(a));
+        }
+        LexalResult result{};
+        const int32_t error =
+            c.dispatch->invoke(id, values.data(), int32_t(values.size()), &result);
+        const QString text =
+            result.text
+                ? QString::fromUtf16(reinterpret_cast<const char16_t *>(result.text), result.length)
+                : QString();
+        const int32_t kind = result.kind;
+        const qint64 integer = result.integer;
+        c.dispatch->clear(&result);
+        if (error != 0) {
+            Failure f;
+            f.number = error;
+            f.text = text.isEmpty() ? errorText(error) : text;
+            throw f;
+        }
+        if (kind == LEXAL_STRING)
+            return checked(text);
+        return Value::ofType(Value::Long, double(integer));
     }
 
     static QString expandReplacement(const QString &with, const QRegularExpressionMatch &m)
@@ -2147,10 +2265,12 @@ Value Runner::builtin(const Expr &e, Args &a, bool &known)
     if (n == u"createobject") {
         want(1, 2);
         const QString progId = str(a[0]);
-        const Result<QString> library = ClassRegistry::lookUp(progId);
+        const Result<const LexalDispatch *> made = ScriptClass::create(progId);
+        if (made)
+            return Value::object(std::make_shared<ClassObject>(*made));
         Failure f;
         f.number = 429;
-        f.text = library ? ClassRegistry::notLoadedText(progId) : library.error().message;
+        f.text = made.error().message;
         throw f;
     }
     if (n == u"getobject" || n == u"msgbox" || n == u"inputbox" || n == u"loadpicture" ||

@@ -617,6 +617,7 @@ private:
                         if (ref->args.size() != 1)
                             fail(1025, QStringLiteral("Expected end of statement"));
                         ExprPtr first = std::move(ref->args[0]);
+                        first->parenthesized = true;
                         ref->args.clear();
                         ref->hasArgs = false;
                         ExprPtr rest = continueExpression(std::move(first));
@@ -629,6 +630,9 @@ private:
                         ref->args.push_back(expression());
                     }
                     ref->hasArgs = true;
+                } else if (ref->hasArgs && ref->args.size() == 1) {
+                    // "Name(a)" without Call: the parentheses are a's own, so a goes by value
+                    ref->args[0]->parenthesized = true;
                 }
                 s->target = std::move(ref);
             }
@@ -1031,6 +1035,7 @@ private:
                 next();
                 ExprPtr e = expression();
                 expectSymbol(u")");
+                e->parenthesized = true;
                 return members(std::move(e));
             }
             if (isSymbol(u".")) {

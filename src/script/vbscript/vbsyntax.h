@@ -47,7 +47,8 @@ struct Expr
     Op op = Op::Add;
     std::unique_ptr<Expr> left, right; ///< operands; left is the object of a Member
     std::vector<std::unique_ptr<Expr>> args;
-    bool hasArgs = false; ///< written with "(...)"
+    bool hasArgs = false;       ///< written with "(...)"
+    bool parenthesized = false; ///< written in "( )" itself: an argument passed by value
 };
 using ExprPtr = std::unique_ptr<Expr>;
 

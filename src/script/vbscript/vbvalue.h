@@ -69,6 +69,7 @@ struct Array
     std::vector<int> upper; ///< upper bound of each dimension; empty for "Dim a()"
     std::vector<Value> items;
     bool fixed = false; ///< declared with bounds: ReDim refuses it
+    int locked = 0;     ///< elements passed ByRef to running procedures: ReDim and Erase refuse
 };
 
 /// A script object (Err, RegExp, ...). Members are called by lower-case name.
