@@ -21,8 +21,8 @@ class TestSampleFiles : public QObject
 private:
     static std::unique_ptr<CMediaInfo> read(const QString &reader, const QString &name, int &ok)
     {
-        auto file = Platform::ReadOnlyFile::open(QStringLiteral(VEXMOOR_FIXTURES "/samples/") +
-                                                 name);
+        auto file =
+            Platform::ReadOnlyFile::open(QStringLiteral(VEXMOOR_FIXTURES "/samples/") + name);
         if (!file)
             return nullptr;
         const FileSource source(std::move(*file));
@@ -60,8 +60,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("tag");
         QTest::addColumn<QString>("expected");
-        const auto row = [](const char *name, const char *reader, const char *file,
-                            const char *tag, const QString &expected) {
+        const auto row = [](const char *name, const char *reader, const char *file, const char *tag,
+                            const QString &expected) {
             QTest::newRow(name) << QString::fromLatin1(reader) << QString::fromLatin1(file)
                                 << QString::fromLatin1(tag) << expected;
         };
@@ -92,8 +92,7 @@ private Q_SLOTS:
             "Center-weighted average");
         // The Exif APP1 first.
         const char *canon = "exiftool-Canon.jpg";
-        row("exif first: date taken", "exif", canon, "<EXIF.OriginalTime>",
-            "2003-12-04 06:46:52");
+        row("exif first: date taken", "exif", canon, "<EXIF.OriginalTime>", "2003-12-04 06:46:52");
         row("exif first: model", "exif", canon, "<EXIF.Model>", "Canon EOS DIGITAL REBEL");
         row("exif first: four-second exposure", "exif", canon, "<EXIF.ExposureTime>", "4.0 s");
         row("exif first: f-number 14", "exif", canon, "<EXIF.F-Number>", "F/14");
@@ -153,10 +152,8 @@ private Q_SLOTS:
         row("v2.4 extended header: artist", "mp3", exthdr, "<ID3.Artist>", "Snild Dolkow");
         row("v2.4 extended header: year from TDRC", "mp3", exthdr, "<ID3.Year>", "2023");
         row("v2.4 extended header: album", "mp3", exthdr, "<ID3.Album>", "Mutagen Bug Reports");
-        row("v2.4 extended header: comment", "mp3", exthdr, "<ID3.Comment>",
-            "This is a comment!");
-        row("v2.4 extended header: genre text", "mp3", exthdr, "<ID3v2.TCON>",
-            "Relaxation..? :)");
+        row("v2.4 extended header: comment", "mp3", exthdr, "<ID3.Comment>", "This is a comment!");
+        row("v2.4 extended header: genre text", "mp3", exthdr, "<ID3v2.TCON>", "Relaxation..? :)");
         const char *tdrc = "taglib-extended-header.mp3";
         row("v2.4 year from TDRC", "mp3", tdrc, "<ID3.Year>", "2013");
         row("v2.4 genre with a slash", "mp3", tdrc, "<ID3v2.TCON>", "Folk/Power Metal");
@@ -209,13 +206,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("expected"); // exiftool's DateTimeOriginal; empty: none
-        QTest::newRow("jfif then exif") << "exif-samples-Canon_40D.jpg" << "2008:05:30 15:56:01";
-        QTest::newRow("exif first") << "exiftool-Canon.jpg" << "2003:12:04 06:46:52";
-        QTest::newRow("date at the end of the segment")
-            << "exiftool-MWG.jpg"
-            << "2001:01:01 01:11:11";
-        QTest::newRow("iptc only") << "exiftool-IPTC.jpg" << "";
-        QTest::newRow("no picture") << "exiftool-MP3.mp3" << "";
+        QTest::newRow("jfif then exif") << "exif-samples-Canon_40D.jpg"
+                                        << "2008:05:30 15:56:01";
+        QTest::newRow("exif first") << "exiftool-Canon.jpg"
+                                    << "2003:12:04 06:46:52";
+        QTest::newRow("date at the end of the segment") << "exiftool-MWG.jpg"
+                                                        << "2001:01:01 01:11:11";
+        QTest::newRow("iptc only") << "exiftool-IPTC.jpg"
+                                   << "";
+        QTest::newRow("no picture") << "exiftool-MP3.mp3"
+                                    << "";
     }
 
     void dateTaken()
