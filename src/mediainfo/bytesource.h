@@ -19,10 +19,14 @@ public:
     virtual std::optional<QByteArray> read(qint64 offset, qint64 length) const = 0;
 };
 
-/// An open file.
+/// An open file. Its first kHeadSize bytes are read at once on the first read that falls
+/// inside them and served from memory afterwards: the readers look at a few small ranges near
+/// the start, and one system call is cheaper than several.
 class FileSource : public ByteSource
 {
 public:
+    static constexpr qint64 kHeadSize = 64 * 1024;
+
     explicit FileSource(Platform::ReadOnlyFile file)
         : m_file(std::move(file))
     {
@@ -32,6 +36,8 @@ public:
 
 private:
     Platform::ReadOnlyFile m_file;
+    mutable QByteArray m_head;
+    mutable bool m_headRead = false;
 };
 
 /// Bytes already in memory (tests, fuzzing).
