@@ -17,7 +17,6 @@ std::optional<LocalTime::DateTime> ExifPhotoTaken::dateTaken(const QString &path
     // The camera's clock reading, a local time without zone: its fields, not an instant.
     const QDate date = taken.value.date();
     const QTime time = taken.value.time();
-    return LocalTime::DateTime{date.year(), date.month(),  date.day(),
-                               time.hour(), time.minute(), time.second(),
-                               0};
+    return LocalTime::DateTime{date.year(),   date.month(),  date.day(), time.hour(),
+                               time.minute(), time.second(), 0};
 }

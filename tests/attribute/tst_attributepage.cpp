@@ -390,6 +390,23 @@ private Q_SLOTS:
         QVERIFY(outcomes.at(1 - photo).status != AttributeStatus::Done);
     }
 
+    void runSeesBitsChangedAfterListing()
+    {
+        // The run reuses the listing's DOS bits only while the object's change time holds.
+        CAttributePage page;
+        QVERIFY(makeFile(m_root + "/a"));
+        QVERIFY(makeFile(m_root + "/b"));
+        QVERIFY(page.loadFolder(m_root));
+        if (!Platform::realFileSystem().setDosAttributes(m_root + "/b", Platform::DosSystem))
+            QSKIP("this file system holds no DOS bits");
+        QVERIFY(::chmod(bytes(m_root + "/a").constData(), 0444) == 0);
+        page.settings().updated = local("2024-07-01 12:00:00");
+        const QList<AttributeOutcome> outcomes = page.StartModify({}, nullptr, nullptr, true);
+        QCOMPARE(outcomes.size(), 2);
+        QCOMPARE(AttributeOutcome::letters(outcomes.at(0).attributes), "R");
+        QCOMPARE(AttributeOutcome::letters(outcomes.at(1).attributes), "S");
+    }
+
     void nothingToDo()
     {
         CAttributePage page;
