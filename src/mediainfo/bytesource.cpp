@@ -8,9 +8,10 @@ ByteSource::~ByteSource() = default;
 
 std::optional<QByteArray> FileSource::read(qint64 offset, qint64 length) const
 {
-    if (offset >= 0 && length > 0 && offset < kHeadSize) {
+    if (offset >= 0 && length > 0 && offset < kMaxHead) {
         if (!m_headRead) {
-            auto head = m_file.read(0, kHeadSize);
+            const qint64 wanted = length > kMaxHead - offset ? kMaxHead : offset + length;
+            auto head = m_file.read(0, std::max(wanted, kMinHead));
             if (!head)
                 return std::nullopt;
             m_head = std::move(*head);

@@ -218,8 +218,7 @@ Result<void> CNumberedObjectPage::createOne(const QString &path)
         // A copy would be made in full before its name turned out taken.
         if (m_fs.exists(path))
             return taken;
-        return m_fs.copy(m_kind == NumberedKind::CopiedFile ? m_sourceFile : m_sourceFolder,
-                         path);
+        return m_fs.copy(m_kind == NumberedKind::CopiedFile ? m_sourceFile : m_sourceFolder, path);
     default:
         return Error{EINVAL, QStringLiteral("unknown kind")};
     }

@@ -10,6 +10,7 @@
 
 #include <QtTest>
 
+#include <limits>
 #include <memory>
 
 using namespace MediaInfo;
@@ -200,6 +201,41 @@ private Q_SLOTS:
         QVERIFY2(info, qPrintable(file));
         QVERIFY(ok);
         QCOMPARE(info->GetTagValue(tag), expected);
+    }
+
+    void fileSourceServesEveryRangeAsTheFileHolds_data()
+    {
+        QTest::addColumn<QList<qint64>>("ranges"); // offset, length pairs, read in this order
+        QTest::newRow("small head, then inside it") << QList<qint64>{0, 32, 0, 2498, 100, 10};
+        QTest::newRow("small head, then beyond it") << QList<qint64>{0, 32, 0, 9000, 8000, 100};
+        QTest::newRow("whole file at once, then the end")
+            << QList<qint64>{0, 65536, 13906, 128, 14000, 100};
+        QTest::newRow("first read away from the start") << QList<qint64>{13906, 128, 0, 10};
+        QTest::newRow("past the end") << QList<qint64>{0, 10, 14034, 10, 20000, 5};
+        QTest::newRow("huge length") << QList<qint64>{10, std::numeric_limits<qint64>::max() - 5};
+    }
+
+    void fileSourceServesEveryRangeAsTheFileHolds()
+    {
+        QFETCH(QList<qint64>, ranges);
+        const QString path = QStringLiteral(VEXMOOR_FIXTURES "/samples/exif-samples-Nikon_D70.jpg");
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray all = file.readAll();
+        QCOMPARE(all.size(), 14034);
+        auto opened = Platform::ReadOnlyFile::open(path);
+        QVERIFY(opened);
+        const FileSource source(std::move(*opened));
+        for (qsizetype i = 0; i + 1 < ranges.size(); i += 2) {
+            const qint64 offset = ranges.at(i), length = ranges.at(i + 1);
+            const std::optional<QByteArray> got = source.read(offset, length);
+            QVERIFY(got);
+            const QByteArray want =
+                offset >= all.size()
+                    ? QByteArray()
+                    : all.mid(offset, qsizetype(std::min<qint64>(length, all.size() - offset)));
+            QCOMPARE(*got, want);
+        }
     }
 
     void dateTaken_data()
