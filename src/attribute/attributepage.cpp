@@ -183,7 +183,7 @@ bool CAttributePage::isListedHidden(const QString &folder, const QString &name)
     return it->contains(name);
 }
 
-std::optional<AttributeRow> CAttributePage::readRow(const QString &path)
+std::optional<AttributeRow> CAttributePage::readRow(const QString &path, const AttributeRow *listed)
 {
     const Result<Platform::FileStatus> status = m_fs.status(path);
     if (!status)
@@ -198,12 +198,23 @@ std::optional<AttributeRow> CAttributePage::readRow(const QString &path)
     row.accessed = FileTime::fromTimespec(status->accessed);
     if (status->hasBirth)
         row.created = FileTime::fromTimespec(status->birth);
+    row.changed = FileTime::fromTimespec(status->changed);
+    row.device = status->device;
+    row.inode = status->inode;
     if (!row.isSymLink && (row.mode & 0222) == 0)
         row.attributes |= AttributeReadOnly;
     const QString name = nameOf(path);
     if (name.startsWith(QLatin1Char('.')) || isListedHidden(folderOf(path), name))
         row.attributes |= AttributeHidden;
-    if (const Result<std::uint32_t> dos = m_fs.dosAttributes(path))
+    if (row.isSymLink)
+        return row; // a link holds no DOS bits of its own
+    if (listed && listed->changed.isValid() && listed->changed == row.changed &&
+        listed->device == row.device && listed->inode == row.inode) {
+        row.attributes |= listed->attributes & kDosBits;
+        return row;
+    }
+    Platform::DosStore &store = m_dosStores[row.device];
+    if (const Result<std::uint32_t> dos = m_fs.dosAttributesOnStore(path, store))
         row.attributes |= *dos & kDosBits;
     return row;
 }
@@ -212,6 +223,7 @@ Result<void> CAttributePage::loadFolder(const QString &folder, const std::atomic
 {
     m_rows.clear();
     m_hiddenLists.clear();
+    m_dosStores.clear();
     FolderScan scan;
     if (Result<void> opened = scan.open(FileName::encode(folder), false); !opened)
         return opened;
@@ -232,6 +244,7 @@ Result<void> CAttributePage::loadFolder(const QString &folder, const std::atomic
 int CAttributePage::addDropped(const QStringList &paths, ExecutionProgress *progress)
 {
     const bool show = progress && paths.size() > ExecutionProgress::kProgressWindowThreshold;
+    m_dosStores.clear();
     if (show)
         progress->begin(int(paths.size()));
     int added = 0;
@@ -288,6 +301,7 @@ QList<AttributeOutcome> CAttributePage::StartModify(const QList<int> &selection,
     m_outcomes.clear();
     m_hiddenEdits.clear();
     m_hiddenLists.clear();
+    m_dosStores.clear();
     m_summary = {};
     m_progress = progress;
     m_question = question;
@@ -317,11 +331,11 @@ QList<AttributeOutcome> CAttributePage::StartModify(const QList<int> &selection,
             m_progress->step(row.path, m_percent);
         if (row.isFolder) {
             if (m_settings.targetFolders)
-                ModifyObject(row.path);
+                ModifyObject(row.path, &row);
             if (m_settings.recursive && !stopping())
                 ModifyFolderContents(row.path);
         } else if (m_settings.targetFiles) {
-            ModifyObject(row.path);
+            ModifyObject(row.path, &row);
         }
     }
     // The listed rows' own folders get their hidden lists last, once each.
@@ -552,11 +566,11 @@ void CAttributePage::planObject(AttributeOutcome &o, const AttributeRow &row)
     }
 }
 
-void CAttributePage::ModifyObject(const QString &path)
+void CAttributePage::ModifyObject(const QString &path, const AttributeRow *listed)
 {
     AttributeOutcome o;
     o.path = path;
-    std::optional<AttributeRow> row = readRow(path);
+    std::optional<AttributeRow> row = readRow(path, listed);
     if (!row) {
         const Result<Platform::FileStatus> status = m_fs.status(path);
         o.status = m_dryRun ? AttributeStatus::NotReached : AttributeStatus::Failed;

@@ -32,6 +32,9 @@ struct AttributeRow
     FileTime updated;
     FileTime created; // invalid when the file system gives no birth time
     FileTime accessed;
+    FileTime changed; // ctime: any later change to mode, times or attributes moves it
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
 };
 
 /// What becomes of one object.
@@ -133,11 +136,13 @@ private:
         QList<qsizetype> pending; // outcomes waiting for this folder's list
     };
 
-    std::optional<AttributeRow> readRow(const QString &path);
+    /// The object's current values. listed: the same object as listed, whose DOS bits still
+    /// hold when its change time has not moved (they cost an extended-attribute read).
+    std::optional<AttributeRow> readRow(const QString &path, const AttributeRow *listed = nullptr);
     bool isListedHidden(const QString &folder, const QString &name);
     bool passesTargets(bool isFolder) const;
 
-    void ModifyObject(const QString &path);
+    void ModifyObject(const QString &path, const AttributeRow *listed = nullptr);
     void ModifyFolderContents(const QString &folder);
     void planObject(AttributeOutcome &outcome, const AttributeRow &row);
     Result<void> writeObject(qsizetype index);
@@ -158,7 +163,8 @@ private:
     // The run under way.
     QList<AttributeOutcome> m_outcomes;
     QHash<QString, HiddenEdit> m_hiddenEdits;
-    QHash<QString, QSet<QString>> m_hiddenLists; // folder -> names in its ".hidden"
+    QHash<QString, QSet<QString>> m_hiddenLists;          // folder -> names in its ".hidden"
+    QHash<std::uint64_t, Platform::DosStore> m_dosStores; // device -> where its DOS bits live
     AttributeSummary m_summary;
     ExecutionProgress *m_progress = nullptr;
     ErrorQuestion *m_question = nullptr;

@@ -4,6 +4,7 @@
 #include "prompt.h"
 
 #include "attribute/attributepage.h"
+#include "attribute/exifphototaken.h"
 #include "attribute/localtime.h"
 
 #include "core/filename.h"
@@ -309,6 +310,8 @@ int runAttribute(const QStringList &args)
     };
 
     CAttributePage page;
+    ExifPhotoTaken photoTaken;
+    page.setPhotoTakenSource(&photoTaken);
     AttributeSettings &s = page.settings();
     s.recursive = has("--recursive");
     s.folderTimes = has("--folder-times");
@@ -432,8 +435,6 @@ int runAttribute(const QStringList &args)
     if (baseIndex < 0)
         return usage(QStringLiteral("--base must be one of: created, updated, accessed, taken"));
     s.base = BaseDate(baseIndex);
-    if (s.mode == TimestampMode::MakeTheSame && s.base == BaseDate::PhotoTaken)
-        return usage(QStringLiteral("--base taken is not available in this build"));
     if (has("--apply")) {
         for (const QString &stamp : value("--apply").split(u',')) {
             if (stamp == u"created")

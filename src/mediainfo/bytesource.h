@@ -19,10 +19,16 @@ public:
     virtual std::optional<QByteArray> read(qint64 offset, qint64 length) const = 0;
 };
 
-/// An open file.
+/// An open file. The first read near the start reads at least kMinHead bytes from the start
+/// (and at most kMaxHead), and later ranges inside those bytes are served from memory: the
+/// readers look at a few small ranges near the start, and one system call is cheaper than
+/// several, while copying more than is looked at costs more than a call.
 class FileSource : public ByteSource
 {
 public:
+    static constexpr qint64 kMinHead = 4 * 1024;
+    static constexpr qint64 kMaxHead = 64 * 1024;
+
     explicit FileSource(Platform::ReadOnlyFile file)
         : m_file(std::move(file))
     {
@@ -32,6 +38,8 @@ public:
 
 private:
     Platform::ReadOnlyFile m_file;
+    mutable QByteArray m_head;
+    mutable bool m_headRead = false;
 };
 
 /// Bytes already in memory (tests, fuzzing).

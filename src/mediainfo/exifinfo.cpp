@@ -109,12 +109,11 @@ ClassList &CExifInfo::GetTagList() const
 void CExifInfo::Clear()
 {
     CMediaInfo::Clear();
-    for (QString *field :
-         {&m_strImageDescription, &m_strMaker, &m_strModel, &m_strCopyright, &m_strUserComment,
-          &m_strArtist, &m_strRelatedSoundFile, &m_strSoftware, &m_strColorSpace, &m_strFlash,
-          &m_strFocalLength, &m_strFNumber, &m_strExposureTime, &m_strISOSpeed, &m_strMeteringMode,
-          &m_strLightSource, &m_strExposureProgram, &m_strExposureCompensation})
+    for (QString *field : {&m_strImageDescription, &m_strMaker, &m_strModel, &m_strCopyright,
+                           &m_strUserComment, &m_strArtist, &m_strRelatedSoundFile, &m_strSoftware})
         field->clear();
+    for (CodedValue &value : m_coded)
+        value = CodedValue();
     m_dtOriginal = TagDate();
     m_nWidth = -1;
     m_nHeight = -1;
@@ -239,40 +238,14 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
     case 40964:
         m_strRelatedSoundFile = text(count, position);
         break;
-    case 33434: {
-        if (!hasRational)
-            break;
-        const qint64 n = numerator(), d = denominator();
-        m_strExposureTime.clear();
-        if (d == 0 || n == 0)
-            break; // no sensible exposure; the field stays empty
-        const double t = double(n) / double(d);
-        if (t > 0.5) {
-            m_strExposureTime =
-                formatText(languageText(QStringLiteral("<EXIF.ExposureTime>(gt 0.5)")),
-                           {FormatArgument{true, 0, t}});
-        } else {
-            const qint64 inverse = qint64(double(d) / double(n) + 0.5);
-            m_strExposureTime =
-                formatText(languageText(QStringLiteral("<EXIF.ExposureTime>(le 0.5)")),
-                           {FormatArgument{false, inverse, 0}, FormatArgument{false, n, 0},
-                            FormatArgument{false, d, 0}});
-        }
+    case 33434:
+        if (hasRational)
+            m_coded[ExposureTime] = {true, numerator(), denominator()};
         break;
-    }
-    case 33437: {
-        if (!hasRational)
-            break;
-        const qint64 n = numerator(), d = denominator();
-        m_strFNumber.clear();
-        if (d == 0)
-            break;
-        if (n % d != 0)
-            m_strFNumber = QString::asprintf("F/%1.1f", double(n) / double(d));
-        else
-            m_strFNumber = QStringLiteral("F/%1").arg(n / d);
+    case 33437:
+        if (hasRational)
+            m_coded[FNumber] = {true, numerator(), denominator()};
         break;
-    }
     case 34665:
     case 40965: {
         if (bytes < 4)
@@ -282,18 +255,13 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
             WalkDirectory(offset);
         break;
     }
-    case 34850: {
-        if (!hasShort)
-            break;
-        const int v = read16(position);
-        m_strExposureProgram =
-            v <= 8 ? valueText("<EXIF.ExposureProgram>", v)
-                   : languageText(QStringLiteral("<EXIF.ExposureProgram>(Default)"));
+    case 34850:
+        if (hasShort)
+            m_coded[ExposureProgram] = {true, read16(position), 0};
         break;
-    }
     case 34855:
         if (hasShort)
-            m_strISOSpeed = QStringLiteral("ISO-%1").arg(read16(position));
+            m_coded[ISOSpeed] = {true, read16(position), 0};
         break;
     case 36867: {
         const QString value = text(count, position);
@@ -325,67 +293,38 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
             date.isValid() && time.isValid() ? TagDate::State::Valid : TagDate::State::Invalid;
         break;
     }
-    case 37380: {
-        if (!hasRational)
-            break;
-        const qint64 n = numerator(), d = denominator();
-        m_strExposureCompensation.clear();
-        if (d == 0)
-            break;
-        m_strExposureCompensation =
-            formatText(languageText(QStringLiteral("<EXIF.ExposureCompensation>(Format)")),
-                       {FormatArgument{false, n / d, 0}});
+    case 37380:
+        if (hasRational)
+            m_coded[ExposureCompensation] = {true, numerator(), denominator()};
         break;
-    }
-    case 37383: {
-        if (!hasShort)
-            break;
-        const int v = read16(position);
-        m_strMeteringMode = (v <= 6 || v == 255)
-                                ? valueText("<EXIF.MeteringMode>", v)
-                                : languageText(QStringLiteral("<EXIF.MeteringMode>(Default)"));
+    case 37383:
+        if (hasShort)
+            m_coded[MeteringMode] = {true, read16(position), 0};
         break;
-    }
-    case 37384: {
-        if (!hasShort)
-            break;
-        const int v = read16(position);
-        const bool known = v <= 3 || (v >= 17 && v <= 22) || v == 255;
-        m_strLightSource = known ? valueText("<EXIF.LightSource>", v)
-                                 : languageText(QStringLiteral("<EXIF.LightSource>(Default)"));
+    case 37384:
+        if (hasShort)
+            m_coded[LightSource] = {true, read16(position), 0};
         break;
-    }
-    case 37385: {
-        if (!hasShort)
-            break;
-        const int v = read16(position);
-        if (v == 0 || v == 1 || v == 5 || v == 7)
-            m_strFlash = valueText("<EXIF.Flash>", v);
+    case 37385:
+        // Other flash values leave an earlier one as it was.
+        if (hasShort) {
+            const int v = read16(position);
+            if (v == 0 || v == 1 || v == 5 || v == 7)
+                m_coded[Flash] = {true, v, 0};
+        }
         break;
-    }
-    case 37386: {
-        if (!hasRational)
-            break;
-        const qint64 n = numerator(), d = denominator();
-        m_strFocalLength.clear();
-        if (d == 0)
-            break;
-        m_strFocalLength = QStringLiteral("%1 mm").arg(qint64(double(n) / double(d) + 0.5));
+    case 37386:
+        if (hasRational)
+            m_coded[FocalLength] = {true, numerator(), denominator()};
         break;
-    }
     case 37510:
         if (count > 8)
             m_strUserComment = text(count - 8, position + 8);
         break;
-    case 40961: {
-        if (!hasShort)
-            break;
-        const int v = read16(position);
-        m_strColorSpace = (v == 1 || v == 65535)
-                              ? valueText("<EXIF.ColorSpace>", v)
-                              : languageText(QStringLiteral("<EXIF.ColorSpace>(Default)"));
+    case 40961:
+        if (hasShort)
+            m_coded[ColorSpace] = {true, read16(position), 0};
         break;
-    }
     case 40962:
     case 40963: {
         if (bytes < typeSize(type) || bytes == 0)
@@ -401,6 +340,65 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
     return 1;
 }
 
+QString CExifInfo::codedText(Coded which) const
+{
+    const CodedValue &value = m_coded[which];
+    if (!value.present)
+        return QString();
+    const qint64 n = value.first, d = value.second;
+    const int v = int(value.first);
+    switch (which) {
+    case ExposureTime: {
+        if (d == 0 || n == 0)
+            return QString(); // no sensible exposure
+        const double t = double(n) / double(d);
+        if (t > 0.5)
+            return formatText(languageText(QStringLiteral("<EXIF.ExposureTime>(gt 0.5)")),
+                              {FormatArgument{true, 0, t}});
+        const qint64 inverse = qint64(double(d) / double(n) + 0.5);
+        return formatText(languageText(QStringLiteral("<EXIF.ExposureTime>(le 0.5)")),
+                          {FormatArgument{false, inverse, 0}, FormatArgument{false, n, 0},
+                           FormatArgument{false, d, 0}});
+    }
+    case FNumber:
+        if (d == 0)
+            return QString();
+        if (n % d != 0)
+            return QString::asprintf("F/%1.1f", double(n) / double(d));
+        return QStringLiteral("F/%1").arg(n / d);
+    case ExposureProgram:
+        return v <= 8 ? valueText("<EXIF.ExposureProgram>", v)
+                      : languageText(QStringLiteral("<EXIF.ExposureProgram>(Default)"));
+    case ISOSpeed:
+        return QStringLiteral("ISO-%1").arg(v);
+    case ExposureCompensation:
+        if (d == 0)
+            return QString();
+        return formatText(languageText(QStringLiteral("<EXIF.ExposureCompensation>(Format)")),
+                          {FormatArgument{false, n / d, 0}});
+    case MeteringMode:
+        return (v <= 6 || v == 255) ? valueText("<EXIF.MeteringMode>", v)
+                                    : languageText(QStringLiteral("<EXIF.MeteringMode>(Default)"));
+    case LightSource: {
+        const bool known = v <= 3 || (v >= 17 && v <= 22) || v == 255;
+        return known ? valueText("<EXIF.LightSource>", v)
+                     : languageText(QStringLiteral("<EXIF.LightSource>(Default)"));
+    }
+    case Flash:
+        return valueText("<EXIF.Flash>", v);
+    case FocalLength:
+        if (d == 0)
+            return QString();
+        return QStringLiteral("%1 mm").arg(qint64(double(n) / double(d) + 0.5));
+    case ColorSpace:
+        return (v == 1 || v == 65535) ? valueText("<EXIF.ColorSpace>", v)
+                                      : languageText(QStringLiteral("<EXIF.ColorSpace>(Default)"));
+    case CodedCount:
+        break;
+    }
+    return QString();
+}
+
 QString CExifInfo::GetTagValue(const QString &name) const
 {
     static const QHash<QString, QString CExifInfo::*> fields = {
@@ -412,21 +410,26 @@ QString CExifInfo::GetTagValue(const QString &name) const
         {QStringLiteral("<EXIF.Artist>"), &CExifInfo::m_strArtist},
         {QStringLiteral("<EXIF.RelatedSoundFile>"), &CExifInfo::m_strRelatedSoundFile},
         {QStringLiteral("<EXIF.Software>"), &CExifInfo::m_strSoftware},
-        {QStringLiteral("<EXIF.ColorSpace>"), &CExifInfo::m_strColorSpace},
-        {QStringLiteral("<EXIF.Flash>"), &CExifInfo::m_strFlash},
-        {QStringLiteral("<EXIF.FocalLength>"), &CExifInfo::m_strFocalLength},
-        {QStringLiteral("<EXIF.F-Number>"), &CExifInfo::m_strFNumber},
-        {QStringLiteral("<EXIF.ExposureTime>"), &CExifInfo::m_strExposureTime},
-        {QStringLiteral("<EXIF.ISOSpeed>"), &CExifInfo::m_strISOSpeed},
-        {QStringLiteral("<EXIF.MeteringMode>"), &CExifInfo::m_strMeteringMode},
-        {QStringLiteral("<EXIF.LightSource>"), &CExifInfo::m_strLightSource},
-        {QStringLiteral("<EXIF.ExposureProgram>"), &CExifInfo::m_strExposureProgram},
-        {QStringLiteral("<EXIF.ExposureCompensation>"), &CExifInfo::m_strExposureCompensation},
+    };
+    static const QHash<QString, Coded> coded = {
+        {QStringLiteral("<EXIF.ColorSpace>"), ColorSpace},
+        {QStringLiteral("<EXIF.Flash>"), Flash},
+        {QStringLiteral("<EXIF.FocalLength>"), FocalLength},
+        {QStringLiteral("<EXIF.F-Number>"), FNumber},
+        {QStringLiteral("<EXIF.ExposureTime>"), ExposureTime},
+        {QStringLiteral("<EXIF.ISOSpeed>"), ISOSpeed},
+        {QStringLiteral("<EXIF.MeteringMode>"), MeteringMode},
+        {QStringLiteral("<EXIF.LightSource>"), LightSource},
+        {QStringLiteral("<EXIF.ExposureProgram>"), ExposureProgram},
+        {QStringLiteral("<EXIF.ExposureCompensation>"), ExposureCompensation},
     };
     if (name == u"<EXIF.OriginalTime>")
         return FormatTagDate(m_dtOriginal);
     const auto it = fields.constFind(name);
-    return it == fields.constEnd() ? QStringLiteral("<UnknownTag>") : this->*(*it);
+    if (it != fields.constEnd())
+        return this->*(*it);
+    const auto code = coded.constFind(name);
+    return code == coded.constEnd() ? QStringLiteral("<UnknownTag>") : codedText(*code);
 }
 
 QString CExifInfo::GetSummary() const

@@ -37,6 +37,29 @@ protected:
     int OnTag(int tag, int type, quint32 count, qint64 valuePosition) override;
 
 private:
+    /// Values given as numbers in the file; their text (through the language file) is made
+    /// only when asked for, as a preview asks for one or two tags of each file.
+    enum Coded {
+        ColorSpace,
+        Flash,
+        FocalLength,
+        FNumber,
+        ExposureTime,
+        ISOSpeed,
+        MeteringMode,
+        LightSource,
+        ExposureProgram,
+        ExposureCompensation,
+        CodedCount
+    };
+    struct CodedValue
+    {
+        bool present = false;
+        qint64 first = 0;  // the number, or a rational's numerator
+        qint64 second = 0; // a rational's denominator
+    };
+    QString codedText(Coded which) const;
+
     QString text(quint32 count, qint64 position) const;
     qint32 signed32(qint64 position) const { return qint32(read32(position)); }
     double numericValue(int type, qint64 position) const;
@@ -52,16 +75,7 @@ private:
     int m_nHeight = -1;
     QString m_strRelatedSoundFile;
     QString m_strSoftware;
-    QString m_strColorSpace;
-    QString m_strFlash;
-    QString m_strFocalLength;
-    QString m_strFNumber;
-    QString m_strExposureTime;
-    QString m_strISOSpeed;
-    QString m_strMeteringMode;
-    QString m_strLightSource;
-    QString m_strExposureProgram;
-    QString m_strExposureCompensation;
+    CodedValue m_coded[CodedCount];
 };
 
 } // namespace MediaInfo

@@ -203,19 +203,28 @@ std::optional<CNumberedObjectPage::Refusal> CNumberedObjectPage::validate()
 
 Result<void> CNumberedObjectPage::createOne(const QString &path)
 {
-    if (m_fs.exists(path))
-        return Error{EEXIST, QStringLiteral("it already exists")};
+    const Error taken{EEXIST, QStringLiteral("it already exists")};
+    Result<void> made;
     switch (m_kind) {
     case NumberedKind::EmptyFile:
-        return m_fs.createFile(path, m_size);
-    case NumberedKind::CopiedFile:
-        return m_fs.copy(m_sourceFile, path);
+        // Exclusive creation tells a taken name itself; no look beforehand.
+        made = m_fs.createFile(path, m_size);
+        break;
     case NumberedKind::EmptyFolder:
-        return m_fs.makeFolder(path);
+        made = m_fs.makeFolder(path);
+        break;
+    case NumberedKind::CopiedFile:
     case NumberedKind::CopiedFolder:
-        return m_fs.copy(m_sourceFolder, path);
+        // A copy would be made in full before its name turned out taken.
+        if (m_fs.exists(path))
+            return taken;
+        return m_fs.copy(m_kind == NumberedKind::CopiedFile ? m_sourceFile : m_sourceFolder, path);
+    default:
+        return Error{EINVAL, QStringLiteral("unknown kind")};
     }
-    return Error{EINVAL, QStringLiteral("unknown kind")};
+    if (!made && made.error().code == EEXIST)
+        return taken;
+    return made;
 }
 
 QList<NumberedOutcome> CNumberedObjectPage::Create(ExecutionProgress *progress,

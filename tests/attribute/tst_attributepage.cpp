@@ -1,4 +1,5 @@
 #include "attribute/attributepage.h"
+#include "attribute/exifphototaken.h"
 #include "attribute/localtime.h"
 
 #include "core/filename.h"
@@ -326,6 +327,84 @@ private Q_SLOTS:
         outcomes = page.StartModify({2}, nullptr, nullptr);
         QCOMPARE(outcomes.at(0).status, AttributeStatus::PartlyDone);
         QCOMPARE(linkStatus(m_root + "/plain2.jpg").st_mode & 0222, 0u);
+    }
+
+    void exifPhotoTaken_data()
+    {
+        QTest::addColumn<QString>("sample");
+        QTest::addColumn<QString>("expected"); // exiftool's DateTimeOriginal; empty: none
+        QTest::newRow("camera jpeg") << "exif-samples-Canon_40D.jpg"
+                                     << "2008-05-30 15:56:01";
+        QTest::newRow("date in the last bytes of its segment") << "exiftool-MWG.jpg"
+                                                               << "2001-01-01 01:11:11";
+        QTest::newRow("jpeg without exif") << "exiftool-IPTC.jpg"
+                                           << "";
+        QTest::newRow("no picture") << "exiftool-MP3.mp3"
+                                    << "";
+    }
+
+    void exifPhotoTaken()
+    {
+        QFETCH(QString, sample);
+        QFETCH(QString, expected);
+        // Any name: the content decides.
+        const QString path = m_root + QStringLiteral("/file.bin");
+        QVERIFY(QFile::copy(QStringLiteral(VEXMOOR_FIXTURES "/samples/") + sample, path));
+        // relatime would move an access time older than the change time on the next read.
+        stampFile(path, local("2024-01-10 12:00:00"));
+        const timespec times[2] = {{946684800, 0}, {UTIME_OMIT, UTIME_OMIT}};
+        QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
+        ExifPhotoTaken source;
+        const std::optional<LocalTime::DateTime> taken = source.dateTaken(path);
+        QCOMPARE(linkStatus(path).st_atim.tv_sec, 946684800);
+        if (expected.isEmpty()) {
+            QVERIFY(!taken);
+            return;
+        }
+        QVERIFY(taken);
+        QCOMPARE(QString::asprintf("%04d-%02d-%02d %02d:%02d:%02d", taken->year, taken->month,
+                                   taken->day, taken->hour, taken->minute, taken->second),
+                 expected);
+    }
+
+    void makeTheSameAsARealPhoto()
+    {
+        CAttributePage page;
+        ExifPhotoTaken dates;
+        page.setPhotoTakenSource(&dates);
+        QVERIFY(QFile::copy(QStringLiteral(VEXMOOR_FIXTURES "/samples/exif-samples-Canon_40D.jpg"),
+                            m_root + "/photo.jpg"));
+        QVERIFY(makeFile(m_root + "/missing-on-run.jpg"));
+        QVERIFY(page.loadFolder(m_root));
+        QVERIFY(QFile::remove(m_root + "/missing-on-run.jpg"));
+        page.settings().mode = TimestampMode::MakeTheSame;
+        page.settings().base = BaseDate::PhotoTaken;
+        page.settings().applyUpdated = true;
+        const QList<AttributeOutcome> outcomes = page.StartModify({}, nullptr, nullptr);
+        QCOMPARE(outcomes.size(), 2);
+        const qsizetype photo = outcomes.at(0).path.endsWith(u"photo.jpg") ? 0 : 1;
+        QCOMPARE(outcomes.at(photo).status, AttributeStatus::Done);
+        QCOMPARE(iso(outcomes.at(photo).newUpdated), "2008-05-30T15:56:01+02:00");
+        QCOMPARE(linkStatus(m_root + "/photo.jpg").st_mtim.tv_sec,
+                 local("2008-05-30 15:56:01").nsecsSinceEpoch() / 1000000000);
+        QVERIFY(outcomes.at(1 - photo).status != AttributeStatus::Done);
+    }
+
+    void runSeesBitsChangedAfterListing()
+    {
+        // The run reuses the listing's DOS bits only while the object's change time holds.
+        CAttributePage page;
+        QVERIFY(makeFile(m_root + "/a"));
+        QVERIFY(makeFile(m_root + "/b"));
+        QVERIFY(page.loadFolder(m_root));
+        if (!Platform::realFileSystem().setDosAttributes(m_root + "/b", Platform::DosSystem))
+            QSKIP("this file system holds no DOS bits");
+        QVERIFY(::chmod(bytes(m_root + "/a").constData(), 0444) == 0);
+        page.settings().updated = local("2024-07-01 12:00:00");
+        const QList<AttributeOutcome> outcomes = page.StartModify({}, nullptr, nullptr, true);
+        QCOMPARE(outcomes.size(), 2);
+        QCOMPARE(AttributeOutcome::letters(outcomes.at(0).attributes), "R");
+        QCOMPARE(AttributeOutcome::letters(outcomes.at(1).attributes), "S");
     }
 
     void nothingToDo()

@@ -203,6 +203,30 @@ private Q_SLOTS:
         QCOMPARE(now.toHex(' '), sambaRecord4("0x6", 0x6).toHex(' '));
     }
 
+    void dosStoreLearntOnceReadsTheSame()
+    {
+        QTemporaryDir dir;
+        const QString first = dir.path() + "/a";
+        const QString second = dir.path() + "/b";
+        QVERIFY(writeFile(first, "x"));
+        QVERIFY(writeFile(second, "x"));
+        Platform::DosStore store = Platform::DosStore::Unknown;
+        QCOMPARE(*fs.dosAttributesOnStore(first, store), 0u);
+        if (!userAttributesWork(first)) {
+            QCOMPARE(store, Platform::DosStore::None);
+            QSKIP("this file system holds no user extended attributes");
+        }
+        // Neither ext4 nor tmpfs knows the NTFS attribute: Samba's record is the store.
+        QCOMPARE(store, Platform::DosStore::Samba);
+        QVERIFY(fs.setDosAttributes(second, Platform::DosSystem | Platform::DosArchive));
+        QCOMPARE(*fs.dosAttributesOnStore(second, store),
+                 quint32(Platform::DosSystem | Platform::DosArchive));
+        QCOMPARE(*fs.dosAttributesOnStore(second, store), *fs.dosAttributes(second));
+        // A store known to hold nothing is not asked.
+        Platform::DosStore none = Platform::DosStore::None;
+        QCOMPARE(*fs.dosAttributesOnStore(second, none), 0u);
+    }
+
     void dosBitsOnLinksAreRefused()
     {
         QTemporaryDir dir;

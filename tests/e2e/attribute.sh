@@ -100,11 +100,28 @@ check "date before 1980" 2 v attribute --yes --updated '1979-12-31 23:59' "$work
 check "bad time" 2 v attribute --yes --mode shift --apply updated --time 25:00:00 "$work/r"
 check "bad choice" 2 v attribute --yes --hidden maybe "$work/r"
 check "option of another mode" 2 v attribute --yes --days 1 --updated '2024-01-01 00:00' "$work/r"
-check "taken unavailable" 2 v attribute --yes --mode same --base taken --apply updated "$work/r"
 check "bad days" 2 v attribute --yes --mode shift --apply updated --days -1 "$work/r"
 expect_text "usage errors touch nothing" "$snapshot" \
     "$(cd "$work/r" && find . -printf '%p %m %T@\n' | sort)"
 check "declined confirmation" 1 v attribute --updated '2024-01-01 00:00' "$work/r"
+
+# The date a photo was taken, from its EXIF data (a real camera file); reading it leaves the
+# access time alone. A file without that date is reported and keeps its times.
+samples=$(cd "$(dirname "$0")/../fixtures/samples" && pwd)
+rm -rf "$work/p" && mkdir "$work/p"
+cp "$samples/exif-samples-Canon_40D.jpg" "$work/p/photo.jpg"
+cp "$samples/exiftool-IPTC.jpg" "$work/p/undated.jpg"
+touch -d '2024-01-10 12:00:00' "$work/p/photo.jpg" "$work/p/undated.jpg"
+touch -a -d '2000-01-01 00:00:00' "$work/p/photo.jpg"
+check "taken: a file without the date" 1 v attribute --yes --mode same --base taken \
+    --apply updated "$work/p"
+expect_text "taken: date of the photo" "2008-05-30T15:56:01+02:00" "$(mtime "$work/p/photo.jpg")"
+expect_text "taken: undated file keeps its time" "2024-01-10T12:00:00+01:00" \
+    "$(mtime "$work/p/undated.jpg")"
+expect_text "taken: access time kept" "2000-01-01" "$(stat -c %x "$work/p/photo.jpg" | cut -c1-10)"
+expect_text "taken: the json dry run shows the date" '"newUpdated": "2008-05-30T15:56:01+02:00"' \
+    "$(v attribute --dry-run --format json --mode same --base taken --apply updated "$work/p" |
+        grep -o '"newUpdated": "2008[^"]*"')"
 
 # FIFOs and links in the tree: no hang, a link is never followed.
 fresh

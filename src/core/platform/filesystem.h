@@ -36,6 +36,15 @@ enum DosAttribute : std::uint32_t {
     DosArchive = 0x20,
 };
 
+/// Where a file system keeps the DOS bits, learnt from the first object asked about, so that
+/// the objects after it on the same file system cost one attribute read (or none).
+enum class DosStore : std::uint8_t {
+    Unknown, // not asked yet
+    Ntfs,    // system.ntfs_attrib
+    Samba,   // user.DOSATTRIB only
+    None,    // neither can be held
+};
+
 /// The file-system operations of execution and undo. Paths are UTF-16 with surrogate-escaped
 /// bytes (core/filename.h). No operation ever replaces an existing object unless its name says
 /// so. Failures carry errno and a message naming the path. Abstract so that tests can fail any
@@ -103,6 +112,13 @@ public:
     /// The DOS system and archive bits (DosAttribute) stored with the object; 0 where none
     /// are stored. A link has none.
     virtual Result<std::uint32_t> dosAttributes(const QString &path) = 0;
+    /// dosAttributes of an object that is no symbolic link, for one of many objects on the
+    /// file system whose store is given (Unknown: the call finds it out and sets it).
+    virtual Result<std::uint32_t> dosAttributesOnStore(const QString &path, DosStore &store)
+    {
+        Q_UNUSED(store)
+        return dosAttributes(path);
+    }
     /// Stores the DOS bits of bits (system, archive; others are kept as stored), keeping the
     /// rest of an existing record; EOPNOTSUPP where the file system cannot hold them, ELOOP for
     /// a link.

@@ -36,9 +36,23 @@ ReadOnlyFile::~ReadOnlyFile()
 
 Result<ReadOnlyFile> ReadOnlyFile::open(const QString &path)
 {
+    return openWith(path, 0);
+}
+
+Result<ReadOnlyFile> ReadOnlyFile::openKeepingAccessTime(const QString &path)
+{
+    Result<ReadOnlyFile> file = openWith(path, O_NOATIME);
+    if (!file && file.error().code == EPERM)
+        return openWith(path, 0); // someone else's file
+    return file;
+}
+
+Result<ReadOnlyFile> ReadOnlyFile::openWith(const QString &path, int extraFlags)
+{
     const QByteArray native = Posix::native(path);
     // O_NONBLOCK: a FIFO with a media file's name must not hang the caller in open().
-    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    const int fd =
+        ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags);
     if (fd < 0)
         return Posix::error(errno, path);
     struct stat st

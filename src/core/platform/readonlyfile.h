@@ -20,6 +20,9 @@ public:
 
     /// Opens path (its bytes as given); anything but a regular file is refused.
     static Result<ReadOnlyFile> open(const QString &path);
+    /// As open, but reading leaves the file's access time alone where the system lets us
+    /// (O_NOATIME needs the file's owner or CAP_FOWNER; otherwise it is opened as by open).
+    static Result<ReadOnlyFile> openKeepingAccessTime(const QString &path);
 
     /// The size when the file was opened.
     qint64 size() const { return m_size; }
@@ -28,6 +31,8 @@ public:
     Result<QByteArray> read(qint64 offset, qint64 length) const;
 
 private:
+    static Result<ReadOnlyFile> openWith(const QString &path, int extraFlags);
+
     explicit ReadOnlyFile(int fd, qint64 size)
         : m_fd(fd)
         , m_size(size)

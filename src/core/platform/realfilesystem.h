@@ -32,6 +32,7 @@ public:
     Result<void> setBirthTime(const QString &path, const timespec &birth) override;
     Result<void> setMode(const QString &path, std::uint32_t mode) override;
     Result<std::uint32_t> dosAttributes(const QString &path) override;
+    Result<std::uint32_t> dosAttributesOnStore(const QString &path, DosStore &store) override;
     Result<void> setDosAttributes(const QString &path, std::uint32_t bits) override;
     Result<QStringList> hiddenNames(const QString &folder) override;
     Result<void> setHiddenNames(const QString &folder, const QStringList &names) override;

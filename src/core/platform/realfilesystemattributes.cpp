@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -59,6 +60,13 @@ bool isLink(const QByteArray &path)
     return Posix::linkStatus(path, st) == 0 && S_ISLNK(st.st_mode);
 }
 
+// The system call number shared by the architectures' unified table.
+#ifdef SYS_fchmodat2
+constexpr long kFchmodat2 = SYS_fchmodat2;
+#else
+constexpr long kFchmodat2 = 452;
+#endif
+
 bool unsupported(int code)
 {
     return code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS;
@@ -103,6 +111,11 @@ Result<void> RealFileSystem::setMode(const QString &path, std::uint32_t mode)
 {
     const QString text = QStringLiteral("Cannot change the permissions of %1");
     const QByteArray file = native(path);
+    // fchmodat2 (Linux 6.6) refuses a link itself, in one call; the C library's fchmodat
+    // needs four (and the status read below) to do the same. Any failure (a link, an older
+    // kernel, a filter on new calls) takes the long way, which gives the reason.
+    if (::syscall(kFchmodat2, AT_FDCWD, file.constData(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0)
+        return {};
     struct stat st;
     if (const int e = Posix::linkStatus(file, st))
         return failure(e, text, path);
@@ -129,6 +142,35 @@ Result<std::uint32_t> RealFileSystem::dosAttributes(const QString &path)
     if (e == 0 && value.size() >= 4)
         return qFromLittleEndian<quint32>(value.constData()) & kDosBits;
     e = readAttribute(file, kSambaAttributes, value);
+    if (e == 0) {
+        if (const std::optional<std::uint32_t> bits = DosAttrib::decode(value))
+            return *bits & kDosBits;
+        return std::uint32_t(0);
+    }
+    if (e == ENODATA || unsupported(e))
+        return std::uint32_t(0);
+    return failure(e, QStringLiteral("Cannot read the attributes of %1"), path);
+}
+
+Result<std::uint32_t> RealFileSystem::dosAttributesOnStore(const QString &path, DosStore &store)
+{
+    const QByteArray file = native(path);
+    QByteArray value;
+    int e = 0;
+    if (store == DosStore::Unknown || store == DosStore::Ntfs) {
+        e = readAttribute(file, kNtfsAttributes, value);
+        if (e == 0 && value.size() >= 4) {
+            store = DosStore::Ntfs;
+            return qFromLittleEndian<quint32>(value.constData()) & kDosBits;
+        }
+        if (store == DosStore::Unknown && (e == 0 || e == ENODATA))
+            store = DosStore::Ntfs;
+    }
+    if (store == DosStore::None)
+        return std::uint32_t(0);
+    e = readAttribute(file, kSambaAttributes, value);
+    if (store == DosStore::Unknown)
+        store = unsupported(e) ? DosStore::None : DosStore::Samba;
     if (e == 0) {
         if (const std::optional<std::uint32_t> bits = DosAttrib::decode(value))
             return *bits & kDosBits;
