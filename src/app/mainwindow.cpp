@@ -44,7 +44,12 @@ enum : int {
     TextDisplayed = 186,
     TextSelected = 187,
     TipList = 129,
+    TextNoneAdded = 268,
+    TextLeftOut = 965,
 };
+
+// The reasons shown at most in the problems' tooltip; the rest are counted.
+constexpr int kProblemLines = 30;
 
 const QString kBarSection = QStringLiteral("BarState");
 const QString kBarKey = QStringLiteral("State");
@@ -95,7 +100,11 @@ MainWindow::MainWindow(QWidget *parent)
     m_view->setToolTip(LoadMUIStr(TipList));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // New Name is edited in place: F2, or a click on the selected row's cell.
+    m_view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_view->setAcceptDrops(true);
+    m_view->setDragDropMode(QAbstractItemView::DropOnly);
+    m_view->setDropIndicatorShown(false);
     m_view->setShowGrid(false);
     m_view->setWordWrap(false);
     m_view->setAlternatingRowColors(false);
@@ -158,8 +167,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_displayed = new QLabel(this);
     m_selected = new QLabel(this);
+    m_problems = new QLabel(this);
+    m_problems->setObjectName(QStringLiteral("problems"));
+    statusBar()->addPermanentWidget(m_problems);
     statusBar()->addPermanentWidget(m_displayed);
     statusBar()->addPermanentWidget(m_selected);
+    connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showProblems);
     connectModel();
     connect(m_page.get(), &CRenameBase::statusChanged, this,
             [this](int id, const QString &argument) {
@@ -263,6 +276,57 @@ void MainWindow::connectModel()
     connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::showCounts);
+    connect(m_model, &RenameListModel::pathsDropped, this,
+            [this](const QStringList &paths, const QStringList &refused) {
+                dropPaths(paths, refused);
+            });
+}
+
+void MainWindow::dropPaths(const QStringList &paths, const QStringList &refused)
+{
+    if (m_pageWidget->isRunning())
+        return;
+    if (!refused.isEmpty())
+        m_pageWidget->inform(refused.join(u'\n'));
+    if (paths.isEmpty())
+        return;
+    if (m_page->targetMode() == CRenameBase::TargetMode::Folder) {
+        openFolder(paths.first()); // a file stands for its folder
+        return;
+    }
+    const int before = m_page->rowCount();
+    m_page->addDroppedPaths(paths);
+    showProblems();
+    if (m_page->rowCount() == before) {
+        QString text = LoadMUIStr(TextNoneAdded);
+        const QList<CRenameBase::Problem> problems = m_page->problems();
+        for (qsizetype i = 0; i < problems.size() && i < kProblemLines; ++i)
+            text += u'\n' + problems.at(i).path + QStringLiteral(": ") + problems.at(i).reason;
+        m_pageWidget->inform(text);
+    }
+}
+
+QString MainWindow::problemsText() const
+{
+    return m_problems->text();
+}
+
+void MainWindow::showProblems()
+{
+    const QList<CRenameBase::Problem> problems = m_page->problems();
+    if (problems.isEmpty()) {
+        m_problems->clear();
+        m_problems->setToolTip(QString());
+        return;
+    }
+    m_problems->setText(
+        TextFormat::format(LoadMUIStr(TextLeftOut), {QString::number(problems.size())}));
+    QStringList lines;
+    for (qsizetype i = 0; i < problems.size() && i < kProblemLines; ++i)
+        lines.append(problems.at(i).path + QStringLiteral(": ") + problems.at(i).reason);
+    if (problems.size() > kProblemLines)
+        lines.append(QStringLiteral("..."));
+    m_problems->setToolTip(lines.join(u'\n'));
 }
 
 void MainWindow::showList(CRenameBase::TargetMode list)

@@ -152,6 +152,7 @@ constexpr Entry kTable[] = {
     {961, u"Undo incomplete: %s of %s records not restored."},
     {962, u"The undo log keeps them; undo again once the cause is removed."},
     {963, u"%s restored, %s no longer there, %s not restored:"},
+    {965, u"%s objects left out (point here for why)"},
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),

@@ -192,19 +192,15 @@ void tst_PageExecution::checkLog_data()
     QTest::addColumn<int>("state");
     QTest::addColumn<bool>("offeredOnStart");
 
-    QTest::newRow("no log") << LogSetup([](const QString &) {})
-                            << int(State::None) << false;
-    QTest::newRow("finished run")
-        << LogSetup(
-               [](const QString &p) { writeLog(p, {"/d/a,/d/b"}, true); })
-        << int(State::Complete) << false;
+    QTest::newRow("no log") << LogSetup([](const QString &) {}) << int(State::None) << false;
+    QTest::newRow("finished run") << LogSetup([](const QString &p) {
+        writeLog(p, {"/d/a,/d/b"}, true);
+    }) << int(State::Complete) << false;
     QTest::newRow("cut-off run is offered for undo")
-        << LogSetup(
-               [](const QString &p) { writeLog(p, {"/d/a,/d/b"}, false); })
+        << LogSetup([](const QString &p) { writeLog(p, {"/d/a,/d/b"}, false); })
         << int(State::Interrupted) << true;
     QTest::newRow("log that cannot be read is not taken for none")
-        << LogSetup([](const QString &p) { QDir().mkpath(p); })
-        << int(State::Unreadable) << false;
+        << LogSetup([](const QString &p) { QDir().mkpath(p); }) << int(State::Unreadable) << false;
 }
 
 void tst_PageExecution::checkLog()
@@ -309,7 +305,8 @@ void tst_PageExecution::declinedUndoKeepsTheLog()
 {
     QTemporaryDir dir;
     touch(dir.filePath(QStringLiteral("b")));
-    writeLog(logPath(), {dir.filePath(QStringLiteral("a")) + u',' + dir.filePath(QStringLiteral("b"))}, true);
+    writeLog(logPath(),
+             {dir.filePath(QStringLiteral("a")) + u',' + dir.filePath(QStringLiteral("b"))}, true);
     QString asked;
     const UndoRun::Report report =
         PageExecution::Undo(QStringLiteral("Rename"), nullptr, nullptr, [&](const QString &t) {
@@ -330,7 +327,8 @@ void tst_PageExecution::undoMessageTellsWhatWasLeft()
     // b cannot go back to a: a is taken meanwhile.
     touch(dir.filePath(QStringLiteral("a")));
     touch(dir.filePath(QStringLiteral("b")));
-    writeLog(logPath(), {dir.filePath(QStringLiteral("a")) + u',' + dir.filePath(QStringLiteral("b"))}, true);
+    writeLog(logPath(),
+             {dir.filePath(QStringLiteral("a")) + u',' + dir.filePath(QStringLiteral("b"))}, true);
     const UndoRun::Report report = PageExecution::Undo(QStringLiteral("Rename"));
     QCOMPARE(report.failures.size(), 1);
     QVERIFY(report.logKept);
@@ -351,7 +349,8 @@ void tst_PageExecution::gateIsHeldDuringUndo()
 {
     QTemporaryDir dir;
     touch(dir.filePath(QStringLiteral("b")));
-    writeLog(logPath(), {dir.filePath(QStringLiteral("a")) + u',' + dir.filePath(QStringLiteral("b"))}, true);
+    writeLog(logPath(),
+             {dir.filePath(QStringLiteral("a")) + u',' + dir.filePath(QStringLiteral("b"))}, true);
     QVERIFY(OperationIdle::isIdle());
     GateWatch watch;
     TestPage page;
