@@ -10,25 +10,32 @@
 #include "core/language.h"
 #include "core/textformat.h"
 #include "engine/pageexecution.h"
+#include "engine/previewline.h"
 #include "search/renamepage.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -126,17 +133,7 @@ MainWindow::MainWindow(QWidget *parent)
     setCentralWidget(central);
 
     m_pageWidget = new RenamePageWidget(m_page.get(), this);
-    m_pageWidget->setSelectedRows([this] {
-        QList<int> rows;
-        for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
-            if (range.left() != 0)
-                continue;
-            for (int row = range.top(); row <= range.bottom(); ++row)
-                rows.append(row);
-        }
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    });
+    m_pageWidget->setSelectedRows([this] { return selectedRows(); });
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(m_pageWidget);
     scroll->setWidgetResizable(true);
@@ -147,6 +144,7 @@ MainWindow::MainWindow(QWidget *parent)
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 
     buildFolderTree();
+    buildListActions();
 
     auto *undo = new QAction(QStringLiteral("&Undo"), this);
     undo->setObjectName(QStringLiteral("undoAction"));
@@ -304,6 +302,119 @@ void MainWindow::dropPaths(const QStringList &paths, const QStringList &refused)
             text += u'\n' + problems.at(i).path + QStringLiteral(": ") + problems.at(i).reason;
         m_pageWidget->inform(text);
     }
+}
+
+QList<int> MainWindow::selectedRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+        if (range.left() != 0)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QByteArray MainWindow::selectedRowsAsTsv()
+{
+    QByteArray text;
+    if (m_model->list() != m_page->targetMode())
+        return text;
+    for (const int row : selectedRows())
+        text += previewTsvLine(*m_page, row);
+    return text;
+}
+
+void MainWindow::deleteSelectedRows()
+{
+    if (m_page->targetMode() != CRenameBase::TargetMode::File || m_pageWidget->isRunning())
+        return;
+    const QList<int> rows = selectedRows();
+    if (!rows.isEmpty() && m_page->deleteRows(rows))
+        m_page->RefreshPreview(); // numbers follow the rows that are left
+}
+
+void MainWindow::invertSelection()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    // One range for the whole list: nothing per row.
+    const QItemSelection all(m_model->index(0, 0), m_model->index(rows - 1, 0));
+    m_view->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+namespace {
+
+QUrl localUrl(const QString &path)
+{
+    // From the bytes: QUrl::fromLocalFile would spoil names that are not UTF-8.
+    return QUrl::fromEncoded(QByteArray("file://") + FileName::encode(path).toPercentEncoding("/"));
+}
+
+QString pathOf(const CRenameItem *item)
+{
+    QString folder = item->folderDisplay();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + item->m_strName;
+}
+
+} // namespace
+
+void MainWindow::buildListActions()
+{
+    const auto add = [this](const char *name, const QString &text, const QKeySequence &key,
+                            auto slot) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        m_view->addAction(action);
+        return action;
+    };
+    add("deleteFromList", QStringLiteral("&Delete from List"), QKeySequence(Qt::Key_Delete),
+        &MainWindow::deleteSelectedRows);
+    add("invertSelection", QStringLiteral("&Invert Selection"), QKeySequence(Qt::CTRL | Qt::Key_I),
+        &MainWindow::invertSelection);
+    add("copyRows", QStringLiteral("&Copy"), QKeySequence::Copy, [this] {
+        const QByteArray text = selectedRowsAsTsv();
+        if (text.isEmpty())
+            return;
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), text);
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
+}
+
+void MainWindow::showListMenu(const QPoint &position)
+{
+    const QModelIndex index = m_view->indexAt(position);
+    const CRenameItem *item = index.isValid() ? m_model->itemAt(index.row()) : nullptr;
+    if (!item)
+        return;
+    const QString path = pathOf(item);
+    const QString folder = path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/')));
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("&Open")), &QAction::triggered, this,
+            [path] { QDesktopServices::openUrl(localUrl(path)); });
+    connect(menu.addAction(QStringLiteral("Open Containing &Folder")), &QAction::triggered, this,
+            [folder] { QDesktopServices::openUrl(localUrl(folder)); });
+    connect(menu.addAction(QStringLiteral("Copy &Path")), &QAction::triggered, this, [path] {
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), FileName::encode(path));
+        data->setData(QStringLiteral("text/uri-list"), localUrl(path).toEncoded() + "\r\n");
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
+    menu.addSeparator();
+    for (QAction *action : m_view->actions())
+        menu.addAction(action);
+    menu.exec(m_view->viewport()->mapToGlobal(position));
 }
 
 QString MainWindow::problemsText() const

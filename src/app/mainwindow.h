@@ -44,6 +44,14 @@ public:
     void dropPaths(const QStringList &paths, const QStringList &refused = {});
     /// The status bar's note of objects left out of the list or their new names ("" if none).
     QString problemsText() const;
+    /// The selected rows of the list, ascending.
+    QList<int> selectedRows() const;
+    /// The selected rows as `vexmoor-cli preview --format tsv` lines (Ctrl+C copies them).
+    QByteArray selectedRowsAsTsv();
+    /// Delete from List: removes the selected rows of the file-mode list.
+    void deleteSelectedRows();
+    /// Invert Selection: toggles the selection of every row.
+    void invertSelection();
     /// The current folder as shown in the folder line.
     QString currentFolder() const;
     /// Once the list is complete (no search or preview pass running), saves a picture of the
@@ -75,6 +83,8 @@ private:
     void onFolderChanged();
     void moveToExistingFolder();
     void showProblems();
+    void buildListActions();
+    void showListMenu(const QPoint &position);
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;

@@ -540,6 +540,37 @@ private Q_SLOTS:
         QCOMPARE(window.currentFolder(), dir.filePath("box"));
     }
 
+    void copyInvertAndDeleteWorkOnTheSelection()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath("one.txt"));
+        touch(dir.filePath("tab\there.txt"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openTargets({dir.filePath("one.txt"), dir.filePath("tab\there.txt")});
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->rowCount(), 2);
+        QTableView *view = window.listView();
+        view->selectRow(1);
+        QCOMPARE(window.selectedRows(), QList<int>{1});
+        // The row as `preview --format tsv` writes it: a tab in a name is escaped.
+        const int tabRow = window.renamePage()->item(1)->m_strName.startsWith(u't') ? 1 : 0;
+        view->selectRow(tabRow);
+        const QByteArray tsv = window.selectedRowsAsTsv();
+        QVERIFY2(tsv.startsWith("tab\\there.txt\t"), tsv.constData());
+        QVERIFY(tsv.endsWith('\t' + QFile::encodeName(dir.path()) + '\n'));
+        QCOMPARE(tsv.count('\n'), 1);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(window.selectedRows(), QList<int>{1 - tabRow});
+        QTest::keyClick(view, Qt::Key_Delete);
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->rowCount(), 1);
+        QVERIFY(window.renamePage()->item(0)->m_strName.startsWith(u't'));
+        QVERIFY(QFile::exists(dir.filePath("one.txt"))); // only the row goes, never the file
+    }
+
     void checkLogOnStartOffersTheUndoOfACutRun_data()
     {
         QTest::addColumn<bool>("cut");
