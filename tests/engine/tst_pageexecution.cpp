@@ -1,6 +1,7 @@
 #include "core/filename.h"
 #include "core/folders.h"
 #include "core/inifile.h"
+#include "core/language.h"
 #include "core/platform/realfilesystem.h"
 #include "core/stringtable.h"
 #include "engine/operationidle.h"
@@ -106,6 +107,7 @@ private Q_SLOTS:
     void gateIsHeldDuringUndo();
     void droppedPathsNotListedAreNamed_data();
     void droppedPathsNotListedAreNamed();
+    void messagesFollowTheLanguage();
 
 private:
     QTemporaryDir m_home;
@@ -385,6 +387,22 @@ void tst_PageExecution::droppedPathsNotListedAreNamed()
     QCOMPARE(problems.size(), named ? 1 : 0);
     if (named)
         QCOMPARE(problems.first().path, given);
+}
+
+void tst_PageExecution::messagesFollowTheLanguage()
+{
+    Language::current().setFile(QStringLiteral(VEXMOOR_SOURCE_DIR "/data/Vexmoor.ja.Strings.ini"));
+    const QString inUse = UndoLogLock::inUseText(QStringLiteral("/s/Rename.log"));
+    UndoRun::Report report;
+    report.records = 3;
+    report.failures = {QStringLiteral("x")};
+    const QString incomplete = report.text();
+    Language::current().setFile(QString());
+    QVERIFY2(inUse.startsWith(QStringLiteral("別の Vexmoor")), qPrintable(inUse));
+    QVERIFY(inUse.contains(QStringLiteral("(/s/Rename.log)")));
+    QVERIFY(inUse.contains(u'\n'));
+    QVERIFY2(incomplete.contains(QStringLiteral("1 / 3")), qPrintable(incomplete));
+    QVERIFY(UndoLogLock::inUseText(QStringLiteral("/s")).startsWith(QStringLiteral("Another")));
 }
 
 QTEST_GUILESS_MAIN(tst_PageExecution)
