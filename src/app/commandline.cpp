@@ -285,3 +285,26 @@ QString CVexmoorCLI::usage()
         "  --version          show the version\n"
         "  --                 what follows is a path, even when it begins with - or /\n");
 }
+
+QStringList CVexmoorCLI::pathsOfUriList(const QByteArray &uriList, QStringList *refused)
+{
+    QStringList paths;
+    for (QByteArray line : uriList.split('\n')) {
+        line = line.trimmed(); // CR LF line ends, and blanks around a line
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        QString error;
+        const QByteArray bytes =
+            startsWithFileScheme(line) ? pathOfFileUri(line, error) : QByteArray();
+        if (bytes.isEmpty()) {
+            if (refused)
+                refused->append(
+                    error.isEmpty()
+                        ? QStringLiteral("not a local file: %1").arg(FileName::decode(line))
+                        : error);
+            continue;
+        }
+        paths.append(FileName::decode(bytes));
+    }
+    return paths;
+}

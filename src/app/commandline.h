@@ -63,4 +63,8 @@ struct CVexmoorCLI
     static QString pageName(int page);
     /// The text printed for --help.
     static QString usage();
+    /// The paths of a dropped "text/uri-list": each local file URI decoded from its
+    /// percent-encoded bytes (names need not be UTF-8); comments and blank lines are skipped.
+    /// Each URI that names no local file is described in refused.
+    static QStringList pathsOfUriList(const QByteArray &uriList, QStringList *refused = nullptr);
 };

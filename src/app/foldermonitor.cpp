@@ -2,6 +2,7 @@
 
 #include "core/filename.h"
 #include "engine/folderscan.h"
+#include "engine/operationidle.h"
 
 #include <QDir>
 
@@ -24,6 +25,7 @@ using Clock = std::chrono::steady_clock;
 
 // Enough for a burst of mkdir or mv to end before the list is read again.
 constexpr auto kQuiet = std::chrono::milliseconds(100);
+constexpr auto kGatePoll = std::chrono::milliseconds(50);
 
 constexpr uint32_t kMask =
     IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
@@ -140,6 +142,7 @@ private:
         Clock::time_point deadline;
         for (;;) {
             bool paused;
+            bool gated; // this process runs or undoes: its own moves are no outside change
             quint64 sync;
             bool syncWaiting;
             {
@@ -148,6 +151,8 @@ private:
                     break;
                 paused = m_paused;
                 sync = m_syncRequested;
+                gated = !OperationIdle::isIdle();
+                paused = paused || gated;
                 syncWaiting = m_syncDone < sync;
             }
             // Changes gathered while paused wait for a quiet moment like any other.
@@ -160,6 +165,8 @@ private:
                 const auto left =
                     std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
                 timeout = int(std::max<long long>(0, left.count() + 1));
+            } else if (pending && gated) {
+                timeout = int(kGatePoll.count()); // the gate has no wake-up of its own
             }
             // Someone waits for the queue to be read: read it without sleeping first.
             if (syncWaiting && timeout < 0)

@@ -10,25 +10,32 @@
 #include "core/language.h"
 #include "core/textformat.h"
 #include "engine/pageexecution.h"
+#include "engine/previewline.h"
 #include "search/renamepage.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QDockWidget>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QScrollArea>
 #include <QStatusBar>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -44,7 +51,12 @@ enum : int {
     TextDisplayed = 186,
     TextSelected = 187,
     TipList = 129,
+    TextNoneAdded = 268,
+    TextLeftOut = 965,
 };
+
+// The reasons shown at most in the problems' tooltip; the rest are counted.
+constexpr int kProblemLines = 30;
 
 const QString kBarSection = QStringLiteral("BarState");
 const QString kBarKey = QStringLiteral("State");
@@ -95,7 +107,11 @@ MainWindow::MainWindow(QWidget *parent)
     m_view->setToolTip(LoadMUIStr(TipList));
     m_view->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // New Name is edited in place: F2, or a click on the selected row's cell.
+    m_view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
+    m_view->setAcceptDrops(true);
+    m_view->setDragDropMode(QAbstractItemView::DropOnly);
+    m_view->setDropIndicatorShown(false);
     m_view->setShowGrid(false);
     m_view->setWordWrap(false);
     m_view->setAlternatingRowColors(false);
@@ -117,17 +133,7 @@ MainWindow::MainWindow(QWidget *parent)
     setCentralWidget(central);
 
     m_pageWidget = new RenamePageWidget(m_page.get(), this);
-    m_pageWidget->setSelectedRows([this] {
-        QList<int> rows;
-        for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
-            if (range.left() != 0)
-                continue;
-            for (int row = range.top(); row <= range.bottom(); ++row)
-                rows.append(row);
-        }
-        std::sort(rows.begin(), rows.end());
-        return rows;
-    });
+    m_pageWidget->setSelectedRows([this] { return selectedRows(); });
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(m_pageWidget);
     scroll->setWidgetResizable(true);
@@ -138,6 +144,7 @@ MainWindow::MainWindow(QWidget *parent)
     addDockWidget(Qt::LeftDockWidgetArea, dock);
 
     buildFolderTree();
+    buildListActions();
 
     auto *undo = new QAction(QStringLiteral("&Undo"), this);
     undo->setObjectName(QStringLiteral("undoAction"));
@@ -158,8 +165,12 @@ MainWindow::MainWindow(QWidget *parent)
 
     m_displayed = new QLabel(this);
     m_selected = new QLabel(this);
+    m_problems = new QLabel(this);
+    m_problems->setObjectName(QStringLiteral("problems"));
+    statusBar()->addPermanentWidget(m_problems);
     statusBar()->addPermanentWidget(m_displayed);
     statusBar()->addPermanentWidget(m_selected);
+    connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showProblems);
     connectModel();
     connect(m_page.get(), &CRenameBase::statusChanged, this,
             [this](int id, const QString &argument) {
@@ -263,6 +274,170 @@ void MainWindow::connectModel()
     connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::showCounts);
+    connect(m_model, &RenameListModel::pathsDropped, this,
+            [this](const QStringList &paths, const QStringList &refused) {
+                dropPaths(paths, refused);
+            });
+}
+
+void MainWindow::dropPaths(const QStringList &paths, const QStringList &refused)
+{
+    if (m_pageWidget->isRunning())
+        return;
+    if (!refused.isEmpty())
+        m_pageWidget->inform(refused.join(u'\n'));
+    if (paths.isEmpty())
+        return;
+    if (m_page->targetMode() == CRenameBase::TargetMode::Folder) {
+        openFolder(paths.first()); // a file stands for its folder
+        return;
+    }
+    const int before = m_page->rowCount();
+    m_page->addDroppedPaths(paths);
+    showProblems();
+    if (m_page->rowCount() == before) {
+        QString text = LoadMUIStr(TextNoneAdded);
+        const QList<CRenameBase::Problem> problems = m_page->problems();
+        for (qsizetype i = 0; i < problems.size() && i < kProblemLines; ++i)
+            text += u'\n' + problems.at(i).path + QStringLiteral(": ") + problems.at(i).reason;
+        m_pageWidget->inform(text);
+    }
+}
+
+QList<int> MainWindow::selectedRows() const
+{
+    QList<int> rows;
+    for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
+        if (range.left() != 0)
+            continue;
+        for (int row = range.top(); row <= range.bottom(); ++row)
+            rows.append(row);
+    }
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+QByteArray MainWindow::selectedRowsAsTsv()
+{
+    QByteArray text;
+    if (m_model->list() != m_page->targetMode())
+        return text;
+    for (const int row : selectedRows())
+        text += previewTsvLine(*m_page, row);
+    return text;
+}
+
+void MainWindow::deleteSelectedRows()
+{
+    if (m_page->targetMode() != CRenameBase::TargetMode::File || m_pageWidget->isRunning())
+        return;
+    const QList<int> rows = selectedRows();
+    if (!rows.isEmpty() && m_page->deleteRows(rows))
+        m_page->RefreshPreview(); // numbers follow the rows that are left
+}
+
+void MainWindow::invertSelection()
+{
+    const int rows = m_model->rowCount();
+    if (rows == 0)
+        return;
+    // One range for the whole list: nothing per row.
+    const QItemSelection all(m_model->index(0, 0), m_model->index(rows - 1, 0));
+    m_view->selectionModel()->select(all, QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
+}
+
+namespace {
+
+QUrl localUrl(const QString &path)
+{
+    // From the bytes: QUrl::fromLocalFile would spoil names that are not UTF-8.
+    return QUrl::fromEncoded(QByteArray("file://") + FileName::encode(path).toPercentEncoding("/"));
+}
+
+QString pathOf(const CRenameItem *item)
+{
+    QString folder = item->folderDisplay();
+    if (!folder.endsWith(u'/'))
+        folder += u'/';
+    return folder + item->m_strName;
+}
+
+} // namespace
+
+void MainWindow::buildListActions()
+{
+    const auto add = [this](const char *name, const QString &text, const QKeySequence &key,
+                            auto slot) {
+        auto *action = new QAction(text, this);
+        action->setObjectName(QString::fromLatin1(name));
+        action->setShortcut(key);
+        action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(action, &QAction::triggered, this, slot);
+        m_view->addAction(action);
+        return action;
+    };
+    add("deleteFromList", QStringLiteral("&Delete from List"), QKeySequence(Qt::Key_Delete),
+        &MainWindow::deleteSelectedRows);
+    add("invertSelection", QStringLiteral("&Invert Selection"), QKeySequence(Qt::CTRL | Qt::Key_I),
+        &MainWindow::invertSelection);
+    add("copyRows", QStringLiteral("&Copy"), QKeySequence::Copy, [this] {
+        const QByteArray text = selectedRowsAsTsv();
+        if (text.isEmpty())
+            return;
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), text);
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
+    m_view->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_view, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
+}
+
+void MainWindow::showListMenu(const QPoint &position)
+{
+    const QModelIndex index = m_view->indexAt(position);
+    const CRenameItem *item = index.isValid() ? m_model->itemAt(index.row()) : nullptr;
+    if (!item)
+        return;
+    const QString path = pathOf(item);
+    const QString folder = path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/')));
+    QMenu menu(this);
+    connect(menu.addAction(QStringLiteral("&Open")), &QAction::triggered, this,
+            [path] { QDesktopServices::openUrl(localUrl(path)); });
+    connect(menu.addAction(QStringLiteral("Open Containing &Folder")), &QAction::triggered, this,
+            [folder] { QDesktopServices::openUrl(localUrl(folder)); });
+    connect(menu.addAction(QStringLiteral("Copy &Path")), &QAction::triggered, this, [path] {
+        auto *data = new QMimeData;
+        data->setData(QStringLiteral("text/plain"), FileName::encode(path));
+        data->setData(QStringLiteral("text/uri-list"), localUrl(path).toEncoded() + "\r\n");
+        QGuiApplication::clipboard()->setMimeData(data);
+    });
+    menu.addSeparator();
+    for (QAction *action : m_view->actions())
+        menu.addAction(action);
+    menu.exec(m_view->viewport()->mapToGlobal(position));
+}
+
+QString MainWindow::problemsText() const
+{
+    return m_problems->text();
+}
+
+void MainWindow::showProblems()
+{
+    const QList<CRenameBase::Problem> problems = m_page->problems();
+    if (problems.isEmpty()) {
+        m_problems->clear();
+        m_problems->setToolTip(QString());
+        return;
+    }
+    m_problems->setText(
+        TextFormat::format(LoadMUIStr(TextLeftOut), {QString::number(problems.size())}));
+    QStringList lines;
+    for (qsizetype i = 0; i < problems.size() && i < kProblemLines; ++i)
+        lines.append(problems.at(i).path + QStringLiteral(": ") + problems.at(i).reason);
+    if (problems.size() > kProblemLines)
+        lines.append(QStringLiteral("..."));
+    m_problems->setToolTip(lines.join(u'\n'));
 }
 
 void MainWindow::showList(CRenameBase::TargetMode list)

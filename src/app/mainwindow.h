@@ -38,6 +38,20 @@ public:
     void openFolder(const QString &path);
     /// Lists the given objects themselves as the targets of the file-mode list.
     void openTargets(const QStringList &paths);
+    /// Objects dropped on the list: in folder mode the first one's folder is opened; in file
+    /// mode they are added, and a drop that adds nothing says so. refused names URIs that
+    /// named no local file.
+    void dropPaths(const QStringList &paths, const QStringList &refused = {});
+    /// The status bar's note of objects left out of the list or their new names ("" if none).
+    QString problemsText() const;
+    /// The selected rows of the list, ascending.
+    QList<int> selectedRows() const;
+    /// The selected rows as `vexmoor-cli preview --format tsv` lines (Ctrl+C copies them).
+    QByteArray selectedRowsAsTsv();
+    /// Delete from List: removes the selected rows of the file-mode list.
+    void deleteSelectedRows();
+    /// Invert Selection: toggles the selection of every row.
+    void invertSelection();
     /// The current folder as shown in the folder line.
     QString currentFolder() const;
     /// Once the list is complete (no search or preview pass running), saves a picture of the
@@ -68,6 +82,9 @@ private:
     void watchFolder();
     void onFolderChanged();
     void moveToExistingFolder();
+    void showProblems();
+    void buildListActions();
+    void showListMenu(const QPoint &position);
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;
@@ -76,6 +93,7 @@ private:
     QLineEdit *m_folder = nullptr;
     QLabel *m_displayed = nullptr;
     QLabel *m_selected = nullptr;
+    QLabel *m_problems = nullptr;
     FolderTreeModel *m_treeModel = nullptr;
     QTreeView *m_tree = nullptr;
     bool m_closeWhenIdle = false;

@@ -1,10 +1,13 @@
 #include "renamelistmodel.h"
 
+#include "commandline.h"
+
 #include "core/language.h"
 #include "engine/renameitem.h"
 
 #include <QFileIconProvider>
 #include <QGuiApplication>
+#include <QMimeData>
 #include <QMimeDatabase>
 #include <QPalette>
 
@@ -108,6 +111,55 @@ QVariant RenameListModel::data(const QModelIndex &index, int role) const
     default:
         return {};
     }
+}
+
+Qt::ItemFlags RenameListModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags f = QAbstractTableModel::flags(index) | Qt::ItemIsDropEnabled;
+    if (index.isValid() && index.column() == CRenameBase::ColumnNewName && isCurrent())
+        f |= Qt::ItemIsEditable;
+    return f;
+}
+
+bool RenameListModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    if (role != Qt::EditRole || !isCurrent() || index.column() != CRenameBase::ColumnNewName ||
+        !checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return false;
+    const QString text = value.toString();
+    if (text == m_page->displayNewName(index.row()))
+        return false; // an edit left as it was keeps the name computed
+    return m_page->setTypedNewName(index.row(), text); // the engine's signal repaints the row
+}
+
+QStringList RenameListModel::mimeTypes() const
+{
+    return {QStringLiteral("text/uri-list")};
+}
+
+Qt::DropActions RenameListModel::supportedDropActions() const
+{
+    return Qt::CopyAction | Qt::MoveAction | Qt::LinkAction;
+}
+
+bool RenameListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int,
+                                      const QModelIndex &) const
+{
+    return data && data->hasFormat(QStringLiteral("text/uri-list"));
+}
+
+bool RenameListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row,
+                                   int column, const QModelIndex &parent)
+{
+    if (!canDropMimeData(data, action, row, column, parent))
+        return false;
+    // The raw bytes: QUrl::toLocalFile would decode names that are not UTF-8 wrongly.
+    QStringList refused;
+    const QStringList paths =
+        CVexmoorCLI::pathsOfUriList(data->data(QStringLiteral("text/uri-list")), &refused);
+    Q_EMIT pathsDropped(paths, refused);
+    // Nothing moves into the list: the source must not delete what it offered.
+    return false;
 }
 
 QVariant RenameListModel::headerData(int section, Qt::Orientation orientation, int role) const

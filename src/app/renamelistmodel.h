@@ -30,6 +30,18 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation,
                         int role = Qt::DisplayRole) const override;
+    /// New Name is edited in place in the current list; every row takes drops.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
+    /// A typed new name (not empty) replaces the row's computed one until the next
+    /// recomputation.
+    bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
+    /// Drops of "text/uri-list" are taken; they only announce their paths (pathsDropped).
+    QStringList mimeTypes() const override;
+    Qt::DropActions supportedDropActions() const override;
+    bool canDropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                         const QModelIndex &parent) const override;
+    bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
+                      const QModelIndex &parent) override;
     /// Sorts through the engine; every sort changes the numbers of "?" runs.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -51,6 +63,8 @@ public:
 Q_SIGNALS:
     /// The sort state changed (the header follows it).
     void sortChanged(int column, bool ascending);
+    /// Objects were dropped on the list: their paths, and the URIs that named no local file.
+    void pathsDropped(const QStringList &paths, const QStringList &refused);
 
 private:
     bool isCurrent() const { return m_page->targetMode() == m_list; }

@@ -30,7 +30,6 @@ namespace {
 // String-table ids of the page's texts.
 enum : int {
     TextNoTarget = 166,
-    TextUndoCompleted = 111,
     TextSelectDestination = 229,
     TipWildCard = 151,
     TipRegExp = 152,
@@ -457,10 +456,7 @@ void RenamePageWidget::execute()
     request.errorQuestion = m_questions.error ? m_questions.error : &m_dialogs->error;
     ExecutionDialogs::Progress progress(this);
     request.progress = &progress;
-    request.numbering = PageExecution::loadPageNumbering(ini, m_page->GetSection());
-    bool autoNumbering = false;
-    request.programNumbering = PageExecution::loadProgramNumbering(ini, &autoNumbering);
-    request.autoNumberingMode = autoNumbering;
+    PageExecution::applyNumbering(request, ini, m_page->GetSection());
 
     setRunning(true);
     const Result<ExecutionSummary> summary = PageExecution::Execute(*m_page, mode, request);
@@ -488,27 +484,16 @@ void RenamePageWidget::undo()
 {
     if (m_running)
         return;
-    const QString question = PageExecution::ConfirmUndoText(*m_page);
-    if (question.isEmpty()) {
-        showButtons();
-        return;
-    }
-    const bool confirmed = m_questions.confirmUndo ? m_questions.confirmUndo(question)
-                                                   : ExecutionDialogs::confirmUndo(this, question);
-    if (!confirmed)
-        return;
     m_page->waitForIdle();
     ExecutionDialogs::Progress progress(this);
     setRunning(true);
-    const UndoRun::Report report = PageExecution::Undo(*m_page, nullptr, &progress);
+    const UndoRun::Report report =
+        PageExecution::Undo(*m_page, nullptr, &progress, true, [this](const QString &question) {
+            return m_questions.confirmUndo ? m_questions.confirmUndo(question)
+                                           : ExecutionDialogs::confirmUndo(this, question);
+        });
     setRunning(false);
-    if (report.failures.isEmpty()) {
-        inform(LoadMUIStr(TextUndoCompleted));
+    if (!report.logFound || report.declined)
         return;
-    }
-    inform(QStringLiteral("%1 restored, %2 no longer there, %3 not restored:\n%4")
-               .arg(report.restored)
-               .arg(report.absent)
-               .arg(report.failures.size())
-               .arg(report.failures.join(u'\n')));
+    inform(report.message());
 }

@@ -53,6 +53,8 @@ public:
 
     /// The hint line's current text.
     QString hintText() const;
+    /// Shows a message of the page (the questions' inform, else a message box).
+    void inform(const QString &text);
 
 public Q_SLOTS:
     /// The Rename button: executes the page in its mode.
@@ -78,7 +80,6 @@ private:
     void applyRecursion();
     void applyFilter();
     void setRunning(bool running);
-    void inform(const QString &text);
 
     CRenamePage *m_page;
     QList<QRadioButton *> m_methodButtons;

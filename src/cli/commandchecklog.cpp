@@ -1,13 +1,10 @@
 #include "commands.h"
 #include "pageoption.h"
 
-#include "engine/undolog.h"
+#include "engine/pageexecution.h"
 
 #include "core/filename.h"
-#include "core/stringtable.h"
-#include "core/textformat.h"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -19,8 +16,10 @@ const char kCheckLogUsage[] =
     "its undo log holds records but no completion line, as a crash or a kill leaves it.\n"
     "Copy, trash and link runs keep no undo log and are not reported.\n"
     "\n"
-    "Exit codes: 0 no undo log, or the logged run ran to its end; 1 the run was cut off, or\n"
-    "the log cannot be read; 2 usage error.\n";
+    "A run that another Vexmoor is carrying out or undoing now is reported as going on.\n"
+    "\n"
+    "Exit codes: 0 no undo log, the logged run ran to its end, or it is going on; 1 the run\n"
+    "was cut off, or the log cannot be read; 2 usage error.\n";
 
 void printLine(const QString &text)
 {
@@ -43,25 +42,29 @@ int runCheckLog(const QStringList &args)
         std::fputs(kCheckLogUsage, stderr);
         return ExitUsage;
     }
-    const QString path = UndoLog::pathForSection(page);
-    const Result<UndoLog::Contents> contents = UndoLog::read(path);
-    if (!contents && contents.error().code == ENOENT) {
+    const PageExecution::LogCheck check = PageExecution::checkLog(page);
+    switch (check.state) {
+    case PageExecution::LogCheck::State::None:
         printLine(QStringLiteral("No undo log %1: no rename or move run to report (none ran, or "
                                  "it was undone).")
-                      .arg(path));
+                      .arg(check.path));
         return ExitSuccess;
-    }
-    if (!contents) {
+    case PageExecution::LogCheck::State::Unreadable:
         // Unknown is not fine: a log that cannot be read may be a cut-off run.
         std::fprintf(stderr, "vexmoor-cli check-log: %s\n",
-                     FileName::encode(contents.error().message).constData());
+                     FileName::encode(check.message).constData());
         return ExitSomeFailed;
-    }
-    if (contents->complete) {
-        printLine(QStringLiteral("The run logged in %1 ran to its end.").arg(path));
+    case PageExecution::LogCheck::State::Complete:
+        printLine(QStringLiteral("The run logged in %1 ran to its end.").arg(check.path));
         return ExitSuccess;
+    case PageExecution::LogCheck::State::InUse:
+        // Going on is not cut off: nothing to undo yet.
+        printLine(check.message);
+        return ExitSuccess;
+    case PageExecution::LogCheck::State::Interrupted:
+        break;
     }
-    printLine(TextFormat::format(StringTable::text(110), {path}));
+    printLine(check.message);
     printLine(QStringLiteral("Run 'vexmoor-cli undo --page %1' to undo it.").arg(page));
     return ExitSomeFailed;
 }

@@ -145,7 +145,7 @@ int runPreview(const QStringList &args)
             obj += item->m_bFolder ? "true" : "false";
             obj += ", \"size\": " + QByteArray::number(item->m_nSize);
             obj += ", \"changed\": ";
-            obj += newName != item->m_strName ? "true" : "false";
+            obj += page->newNameUnchanged(r) ? "false" : "true";
             if (!item->m_strScriptError.isEmpty())
                 obj += ", \"scriptError\": " + jsonString(item->m_strScriptError);
             if (!tagNames.isEmpty()) {
@@ -187,7 +187,7 @@ int runPreview(const QStringList &args)
             const QString name = tableText(item->m_strName);
             const QString newName = tableText(page->newName(r));
             QByteArray line = cell(name, w0) + "  ";
-            const bool dim = terminal && page->newName(r) == item->m_strName;
+            const bool dim = terminal && page->newNameUnchanged(r);
             if (dim)
                 line += "\x1b[2m";
             line += cell(newName, w1);

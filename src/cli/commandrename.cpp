@@ -256,11 +256,8 @@ int runRename(const QStringList &args)
     }
 
     CIniFile ini(Folders::mainSettingsPath());
-    NumberingSettings numbering = PageExecution::loadPageNumbering(ini, QStringLiteral("Rename"));
-    bool autoNumbering = false;
-    request.programNumbering = PageExecution::loadProgramNumbering(ini, &autoNumbering);
-    // The program-wide auto numbering applies unless the command line chose a treatment.
-    request.autoNumberingMode = autoNumbering && !own.contains(QStringLiteral("--on-conflict"));
+    PageExecution::NumberingChoice numbering;
+    numbering.conflictTreatmentChosen = own.contains(QStringLiteral("--on-conflict"));
     if (own.contains(QStringLiteral("--number-format")))
         numbering.format = own.value(QStringLiteral("--number-format"));
     if (own.contains(QStringLiteral("--number-at"))) {
@@ -269,20 +266,18 @@ int runRename(const QStringList &args)
             return usage(QStringLiteral("--number-at must be end or start"));
         numbering.atEnd = at == u"end";
     }
-    if (own.contains(QStringLiteral("--number-start")) &&
-        !parseNumber(own.value(QStringLiteral("--number-start")), numbering.start))
-        return usage(QStringLiteral("--number-start needs a number"));
-    if (own.contains(QStringLiteral("--number-step")) &&
-        !parseNumber(own.value(QStringLiteral("--number-step")), numbering.step))
-        return usage(QStringLiteral("--number-step needs a number"));
-    request.numbering = numbering;
-    if (request.autoNumberingMode && (own.contains(QStringLiteral("--number-format")) ||
-                                      own.contains(QStringLiteral("--number-at")) ||
-                                      own.contains(QStringLiteral("--number-start")) ||
-                                      own.contains(QStringLiteral("--number-step")))) {
-        request.autoNumberingMode = false;
-        request.conflictPreset = ConflictChoice::AutoNumbering;
+    int number = 0;
+    if (own.contains(QStringLiteral("--number-start"))) {
+        if (!parseNumber(own.value(QStringLiteral("--number-start")), number))
+            return usage(QStringLiteral("--number-start needs a number"));
+        numbering.start = number;
     }
+    if (own.contains(QStringLiteral("--number-step"))) {
+        if (!parseNumber(own.value(QStringLiteral("--number-step")), number))
+            return usage(QStringLiteral("--number-step needs a number"));
+        numbering.step = number;
+    }
+    PageExecution::applyNumbering(request, ini, QStringLiteral("Rename"), numbering);
 
     const QString onError = own.value(QStringLiteral("--on-error"),
                                       interactive ? QStringLiteral("ask") : QStringLiteral("skip"));

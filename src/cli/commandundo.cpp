@@ -2,13 +2,11 @@
 #include "pageoption.h"
 #include "prompt.h"
 
-#include "engine/undolog.h"
+#include "engine/pageexecution.h"
 #include "engine/undorun.h"
 
 #include "core/filename.h"
 #include "core/platform/realfilesystem.h"
-#include "core/stringtable.h"
-#include "core/textformat.h"
 
 #include <cstdio>
 
@@ -19,7 +17,8 @@ const char kUndoUsage[] =
     "\n"
     "Undoes the last rename or move run of a page (default: Rename, which 'vexmoor-cli\n"
     "rename' writes too), most recent operation first, and deletes its undo log. Records that\n"
-    "could not be restored are named and stay in the log for another undo.\n"
+    "could not be restored are named and stay in the log for another undo. Refused (exit 1)\n"
+    "while another Vexmoor runs or undoes that page's operation.\n"
     "\n"
     "  --page SECTION   the page whose log is undone (Rename, TagRename, ...)\n"
     "  --yes            do not ask for confirmation\n";
@@ -45,25 +44,28 @@ int runUndo(const QStringList &args)
         std::fputs(kUndoUsage, stderr);
         return ExitUsage;
     }
-    const QString path = UndoLog::pathForSection(page);
-    const Result<UndoLog::Contents> contents = UndoLog::read(path);
-    if (!contents) {
+    const bool asked = !given.contains(QStringLiteral("--yes"));
+    Platform::RealFileSystem fs;
+    // The log stays locked from the question to the end: the run undone is the one shown.
+    const UndoRun::Report report =
+        PageExecution::Undo(page, &fs, nullptr, [asked](const QString &text) {
+            if (asked)
+                return Prompt::yesNo(text);
+            printBytes(stdout, text + u'\n');
+            return true;
+        });
+    if (!report.logFound) {
         std::puts("Nothing to undo.");
         return ExitSuccess;
     }
-    const UndoLog::Description d = UndoLog::splitDescription(contents->description);
-    const QString text =
-        TextFormat::format(StringTable::text(109), {d.date, d.folder, d.search, d.replace});
-    const bool asked = !given.contains(QStringLiteral("--yes"));
-    if (!asked) {
-        printBytes(stdout, text + u'\n');
-    } else if (!Prompt::yesNo(text)) {
+    if (report.declined) {
         std::puts("Cancelled; nothing was changed.");
         return ExitSomeFailed;
     }
-    Platform::RealFileSystem fs;
-    // Read again only after a question: while it waited, another run may have written the log.
-    const UndoRun::Report report = asked ? UndoRun(fs).run(path) : UndoRun(fs).run(path, *contents);
+    if (!report.refused.isEmpty()) {
+        printBytes(stderr, QStringLiteral("vexmoor-cli undo: ") + report.refused + u'\n');
+        return ExitSomeFailed;
+    }
     for (const QString &failure : report.failures)
         printBytes(stdout, QStringLiteral("not restored: ") + failure + u'\n');
     for (const QString &folder : report.keptFolders)

@@ -1,36 +1,11 @@
 #include "outputtext.h"
 
 #include "core/filename.h"
+#include "core/textformat.h"
 
-/// A name for tsv: the bytes as stored, with tab, line breaks and backslash escaped so that
-/// every row stays one line of three fields.
 QByteArray tsvField(const QString &text)
 {
-    QByteArray bytes = FileName::encode(text);
-    if (bytes.contains('\\') || bytes.contains('\t') || bytes.contains('\n') ||
-        bytes.contains('\r')) {
-        QByteArray out;
-        for (char c : std::as_const(bytes)) {
-            switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-            }
-        }
-        return out;
-    }
-    return bytes;
+    return TextFormat::tsvField(text);
 }
 
 /// A JSON string; escaped bytes of names that are not UTF-8 appear as their \udcXX escapes.

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 #include <cerrno>
 #include <cstdio>
@@ -507,7 +508,7 @@ bool reportScriptLoadErrors(CRenameBase &page, const char *command)
     return !errors.isEmpty();
 }
 
-int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *command)
+int gatherTargets(CRenameBase &page, const TargetOptions &options, const char * /*command*/)
 {
     if (options.groupTag.isEmpty())
         page.SetGroupMode(options.groupCommand);
@@ -516,19 +517,11 @@ int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *c
     int missing = 0;
     if (options.fileMode) {
         page.setTargetMode(CRenameBase::TargetMode::File);
-        for (const QString &path : options.paths) {
-            struct stat st
-            {
-            };
-            const QByteArray bytes = FileName::encode(path);
-            if (::lstat(bytes.constData(), &st) != 0) {
-                const int error = errno;
-                std::fprintf(stderr, "vexmoor-cli %s: %s: %s\n", command, bytes.constData(),
-                             std::strerror(error));
-                ++missing;
-            }
-        }
         page.addDroppedPaths(options.paths);
+        const QSet<QString> given(options.paths.cbegin(), options.paths.cend());
+        const QList<CRenameBase::Problem> problems = page.problems();
+        for (const CRenameBase::Problem &p : problems)
+            missing += given.contains(p.path) ? 1 : 0;
     } else {
         page.setTargetMode(CRenameBase::TargetMode::Folder);
         page.setCurrentFolder(options.folder);

@@ -85,6 +85,6 @@ std::unique_ptr<CRenameBase> createScriptPage(QStringList optionArgs, const char
                                               const char *usage, int &exitCode);
 
 /// Lists the targets on page (folder search or dropped paths) and computes every new name in
-/// display order. Each given path that does not exist (file mode) is named on stderr after
-/// "vexmoor-cli COMMAND: "; returns their number.
+/// display order. Returns how many given paths (file mode) were not listed for a reason the
+/// page names in problems() (a path that does not exist, or cannot be read).
 int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *command);

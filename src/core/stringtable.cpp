@@ -148,6 +148,11 @@ constexpr Entry kTable[] = {
     {906, u"The source does not exist or is not of the chosen kind"},
     {907, u"The amount must lie from 1 to 10000000"},
     {908, u"A name can hold at most 255 characters"},
+    {960, u"Another Vexmoor is running this operation (%s).\nTry again when it has ended."},
+    {961, u"Undo incomplete: %s of %s records not restored."},
+    {962, u"The undo log keeps them; undo again once the cause is removed."},
+    {963, u"%s restored, %s no longer there, %s not restored:"},
+    {965, u"%s objects left out (point here for why)"},
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),

@@ -1,5 +1,7 @@
 #include "textformat.h"
 
+#include "filename.h"
+
 #include <QVarLengthArray>
 
 namespace TextFormat {
@@ -293,6 +295,35 @@ QString format(QStringView format, std::initializer_list<Arg> args)
         }
         capacity *= 2;
     }
+}
+
+QByteArray tsvField(const QString &text)
+{
+    QByteArray bytes = FileName::encode(text);
+    if (!bytes.contains('\\') && !bytes.contains('\t') && !bytes.contains('\n') &&
+        !bytes.contains('\r'))
+        return bytes;
+    QByteArray out;
+    out.reserve(bytes.size() + 8);
+    for (const char c : std::as_const(bytes)) {
+        switch (c) {
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+        }
+    }
+    return out;
 }
 
 } // namespace TextFormat

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QByteArray>
+
 #include <QString>
 #include <QStringView>
 
@@ -94,5 +96,9 @@ qsizetype formatInto(char16_t *buffer, qsizetype capacity, QStringView format, c
 
 /// Formats into a new string.
 QString format(QStringView format, std::initializer_list<Arg> args);
+
+/// A field of a tab-separated line: the name's bytes as stored, with tab, line breaks and
+/// backslash escaped so that every row stays one line.
+QByteArray tsvField(const QString &text);
 
 } // namespace TextFormat

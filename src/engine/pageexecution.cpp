@@ -1,16 +1,21 @@
 #include "pageexecution.h"
 
+#include "operationidle.h"
 #include "renamebase.h"
 #include "undolog.h"
+#include "undologlock.h"
 
 #include "core/filename.h"
 #include "core/inifile.h"
+#include "core/language.h"
 #include "core/platform/realfilesystem.h"
 #include "core/stringtable.h"
 #include "core/textformat.h"
 
 #include <QBuffer>
 #include <QHash>
+
+#include <cerrno>
 
 namespace PageExecution {
 
@@ -51,6 +56,12 @@ Result<void> writeHeader(CRenameBase &page, UndoLog *log)
     return log->writeHeader(lines.size() > 1 ? lines.at(1) : QString());
 }
 
+QString confirmUndoText(const UndoLog::Contents &contents)
+{
+    const UndoLog::Description d = UndoLog::splitDescription(contents.description);
+    return TextFormat::format(LoadMUIStr(109), {d.date, d.folder, d.search, d.replace});
+}
+
 QString folderOf(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
@@ -61,14 +72,20 @@ QString folderOf(const QString &path)
 
 QString undoLogPath(const CRenameBase &page)
 {
-    return UndoLog::pathForSection(page.GetSection());
+    return undoLogPath(page.GetSection());
+}
+
+QString undoLogPath(const QString &section)
+{
+    return UndoLog::pathForSection(section);
 }
 
 Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
                                  const ExecutionRequest &request)
 {
     if (page.rowCount() == 0)
-        return Error{0, StringTable::text(166)};
+        return Error{0, LoadMUIStr(166)};
+    const OperationIdle::Guard running;
     page.stopSearch();
     page.stopPreview();
 
@@ -173,20 +190,24 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
 
 QString ConfirmUndoText(const CRenameBase &page)
 {
-    const Result<UndoLog::Contents> contents = UndoLog::read(undoLogPath(page));
-    if (!contents)
-        return QString();
-    const UndoLog::Description d = UndoLog::splitDescription(contents->description);
-    return TextFormat::format(StringTable::text(109), {d.date, d.folder, d.search, d.replace});
+    return ConfirmUndoText(page.GetSection());
+}
+
+QString ConfirmUndoText(const QString &section)
+{
+    const Result<UndoLog::Contents> contents = UndoLog::read(undoLogPath(section));
+    return contents ? confirmUndoText(*contents) : QString();
 }
 
 UndoRun::Report Undo(CRenameBase &page, Platform::FileSystem *fileSystem, UndoProgress *progress,
-                     bool reload)
+                     bool reload, const UndoConfirmation &confirm)
 {
+    const OperationIdle::Guard running;
     page.stopSearch();
     page.stopPreview();
-    const UndoRun::Report report =
-        UndoRun(fileSystemOf(fileSystem)).run(undoLogPath(page), progress);
+    const UndoRun::Report report = Undo(page.GetSection(), fileSystem, progress, confirm);
+    if (report.declined || !report.refused.isEmpty())
+        return report;
     if (reload && page.targetMode() == CRenameBase::TargetMode::Folder)
         page.Reload(true);
     return report;
@@ -194,10 +215,81 @@ UndoRun::Report Undo(CRenameBase &page, Platform::FileSystem *fileSystem, UndoPr
 
 QString CheckLogOnStart(const CRenameBase &page)
 {
-    const QString path = undoLogPath(page);
-    if (!UndoLog::isInterrupted(path))
-        return QString();
-    return TextFormat::format(StringTable::text(110), {path});
+    const LogCheck check = checkLog(page.GetSection());
+    return check.state == LogCheck::State::Interrupted ? check.message : QString();
+}
+
+LogCheck checkLog(const QString &section)
+{
+    LogCheck check;
+    check.path = undoLogPath(section);
+    // Locked first: a run going on has no completion line yet, and is not cut off.
+    if (UndoLogLock::isHeld(check.path)) {
+        check.state = LogCheck::State::InUse;
+        check.message = UndoLogLock::inUseText(check.path);
+        return check;
+    }
+    const Result<UndoLog::Contents> contents = UndoLog::read(check.path);
+    if (!contents) {
+        if (contents.error().code != ENOENT) {
+            check.state = LogCheck::State::Unreadable;
+            check.message = contents.error().message;
+        }
+        return check;
+    }
+    if (contents->complete) {
+        check.state = LogCheck::State::Complete;
+        return check;
+    }
+    check.state = LogCheck::State::Interrupted;
+    check.message = TextFormat::format(LoadMUIStr(110), {check.path});
+    return check;
+}
+
+UndoRun::Report Undo(const QString &section, Platform::FileSystem *fileSystem,
+                     UndoProgress *progress, const UndoConfirmation &confirm)
+{
+    const OperationIdle::Guard running;
+    const QString path = undoLogPath(section);
+    UndoRun::Report report;
+    Result<UndoLogLock> lock = UndoLogLock::acquire(path);
+    if (!lock && lock.error().code == EWOULDBLOCK) {
+        report.logFound = true;
+        report.refused = lock.error().message;
+        return report;
+    }
+    const Result<UndoLog::Contents> contents = UndoLog::read(path);
+    if (!contents)
+        return report;
+    if (confirm && !confirm(confirmUndoText(*contents))) {
+        report.logFound = true;
+        report.declined = true;
+        return report;
+    }
+    return UndoRun(fileSystemOf(fileSystem)).runHeld(path, *contents, progress);
+}
+
+void applyNumbering(ExecutionRequest &request, const CIniFile &ini, const QString &section,
+                    const NumberingChoice &choice)
+{
+    NumberingSettings numbering = loadPageNumbering(ini, section);
+    if (choice.format)
+        numbering.format = *choice.format;
+    if (choice.atEnd)
+        numbering.atEnd = *choice.atEnd;
+    if (choice.start)
+        numbering.start = *choice.start;
+    if (choice.step)
+        numbering.step = *choice.step;
+    request.numbering = numbering;
+    bool autoNumbering = false;
+    request.programNumbering = loadProgramNumbering(ini, &autoNumbering);
+    request.autoNumberingMode = autoNumbering && !choice.conflictTreatmentChosen;
+    // A numbering asked for by name is meant to be used, not the program-wide one.
+    if (request.autoNumberingMode && choice.any()) {
+        request.autoNumberingMode = false;
+        request.conflictPreset = ConflictChoice::AutoNumbering;
+    }
 }
 
 Result<void> CompleteLogOnClose(const CRenameBase &page)

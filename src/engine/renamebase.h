@@ -249,7 +249,8 @@ public:
     /// Refreshes the list of the current mode (folder mode: a new search; file mode: resets
     /// the rows and recomputes). Without force only when NeedsRescan.
     void Reload(bool force);
-    /// Adds dropped objects to the file-mode list (appended); returns the rows added.
+    /// Adds dropped objects to the file-mode list (appended); returns the rows added. A path
+    /// that names nothing, is not absolute or cannot be read is named in problems().
     int addDroppedPaths(const QStringList &paths);
     /// Stops a running search and waits for its end.
     void stopSearch();

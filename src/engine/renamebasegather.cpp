@@ -458,14 +458,22 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
     while (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
     const qsizetype slash = p.lastIndexOf(u'/');
-    if (slash < 0 || p == QStringLiteral("/"))
-        return; // only absolute paths below the root name an object
+    if (!p.startsWith(u'/')) {
+        reportProblem(p, QStringLiteral("not an absolute path"));
+        return;
+    }
+    if (p == QStringLiteral("/"))
+        return; // the root has no name to change
     const QString name = p.mid(slash + 1);
     const QString folder = slash == 0 ? QStringLiteral("/") : p.left(slash);
+    // A path given but not listed is never passed over in silence, a missing one included.
+    const auto missing = [&] { reportProblem(p, QString::fromLocal8Bit(std::strerror(ENOENT))); };
     FolderScan parentScan;
     if (const Result<void> opened = parentScan.open(FileName::encode(folder), false); !opened) {
         if (opened.error().code != ENOENT)
             reportProblem(p, unreadable("its folder", opened.error().code));
+        else
+            missing();
         return;
     }
     FolderScan::Entry entry;
@@ -475,6 +483,8 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
     if (!st.ok) {
         if (st.error != ENOENT)
             reportProblem(p, unreadable("its status", st.error));
+        else
+            missing();
         return;
     }
     if (!st.isFolder) {

@@ -138,6 +138,9 @@ Result<int> writeFresh(const QString &path, const QByteArray &bytes, QByteArray 
 Result<void> UndoLog::create(const QString &path)
 {
     close();
+    Result<UndoLogLock> held = UndoLogLock::acquire(path);
+    if (!held)
+        return held.error();
     const QByteArray encoded = FileName::encode(path);
     const QByteArray previous = FileName::encode(previousPath(path));
     QByteArray fresh;
@@ -159,6 +162,7 @@ Result<void> UndoLog::create(const QString &path)
         return e;
     }
     m_fd = *fd;
+    m_lock = std::move(*held);
     m_path = path;
     m_size = 2;
     syncFolderOf(path);
@@ -232,6 +236,7 @@ Result<void> UndoLog::close()
     if (m_keptPrevious)
         ::unlink(FileName::encode(previousPath(m_path)).constData());
     m_keptPrevious = false;
+    m_lock.release();
     return result;
 }
 
@@ -253,6 +258,7 @@ Result<void> UndoLog::discard()
     }
     m_keptPrevious = false;
     syncFolderOf(m_path);
+    m_lock.release();
     return result;
 }
 
@@ -387,6 +393,12 @@ Result<void> UndoLog::completeOnClose(const QString &path)
         if (errno == ENOENT)
             return {};
         return systemError(QStringLiteral("Cannot open the undo log"), path);
+    }
+    // A log another run or undo holds is its to end.
+    const Result<UndoLogLock> held = UndoLogLock::acquire(path);
+    if (!held && held.error().code == EWOULDBLOCK) {
+        ::close(fd);
+        return {};
     }
     const QByteArray bytes = utf16le({kLineEnd, completionText()});
     Result<void> result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "undologlock.h"
+
 #include "core/result.h"
 
 #include <QByteArray>
@@ -56,7 +58,8 @@ public:
     static QString pathForSection(const QString &section);
 
     /// Creates (replacing an older log) and opens the log at path and writes the byte-order mark.
-    /// The older log is kept aside until close(), so that discard() can put it back.
+    /// The older log is kept aside until close(), so that discard() can put it back. The log's
+    /// lock is held until close() or discard(); EWOULDBLOCK while another run or undo has it.
     Result<void> create(const QString &path);
     /// Whether a log is open for writing.
     bool isOpen() const { return m_fd >= 0; }
@@ -96,7 +99,7 @@ public:
     /// Whether a log exists at path and lacks its completion line (an interrupted run).
     static bool isInterrupted(const QString &path);
     /// Appends "\r\n" and the completion line to an existing log (the page's close); nothing
-    /// happens when there is no log.
+    /// happens when there is no log, or when another run or undo holds its lock.
     static Result<void> completeOnClose(const QString &path);
     /// Replaces the log at path, at once, by one with contents' header lines, the given records
     /// and the completion line (the records an undo could not restore, for another try).
@@ -116,6 +119,7 @@ private:
     QString m_path;
     bool m_keptPrevious = false; // the replaced log waits at previousPath()
     int m_fd = -1;
+    UndoLogLock m_lock;
     qint64 m_size = 0;
     std::thread m_syncThread;
     std::mutex m_mutex;

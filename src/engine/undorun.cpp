@@ -2,9 +2,29 @@
 
 #include "undolog.h"
 
-#include "core/stringtable.h"
+#include "core/language.h"
+#include "core/textformat.h"
 
 #include <cerrno>
+
+namespace {
+
+enum : int {
+    TextUndoCompleted = 111,
+    TextUndoIncomplete = 961,
+    TextLogKeepsThem = 962,
+    TextUndoCounts = 963,
+};
+
+UndoRun::Report refusedReport(const QString &why)
+{
+    UndoRun::Report report;
+    report.logFound = true;
+    report.refused = why;
+    return report;
+}
+
+} // namespace
 
 UndoRun::UndoRun(Platform::FileSystem &fs)
     : m_fs(fs)
@@ -58,26 +78,54 @@ UndoRun::splitRecord(const QString &line, const std::function<bool(const QString
 
 QString UndoRun::Report::text() const
 {
+    if (!refused.isEmpty())
+        return refused;
     if (failures.isEmpty())
-        return StringTable::text(111);
-    QString text = QStringLiteral("Undo incomplete: %1 of %2 records not restored.")
-                       .arg(failures.size())
-                       .arg(records);
+        return LoadMUIStr(TextUndoCompleted);
+    QString text = TextFormat::format(LoadMUIStr(TextUndoIncomplete),
+                                      {QString::number(failures.size()), QString::number(records)});
     if (logKept)
-        text += QStringLiteral(" The undo log keeps them; undo again once the cause is removed.");
+        text += u' ' + LoadMUIStr(TextLogKeepsThem);
     return text;
+}
+
+QString UndoRun::Report::message(int maxLines) const
+{
+    if (!refused.isEmpty() || failures.isEmpty())
+        return text();
+    QString message = text() + QStringLiteral("\n\n") +
+                      TextFormat::format(LoadMUIStr(TextUndoCounts),
+                                         {QString::number(restored), QString::number(absent),
+                                          QString::number(failures.size())});
+    for (qsizetype i = 0; i < failures.size() && i < maxLines; ++i)
+        message += u'\n' + failures.at(i);
+    if (failures.size() > maxLines)
+        message += QStringLiteral("\n...");
+    return message;
 }
 
 UndoRun::Report UndoRun::run(const QString &logPath, UndoProgress *progress)
 {
+    Result<UndoLogLock> lock = UndoLogLock::acquire(logPath);
+    if (!lock && lock.error().code == EWOULDBLOCK)
+        return refusedReport(lock.error().message);
     const Result<UndoLog::Contents> contents = UndoLog::read(logPath);
     if (!contents)
         return Report{};
-    return run(logPath, *contents, progress);
+    return runHeld(logPath, *contents, progress);
 }
 
 UndoRun::Report UndoRun::run(const QString &logPath, const UndoLog::Contents &contents,
                              UndoProgress *progress)
+{
+    Result<UndoLogLock> lock = UndoLogLock::acquire(logPath);
+    if (!lock && lock.error().code == EWOULDBLOCK)
+        return refusedReport(lock.error().message);
+    return runHeld(logPath, contents, progress);
+}
+
+UndoRun::Report UndoRun::runHeld(const QString &logPath, const UndoLog::Contents &contents,
+                                 UndoProgress *progress)
 {
     Report report;
     report.logFound = true;

@@ -45,14 +45,20 @@ public:
         QStringList failures;    // one line per record not restored, naming it and why
         QStringList keptFolders; // created folders left because they hold other objects
         bool logKept = false;    // the log now holds the records to try again
+        QString refused;         // why the undo did not start (another run holds the log)
+        bool declined = false;   // the user said no to the confirmation
 
         /// The closing message: "Undo Completed." only when every record was undone.
         QString text() const;
+        /// The closing message for a window: text(), and when records were left, the counts
+        /// and the first maxLines of them.
+        QString message(int maxLines = 20) const;
     };
 
     explicit UndoRun(Platform::FileSystem &fs);
 
     /// Undoes the log at path; deletes it, or keeps in it the records worth another try.
+    /// Holds the log's lock meanwhile; refused while another run or undo holds it.
     Report run(const QString &logPath, UndoProgress *progress = nullptr);
     /// The same with the log's contents as just read from logPath (a large log is read once).
     Report run(const QString &logPath, const UndoLog::Contents &contents,
@@ -63,6 +69,10 @@ public:
     /// ambiguous, or holds no such split, gives nothing.
     static std::optional<Record> splitRecord(const QString &line,
                                              const std::function<bool(const QString &)> &exists);
+
+    /// run() for a caller that holds the log's lock itself (UndoLogLock).
+    Report runHeld(const QString &logPath, const UndoLog::Contents &contents,
+                   UndoProgress *progress = nullptr);
 
 private:
     bool oneFile(const QString &first, const QString &second);

@@ -1,4 +1,5 @@
 #include "app/foldermonitor.h"
+#include "engine/operationidle.h"
 
 #include <QDir>
 #include <QFile>
@@ -7,6 +8,7 @@
 #include <QTest>
 
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -99,6 +101,24 @@ private Q_SLOTS:
         QVERIFY(monitor.waitUntilQuiet());
         QCOMPARE(changed.count(), 0);
         monitor.setPaused(false);
+        QVERIFY(monitor.waitUntilQuiet());
+        QCOMPARE(changed.count(), 1);
+    }
+
+    void nothingIsReportedWhileARunIsGoingOn()
+    {
+        QTemporaryDir dir;
+        FolderMonitor monitor;
+        QSignalSpy changed(&monitor, &FolderMonitor::folderChanged);
+        QVERIFY(monitor.start(dir.path(), false));
+        auto running = std::make_unique<OperationIdle::Guard>();
+        makeFolder(dir.filePath("made-by-the-run"));
+        QVERIFY(monitor.waitUntilQuiet());
+        QTest::qWait(200); // longer than the quiet time: still nothing
+        QVERIFY(monitor.waitUntilQuiet());
+        QCOMPARE(changed.count(), 0);
+        running.reset();
+        QTRY_COMPARE(changed.count(), 1);
         QVERIFY(monitor.waitUntilQuiet());
         QCOMPARE(changed.count(), 1);
     }

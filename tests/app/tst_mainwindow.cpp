@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/renamelistmodel.h"
 #include "app/renamepagewidget.h"
+#include "core/stringtable.h"
 
 #include "core/folders.h"
 #include "search/renamepage.h"
@@ -482,6 +483,94 @@ private Q_SLOTS:
         window.listView()->selectAll();
         QCOMPARE(window.listView()->selectionModel()->selectedRows().size(), 2);
     }
+    void dropThatAddsNothingSaysWhy_data()
+    {
+        QTest::addColumn<QStringList>("names"); // below the test folder
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("toldNoneAdded");
+        QTest::addColumn<int>("leftOut");
+        QTest::newRow("existing file is added") << QStringList{"one.txt"} << 1 << false << 0;
+        QTest::newRow("missing file adds nothing and is named")
+            << QStringList{"gone.txt"} << 0 << true << 1;
+        QTest::newRow("missing beside an existing one is only counted")
+            << QStringList{"gone.txt", "one.txt"} << 1 << false << 1;
+    }
+
+    void dropThatAddsNothingSaysWhy()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(int, rows);
+        QFETCH(bool, toldNoneAdded);
+        QFETCH(int, leftOut);
+        QTemporaryDir dir;
+        touch(dir.filePath("one.txt"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openTargets({});
+        QStringList messages;
+        RenamePageWidget::Questions questions;
+        questions.inform = [&messages](const QString &text) { messages.append(text); };
+        window.renamePageWidget()->setQuestions(questions);
+        QStringList paths;
+        for (const QString &name : std::as_const(names))
+            paths.append(dir.filePath(name));
+        window.dropPaths(paths);
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->rowCount(), rows);
+        QCOMPARE(messages.size(), toldNoneAdded ? 1 : 0);
+        if (toldNoneAdded) {
+            QVERIFY(messages.first().startsWith(StringTable::text(268)));
+            QVERIFY(messages.first().contains(dir.filePath("gone.txt")));
+        }
+        QCOMPARE(window.problemsText().isEmpty(), leftOut == 0);
+        if (leftOut)
+            QVERIFY(window.problemsText().startsWith(QString::number(leftOut)));
+    }
+
+    void dropInFolderModeOpensTheFolderOfTheFirst()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("box"));
+        touch(dir.filePath("box/inside.txt"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.dropPaths({dir.filePath("box/inside.txt"), dir.path()});
+        QCOMPARE(window.currentFolder(), dir.filePath("box"));
+    }
+
+    void copyInvertAndDeleteWorkOnTheSelection()
+    {
+        QTemporaryDir dir;
+        touch(dir.filePath("one.txt"));
+        touch(dir.filePath("tab\there.txt"));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openTargets({dir.filePath("one.txt"), dir.filePath("tab\there.txt")});
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->rowCount(), 2);
+        QTableView *view = window.listView();
+        view->selectRow(1);
+        QCOMPARE(window.selectedRows(), QList<int>{1});
+        // The row as `preview --format tsv` writes it: a tab in a name is escaped.
+        const int tabRow = window.renamePage()->item(1)->m_strName.startsWith(u't') ? 1 : 0;
+        view->selectRow(tabRow);
+        const QByteArray tsv = window.selectedRowsAsTsv();
+        QVERIFY2(tsv.startsWith("tab\\there.txt\t"), tsv.constData());
+        QVERIFY(tsv.endsWith('\t' + QFile::encodeName(dir.path()) + '\n'));
+        QCOMPARE(tsv.count('\n'), 1);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_I, Qt::ControlModifier);
+        QCOMPARE(window.selectedRows(), QList<int>{1 - tabRow});
+        QTest::keyClick(view, Qt::Key_Delete);
+        window.renamePage()->waitForIdle();
+        QCOMPARE(window.listModel()->rowCount(), 1);
+        QVERIFY(window.renamePage()->item(0)->m_strName.startsWith(u't'));
+        QVERIFY(QFile::exists(dir.filePath("one.txt"))); // only the row goes, never the file
+    }
+
     void checkLogOnStartOffersTheUndoOfACutRun_data()
     {
         QTest::addColumn<bool>("cut");

@@ -1,4 +1,5 @@
 #include "app/renamelistmodel.h"
+#include "core/filename.h"
 
 #include "engine/renameitem.h"
 #include "search/renamepage.h"
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QItemSelectionModel>
+#include <QMimeData>
 #include <QPalette>
 #include <QSignalSpy>
 #include <QStandardPaths>
@@ -80,6 +82,75 @@ private Q_SLOTS:
         page.Reload(true);
         page.waitForIdle();
         QCOMPARE(model.rowCount(), 3);
+    }
+
+    void newNameIsEditedInPlace()
+    {
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        startPage(page);
+        page.setSearchText(QStringLiteral("photo.*"));
+        page.setReplaceText(QStringLiteral("picture.\\1"));
+        page.Reload(true);
+        QCOMPARE(model.rowCount(), 1);
+        const QModelIndex name = model.index(0, CRenameBase::ColumnName);
+        const QModelIndex newName = model.index(0, CRenameBase::ColumnNewName);
+        QVERIFY(!(model.flags(name) & Qt::ItemIsEditable));
+        QVERIFY(model.flags(newName) & Qt::ItemIsEditable);
+        QCOMPARE(newName.data(Qt::EditRole).toString(), QString("picture.jpg"));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        QVERIFY(!model.setData(newName, QString()));         // an empty name is no name
+        QVERIFY(!model.setData(name, QString("typed.jpg"))); // the current name stays
+        QVERIFY(model.setData(newName, QString("typed.jpg")));
+        QCOMPARE(newName.data().toString(), QString("typed.jpg"));
+        QCOMPARE(page.newName(0), QString("typed.jpg"));
+        QVERIFY(changed.count() >= 1);
+        // The next recomputation makes the names from the rule again.
+        page.setReplaceText(QStringLiteral("other.\\1"));
+        page.RefreshPreview();
+        QCOMPARE(newName.data().toString(), QString("other.jpg"));
+    }
+
+    void dropsAnnounceTheirPathsByteExact_data()
+    {
+        QTest::addColumn<QByteArray>("uriList");
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<int>("refused");
+        QTest::newRow("one file") << QByteArray("file:///tmp/a.txt\r\n")
+                                  << QStringList{"/tmp/a.txt"} << 0;
+        QTest::newRow("percent-encoded space and hash")
+            << QByteArray("file:///tmp/a%20b%23c\r\n") << QStringList{"/tmp/a b#c"} << 0;
+        QTest::newRow("name that is not UTF-8 keeps its byte")
+            << QByteArray("file:///tmp/caf%E9\r\n")
+            << QStringList{FileName::decode(QByteArray("/tmp/caf\xE9"))} << 0;
+        QTest::newRow("comments and blank lines are skipped")
+            << QByteArray("# from a file manager\r\n\r\nfile:///a\r\nfile:///b")
+            << QStringList{"/a", "/b"} << 0;
+        QTest::newRow("remote URI is refused, the local one kept")
+            << QByteArray("sftp://host/x\r\nfile://localhost/y\r\n") << QStringList{"/y"} << 1;
+        QTest::newRow("other host is refused")
+            << QByteArray("file://elsewhere/z\r\n") << QStringList() << 1;
+    }
+
+    void dropsAnnounceTheirPathsByteExact()
+    {
+        QFETCH(QByteArray, uriList);
+        QFETCH(QStringList, paths);
+        QFETCH(int, refused);
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::File);
+        QSignalSpy dropped(&model, &RenameListModel::pathsDropped);
+        QMimeData data;
+        data.setData(QStringLiteral("text/uri-list"), uriList);
+        QVERIFY(model.canDropMimeData(&data, Qt::CopyAction, -1, -1, QModelIndex()));
+        // Nothing moves into the list: a source asked to move must not delete its objects.
+        QVERIFY(!model.dropMimeData(&data, Qt::MoveAction, -1, -1, QModelIndex()));
+        QCOMPARE(dropped.count(), 1);
+        QCOMPARE(dropped.first().at(0).toStringList(), paths);
+        QCOMPARE(dropped.first().at(1).toStringList().size(), refused);
+        QMimeData text;
+        text.setText(QStringLiteral("/tmp/a"));
+        QVERIFY(!model.canDropMimeData(&text, Qt::CopyAction, -1, -1, QModelIndex()));
     }
 
     void showsTheEngineTexts()
