@@ -26,3 +26,6 @@ int runNumbered(const QStringList &args);
 int runEval(const QStringList &args);
 int runFunctions(const QStringList &args);
 int runTags(const QStringList &args);
+int runPresets(const QStringList &args);
+int runTypical(const QStringList &args);
+int runFavorites(const QStringList &args);

@@ -35,6 +35,9 @@ const char kUsage[] =
     "  eval           print the value of a script expression as a new name\n"
     "  functions      list the Script menu: procedures and embedded functions\n"
     "  tags           print the tags (ID3, APE, EXIF, IPTC) that files hold\n"
+    "  presets        list, add, rename, move, remove or merge the Rename page's presets\n"
+    "  typical        list the typical operations and what one gives\n"
+    "  favorites      list, add, remove or set the favorite folders\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -103,6 +106,9 @@ int main(int argc, char **argv)
         {QStringLiteral("check-log"), runCheckLog},  {QStringLiteral("attribute"), runAttribute},
         {QStringLiteral("numbered"), runNumbered},   {QStringLiteral("eval"), runEval},
         {QStringLiteral("functions"), runFunctions}, {QStringLiteral("tags"), runTags},
+        {QStringLiteral("presets"), runPresets},
+        {QStringLiteral("typical"), runTypical},
+        {QStringLiteral("favorites"), runFavorites},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

@@ -1,5 +1,7 @@
 #include "search/presetstore.h"
 
+#include "core/application.h"
+#include "core/folders.h"
 #include "core/inifile.h"
 #include "core/language.h"
 #include "search/searchlogging.h"
@@ -400,4 +402,17 @@ Result<bool> mergeShippedPresets(CIniFile &store, const QString &presetFile,
             return ok.error();
     }
     return merged;
+}
+
+QString propertyTarget(const CIniFile &store)
+{
+    const int target = store.GetInt(programSection(), SettingsKey::kOSVersionPropertyTag, 0);
+    return target > 0 ? QString::number(target) : QString();
+}
+
+Result<bool> mergeShippedPresets(CIniFile &store, const QString &presetFile)
+{
+    return mergeShippedPresets(
+        store, presetFile.isEmpty() ? Folders::dataFile(QStringLiteral("Preset.ini")) : presetFile,
+        Folders::dataFile(QStringLiteral("TagDef.ini")), propertyTarget(store));
 }

@@ -148,6 +148,15 @@ QString presetFileStamp(const QString &filePath);
 Result<bool> mergeShippedPresets(CIniFile &store, const QString &presetFile,
                                  const QString &tagDefinitionFile, const QString &propertyTarget);
 
+/// The property target of the running system ("OSVersion_PropertyTag" of the program's
+/// section), or empty when there is none.
+QString propertyTarget(const CIniFile &store);
+
+/// mergeShippedPresets with the preset file presetFile (empty: the shipped "Preset.ini"), the
+/// shipped "TagDef.ini" and the stored property target: what the Rename page and the CLI run
+/// before they read presets.
+Result<bool> mergeShippedPresets(CIniFile &store, const QString &presetFile = {});
+
 /// Whether a shipped file can be read as a preset file; the reason when not (missing, not a
 /// file, too large).
 Result<void> checkPresetFile(const QString &filePath);

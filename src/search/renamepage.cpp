@@ -1,6 +1,5 @@
 #include "search/renamepage.h"
 
-#include "core/application.h"
 #include "core/combohistory.h"
 #include "core/folders.h"
 #include "core/inifile.h"
@@ -480,10 +479,7 @@ Result<bool> CRenamePage::MergePresets()
 {
     if (!m_pIni)
         return false;
-    const int target = m_pIni->GetInt(programSection(), SettingsKey::kOSVersionPropertyTag, 0);
-    return mergeShippedPresets(*m_pIni, presetFile(),
-                               Folders::dataFile(QStringLiteral("TagDef.ini")),
-                               target > 0 ? QString::number(target) : QString());
+    return mergeShippedPresets(*m_pIni, presetFile());
 }
 
 void CRenamePage::loadPageSettings(CIniFile *ini, bool previousRunAborted)
