@@ -12,6 +12,7 @@ test_packages=(
     clang clang-format libclang-rt-14-dev git python3
     e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs mount attr fuse3 bindfs
     hyperfine libimage-exiftool-perl xvfb xdotool xclip imagemagick
+    desktop-file-utils
 )
 
 case "${1:-}" in
