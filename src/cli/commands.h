@@ -29,3 +29,4 @@ int runTags(const QStringList &args);
 int runPresets(const QStringList &args);
 int runTypical(const QStringList &args);
 int runFavorites(const QStringList &args);
+int runIntegration(const QStringList &args);

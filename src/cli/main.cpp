@@ -38,6 +38,7 @@ const char kUsage[] =
     "  presets        list, add, rename, move, remove or merge the Rename page's presets\n"
     "  typical        list the typical operations and what one gives\n"
     "  favorites      list, add, remove or set the favorite folders\n"
+    "  integration    show, install or remove the file-manager entries\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -109,6 +110,7 @@ int main(int argc, char **argv)
         {QStringLiteral("presets"), runPresets},
         {QStringLiteral("typical"), runTypical},
         {QStringLiteral("favorites"), runFavorites},
+        {QStringLiteral("integration"), runIntegration},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

@@ -41,6 +41,19 @@ QString validate(const QString &path)
 
 } // namespace
 
+class FakeLexal : public LexalRegistration
+{
+public:
+    bool on = false;
+    int calls = 0;
+    bool registered() const override { return on; }
+    Result<void> setRegistered(bool) override
+    {
+        ++calls;
+        return Error{ENOENT, QStringLiteral("Lexal library not installed")};
+    }
+};
+
 class tst_ShellIntegration : public QObject
 {
     Q_OBJECT
@@ -197,6 +210,7 @@ private Q_SLOTS:
         QVERIFY(!installed);
         QVERIFY(installed.error().message.contains(theirs));
         QCOMPARE(read(theirs), QByteArray("#!/bin/sh\necho theirs\n"));
+        QVERIFY(!shell.sendToInstalled(ShellIntegration::Page::Rename)); // nothing half-written
         QVERIFY(!shell.removeSendTo(ShellIntegration::Page::Rename));
         QVERIFY(QFileInfo::exists(theirs));
     }
@@ -212,6 +226,35 @@ private Q_SLOTS:
         QVERIFY(!shell.installSendTo(ShellIntegration::Page::Attribute));
         QVERIFY(!QFileInfo::exists(f.env.dataHome));
         QVERIFY(!QFileInfo::exists(f.env.mimeAppsList));
+    }
+
+    // "/setting a b": the folder menu first, then Lexal, whose failure is reported.
+    void settingMode_data()
+    {
+        QTest::addColumn<bool>("menu");
+        QTest::addColumn<bool>("lexal");
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("lexalCalls");
+        QTest::newRow("menu on, Lexal as it is") << true << false << true << 0;
+        QTest::newRow("menu off, Lexal as it is") << false << false << true << 0;
+        QTest::newRow("Lexal asked for but not installed") << true << true << false << 1;
+    }
+
+    void settingMode()
+    {
+        QFETCH(bool, menu);
+        QFETCH(bool, lexal);
+        QFETCH(bool, ok);
+        QFETCH(int, lexalCalls);
+        Fixture f;
+        ShellIntegration shell(f.env);
+        FakeLexal registration;
+        const Result<void> done = applySettingMode(menu, lexal, registration, shell);
+        QCOMPARE(done.has_value(), ok);
+        if (!ok)
+            QCOMPARE(done.error().message, QString("Lexal library not installed"));
+        QCOMPARE(shell.folderMenuInstalled(), menu);
+        QCOMPARE(registration.calls, lexalCalls);
     }
 
     void aFileInPlaceOfTheDataFolderFails()

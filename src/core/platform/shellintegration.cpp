@@ -180,15 +180,25 @@ Result<void> ShellIntegration::checkProgram() const
     return {};
 }
 
-Result<void> ShellIntegration::writeOwn(const QString &path, const QByteArray &content,
-                                        bool executable)
+// Every file of an item is checked before the first is written or removed, so that a foreign
+// file leaves the item as it was.
+static Result<void> checkOwn(const QStringList &paths)
 {
-    QFile existing(path);
-    if (existing.exists()) {
-        if (!existing.open(QIODevice::ReadOnly) || !existing.readAll().contains(kMarker))
+    for (const QString &path : paths) {
+        QFile existing(path);
+        if (existing.exists() &&
+            (!existing.open(QIODevice::ReadOnly) || !existing.readAll().contains(kMarker)))
             return Error{EEXIST, QStringLiteral("%1: exists and is not Vexmoor's; left as it is")
                                      .arg(path)};
     }
+    return {};
+}
+
+Result<void> ShellIntegration::writeOwn(const QString &path, const QByteArray &content,
+                                        bool executable)
+{
+    if (Result<void> ok = checkOwn({path}); !ok)
+        return ok;
     if (!QDir().mkpath(QFileInfo(path).path()))
         return Error{EACCES,
                      QStringLiteral("%1: cannot create the folder").arg(QFileInfo(path).path())};
@@ -295,6 +305,8 @@ Result<void> ShellIntegration::installFolderMenu()
 {
     if (Result<void> ok = checkProgram(); !ok)
         return ok;
+    if (Result<void> ok = checkOwn(folderMenuFiles()); !ok)
+        return ok;
     if (Result<void> ok = pinFolderOpener(); !ok)
         return ok;
     const QString run = exec(m_env.program, {QStringLiteral("%f")});
@@ -335,6 +347,8 @@ Result<void> ShellIntegration::installFolderMenu()
 
 Result<void> ShellIntegration::removeFolderMenu()
 {
+    if (Result<void> ok = checkOwn(folderMenuFiles()); !ok)
+        return ok;
     for (const QString &path : folderMenuFiles()) {
         if (Result<void> ok = removeOwn(path); !ok)
             return ok;
@@ -346,6 +360,8 @@ Result<void> ShellIntegration::removeFolderMenu()
 Result<void> ShellIntegration::installSendTo(Page page)
 {
     if (Result<void> ok = checkProgram(); !ok)
+        return ok;
+    if (Result<void> ok = checkOwn(sendToFiles(page)); !ok)
         return ok;
     const QString name = QStringLiteral("%1 (%2)").arg(kApplicationName, pageName(page));
     const QString run = exec(m_env.program, {u'/' + pageName(page), QStringLiteral("%F")});
@@ -382,6 +398,8 @@ Result<void> ShellIntegration::installSendTo(Page page)
 
 Result<void> ShellIntegration::removeSendTo(Page page)
 {
+    if (Result<void> ok = checkOwn(sendToFiles(page)); !ok)
+        return ok;
     for (const QString &path : sendToFiles(page)) {
         if (Result<void> ok = removeOwn(path); !ok)
             return ok;
@@ -394,6 +412,12 @@ Result<void> applySettingMode(bool folderMenu, bool lexal, LexalRegistration &re
     const ShellIntegration::Scope scope =
         ::geteuid() == 0 ? ShellIntegration::Scope::System : ShellIntegration::Scope::User;
     ShellIntegration shell(ShellIntegration::environment(scope));
+    return applySettingMode(folderMenu, lexal, registration, shell);
+}
+
+Result<void> applySettingMode(bool folderMenu, bool lexal, LexalRegistration &registration,
+                              ShellIntegration &shell)
+{
     const Result<void> menu = folderMenu ? shell.installFolderMenu() : shell.removeFolderMenu();
     if (!menu)
         return menu;

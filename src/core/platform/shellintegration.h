@@ -84,3 +84,6 @@ public:
 /// menu (a: 1 install, 0 remove), then the Lexal registration (b); system-wide when run as
 /// root, else per user. Nothing else is written. Returns the first failure.
 Result<void> applySettingMode(bool folderMenu, bool lexal, LexalRegistration &registration);
+/// The same with the entries of shell.
+Result<void> applySettingMode(bool folderMenu, bool lexal, LexalRegistration &registration,
+                              ShellIntegration &shell);
