@@ -2,6 +2,7 @@
 #include "recordoutput.h"
 
 #include "core/application.h"
+#include "core/folders.h"
 #include "core/inifile.h"
 #include "search/presetstore.h"
 #include "search/renamepage.h"
@@ -171,6 +172,9 @@ int runPresets(const QStringList &args)
 
     startUp();
     CIniFile &ini = mainSettings();
+    if (const Result<void> file = checkPresetFile(Folders::dataFile(QStringLiteral("Preset.ini")));
+        !file)
+        std::fprintf(stderr, "vexmoor-cli presets: warning: %s\n", qPrintable(file.error().message));
     const Result<bool> merged = mergeShippedPresets(ini);
     if (!merged && action == u"merge")
         return failed(merged.error().message);

@@ -3,6 +3,7 @@
 #include "recordoutput.h"
 
 #include "core/folders.h"
+#include "search/presetstore.h"
 #include "search/typicaloperation.h"
 
 #include <QMap>
@@ -100,7 +101,10 @@ int runTypical(const QStringList &args)
 
     startUp();
     TypicalCatalogue catalogue;
-    catalogue.load(Folders::dataFile(QStringLiteral("Preset.ini")));
+    const QString presetFile = Folders::dataFile(QStringLiteral("Preset.ini"));
+    if (const Result<void> file = checkPresetFile(presetFile); !file)
+        std::fprintf(stderr, "vexmoor-cli typical: warning: %s\n", qPrintable(file.error().message));
+    catalogue.load(presetFile);
 
     if (action == u"formats") {
         if (!positional.isEmpty())

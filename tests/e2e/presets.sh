@@ -80,6 +80,14 @@ check "an unknown operation" 2 v preview --typical 9.1 "$files"
 check "digits out of range" 2 v preview --typical 1.4 --digits 261 "$files"
 check "a parameter without --typical" 2 v preview --add-string x "$files"
 
+# ---- a missing preset file: a warning, no presets, no operations ----
+mhome=$tmp/missing
+mkdir -p "$mhome"
+mkdir "$mhome/Preset.ini" # a folder in place of the file, which the settings folder's copy wins
+err=$("$cli" --home "$mhome" presets list 2>&1 >/dev/null)
+case $err in *warning*Preset.ini*) ;; *) bad "no warning for an unreadable Preset.ini: $err" ;; esac
+expect "no operations" "" "$cli" --home "$mhome" typical list --format tsv
+
 # ---- typical ----
 expect "show builds the rule" \
     '{"id": "1.3", "method": "regexp", "language": "", "search": "^(.{2})", "replace": "\\1x\\.y", "force": false, "parameters": {"add-string": "x.y", "position": 2}}' \
@@ -112,6 +120,11 @@ expect "the 21st drops the oldest" $'20\n/f21\n/f2' \
              '$cli' --home '$fhome' favorites list --format tsv | sed -n '1p;20p' | cut -f2"
 expect "the tenth has its mnemonic on the 0" "1&0 /f12" \
     bash -c "'$cli' --home '$fhome' favorites list --format tsv | sed -n 10p | cut -f3"
+odd=$tmp/$'caf\xe9'
+mkdir -p "$odd"
+"$cli" --home "$fhome" favorites add "$odd" >/dev/null
+[ "$("$cli" --home "$fhome" favorites list --format tsv | head -1 | cut -f2)" = "$odd" ] ||
+    bad "a folder whose name is not UTF-8 did not keep its bytes"
 check "set empties" 0 "$cli" --home "$fhome" favorites set
 expect "empty" "" "$cli" --home "$fhome" favorites list --format tsv
 

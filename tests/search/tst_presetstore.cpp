@@ -349,6 +349,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::newRow("missing") << "absent.ini";
         QTest::newRow("a folder in its place") << "folder";
+        QTest::newRow("larger than 16 MiB") << "huge.ini";
     }
 
     void mergeWithoutAFileMergesNothing()
@@ -356,6 +357,8 @@ private Q_SLOTS:
         QFETCH(QString, name);
         QTemporaryDir dir;
         QVERIFY(QDir(dir.path()).mkdir("folder"));
+        writeFile(dir.filePath("huge.ini"), "[Preset]\nPreset=0\t\ta\tb\tHuge\n");
+        QVERIFY(QFile::resize(dir.filePath("huge.ini"), PresetKey::kMaximumFileSize + 1));
         CIniFile ini(dir.filePath("Vexmoor.ini"));
         const Result<bool> got = mergeShippedPresets(ini, dir.filePath(name), QString(), QString());
         QVERIFY(got);
