@@ -121,9 +121,10 @@ int runFavorites(const QStringList &args)
     }
     QList<Record> records;
     for (int k = 0; k < favorites.folders().size(); ++k)
-        records.append({{QStringLiteral("index"), k + 1},
-                        {QStringLiteral("folder"), favorites.folders()[k]},
-                        {QStringLiteral("menuText"), Favorites::menuText(k, favorites.folders()[k])}});
+        records.append(
+            {{QStringLiteral("index"), k + 1},
+             {QStringLiteral("folder"), favorites.folders()[k]},
+             {QStringLiteral("menuText"), Favorites::menuText(k, favorites.folders()[k])}});
     printRecords(records, format);
     return ExitSuccess;
 }

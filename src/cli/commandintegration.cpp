@@ -38,8 +38,7 @@ const char kIntegrationUsage[] =
 
 int usage(const QString &message)
 {
-    std::fprintf(stderr, "vexmoor-cli integration: %s\n%s", qPrintable(message),
-                 kIntegrationUsage);
+    std::fprintf(stderr, "vexmoor-cli integration: %s\n%s", qPrintable(message), kIntegrationUsage);
     return ExitUsage;
 }
 

@@ -122,8 +122,8 @@ int chosenIndex(const PresetStore &store, Arguments &arguments, QString &error)
         bool ok = false;
         const int index = arguments.values.value(QStringLiteral("--index")).toInt(&ok) - 1;
         if (!ok || index < 0 || index >= store.presets().size()) {
-            error = QStringLiteral("--index needs a number from 1 to %1")
-                        .arg(store.presets().size());
+            error =
+                QStringLiteral("--index needs a number from 1 to %1").arg(store.presets().size());
             return -1;
         }
         return index;
@@ -150,10 +150,10 @@ int runPresets(const QStringList &args)
         std::fputs(kPresetsUsage, stdout);
         return ExitSuccess;
     }
-    static const QStringList actions{
-        QStringLiteral("list"), QStringLiteral("show"),   QStringLiteral("add"),
-        QStringLiteral("rename"), QStringLiteral("move"), QStringLiteral("remove"),
-        QStringLiteral("merge")};
+    static const QStringList actions{QStringLiteral("list"), QStringLiteral("show"),
+                                     QStringLiteral("add"),  QStringLiteral("rename"),
+                                     QStringLiteral("move"), QStringLiteral("remove"),
+                                     QStringLiteral("merge")};
     if (!actions.contains(action))
         return usage(QStringLiteral("unknown action '%1'").arg(action));
     Arguments arguments;
@@ -174,7 +174,8 @@ int runPresets(const QStringList &args)
     CIniFile &ini = mainSettings();
     if (const Result<void> file = checkPresetFile(Folders::dataFile(QStringLiteral("Preset.ini")));
         !file)
-        std::fprintf(stderr, "vexmoor-cli presets: warning: %s\n", qPrintable(file.error().message));
+        std::fprintf(stderr, "vexmoor-cli presets: warning: %s\n",
+                     qPrintable(file.error().message));
     const Result<bool> merged = mergeShippedPresets(ini);
     if (!merged && action == u"merge")
         return failed(merged.error().message);

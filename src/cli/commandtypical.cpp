@@ -67,9 +67,9 @@ int runTypical(const QStringList &args)
     QStringList positional;
     QMap<QString, QString> values;
     static const QStringList valued{
-        QStringLiteral("--format"),     QStringLiteral("--digits"),
-        QStringLiteral("--position"),   QStringLiteral("--add-string"),
-        QStringLiteral("--src-string"), QStringLiteral("--dest-string"),
+        QStringLiteral("--format"),      QStringLiteral("--digits"),
+        QStringLiteral("--position"),    QStringLiteral("--add-string"),
+        QStringLiteral("--src-string"),  QStringLiteral("--dest-string"),
         QStringLiteral("--time-format"), QStringLiteral("--start")};
     const QStringList rest = args.mid(1);
     for (qsizetype i = 0; i < rest.size(); ++i) {
@@ -103,7 +103,8 @@ int runTypical(const QStringList &args)
     TypicalCatalogue catalogue;
     const QString presetFile = Folders::dataFile(QStringLiteral("Preset.ini"));
     if (const Result<void> file = checkPresetFile(presetFile); !file)
-        std::fprintf(stderr, "vexmoor-cli typical: warning: %s\n", qPrintable(file.error().message));
+        std::fprintf(stderr, "vexmoor-cli typical: warning: %s\n",
+                     qPrintable(file.error().message));
     catalogue.load(presetFile);
 
     if (action == u"formats") {

@@ -107,14 +107,18 @@ int main(int argc, char **argv)
         {QStringLiteral("check-log"), runCheckLog},  {QStringLiteral("attribute"), runAttribute},
         {QStringLiteral("numbered"), runNumbered},   {QStringLiteral("eval"), runEval},
         {QStringLiteral("functions"), runFunctions}, {QStringLiteral("tags"), runTags},
+    };
+    // Presets, typical operations, favorites and the file-manager entries.
+    const std::map<QString, std::function<int(const QStringList &)>> shellCommands = {
         {QStringLiteral("presets"), runPresets},
         {QStringLiteral("typical"), runTypical},
         {QStringLiteral("favorites"), runFavorites},
         {QStringLiteral("integration"), runIntegration},
     };
     const QString name = args.takeFirst();
-    const auto it = commands.find(name);
-    if (it == commands.end()) {
+    const auto &table = commands.count(name) ? commands : shellCommands;
+    const auto it = table.find(name);
+    if (it == table.end()) {
         std::fprintf(stderr, "vexmoor-cli: unknown command '%s'\n%s", qPrintable(name), kUsage);
         return ExitUsage;
     }

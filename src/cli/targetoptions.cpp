@@ -186,8 +186,8 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--src-string"),  QStringLiteral("--dest-string"),
             QStringLiteral("--time-format")};
         static const QStringList typicalParameters{
-            QStringLiteral("--digits"),     QStringLiteral("--position"),
-            QStringLiteral("--add-string"), QStringLiteral("--src-string"),
+            QStringLiteral("--digits"),      QStringLiteral("--position"),
+            QStringLiteral("--add-string"),  QStringLiteral("--src-string"),
             QStringLiteral("--dest-string"), QStringLiteral("--time-format")};
         const CommandOption *ownOption = nullptr;
         for (const CommandOption &o : own) {
@@ -514,8 +514,8 @@ bool resolveNamedRule(TargetOptions &options, QString &error)
         const PresetStore store(ini, PresetKey::kRenameSection);
         const int index = store.indexOf(options.preset);
         if (index < 0) {
-            error = QStringLiteral("no preset is named '%1' (see 'presets list')")
-                        .arg(options.preset);
+            error =
+                QStringLiteral("no preset is named '%1' (see 'presets list')").arg(options.preset);
             return false;
         }
         const Preset &p = store.presets()[index];

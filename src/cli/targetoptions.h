@@ -45,9 +45,9 @@ struct TargetOptions
     bool filterGiven = false;
 
     // Instead of --method/--search/--replace: a stored preset or a typical operation.
-    QString preset;                   ///< --preset NAME (the first of that name in menu order)
-    QString typical;                  ///< --typical G.K or an operation's exact name
-    TypicalParameters typicalValues;  ///< --digits ... --time-format, and --start
+    QString preset;                  ///< --preset NAME (the first of that name in menu order)
+    QString typical;                 ///< --typical G.K or an operation's exact name
+    TypicalParameters typicalValues; ///< --digits ... --time-format, and --start
 
     // --page TagRename
     bool tagPage = false;

@@ -111,8 +111,8 @@ QString escapeMnemonic(const QString &text)
 
 QString presetMenuText(const Preset &preset)
 {
-    QString text = escapeMnemonic(preset.name) + u'\t' + preset.search + QStringLiteral("=>") +
-                   preset.replace;
+    QString text =
+        escapeMnemonic(preset.name) + u'\t' + preset.search + QStringLiteral("=>") + preset.replace;
     if (!preset.language.isEmpty())
         text += u'(' + preset.language + u')';
     return text;

@@ -20,10 +20,14 @@ struct Placeholder
 
 // Longer names first, so that "\NUMVALUE" is never read as "\NUM" followed by "VALUE".
 constexpr Placeholder kPlaceholders[] = {
-    {u"TIMESTAMP", TypicalTimestamp, false, true}, {u"NUMVALUE", TypicalNumValue, true, true},
-    {u"DIGVALUE", TypicalDigValue, true, true},    {u"ADD", TypicalAdd, false, true},
-    {u"NUM", TypicalNum, false, true},             {u"SRC", TypicalSrcDst, true, false},
-    {u"DST", TypicalSrcDst, false, true},          {u"POS", TypicalPos, true, true},
+    {u"TIMESTAMP", TypicalTimestamp, false, true},
+    {u"NUMVALUE", TypicalNumValue, true, true},
+    {u"DIGVALUE", TypicalDigValue, true, true},
+    {u"ADD", TypicalAdd, false, true},
+    {u"NUM", TypicalNum, false, true},
+    {u"SRC", TypicalSrcDst, true, false},
+    {u"DST", TypicalSrcDst, false, true},
+    {u"POS", TypicalPos, true, true},
 };
 
 QString escaped(const QString &text, Template where)
@@ -51,9 +55,7 @@ QString expand(const QString &text, Template where, const TypicalOperation &oper
 {
     const bool regExp = operation.method == 1;
     const bool srcDst = operation.flags & TypicalSrcDst;
-    auto escapeIf = [&](const QString &t, bool on) {
-        return on && regExp ? escaped(t, where) : t;
-    };
+    auto escapeIf = [&](const QString &t, bool on) { return on && regExp ? escaped(t, where) : t; };
     QString out;
     QString literal;
     auto flushLiteral = [&] {

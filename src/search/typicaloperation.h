@@ -51,12 +51,12 @@ struct TypicalParameters
     static constexpr int kMinimumStart = -1073741823;
     static constexpr int kMaximumStart = 1073741823;
 
-    int digits = 3;   ///< "Typical_Index"
-    int position = 0; ///< "Typical_Position", 0 to 2147483647
-    int start = 0;    ///< the Rename page's "NumberingBase"
-    QString add;      ///< "Typical_Add"
-    QString source;   ///< "Typical_Src"
-    QString destination;                                  ///< "Typical_Dst"
+    int digits = 3;      ///< "Typical_Index"
+    int position = 0;    ///< "Typical_Position", 0 to 2147483647
+    int start = 0;       ///< the Rename page's "NumberingBase"
+    QString add;         ///< "Typical_Add"
+    QString source;      ///< "Typical_Src"
+    QString destination; ///< "Typical_Dst"
     QString timeFormat = QStringLiteral("\\Y\\m\\d\\H\\M\\S"); ///< "Typical_Timestamp"
 };
 

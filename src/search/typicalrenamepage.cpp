@@ -67,15 +67,14 @@ void CTypicalRenamePage::loadSettings(CIniFile *ini, bool previousRunAborted)
     if (previousRunAborted)
         (void)ini->WriteInt(kSection, kSelectedItem, 0); // a failed write only keeps the choice
     m_nSelectedItem = ini->GetInt(kSection, kSelectedItem, 0);
-    m_values.digits = std::clamp(ini->GetInt(kSection, kDigits, 3),
-                                 TypicalParameters::kMinimumDigits,
-                                 TypicalParameters::kMaximumDigits);
+    m_values.digits =
+        std::clamp(ini->GetInt(kSection, kDigits, 3), TypicalParameters::kMinimumDigits,
+                   TypicalParameters::kMaximumDigits);
     m_values.position = std::max(0, ini->GetInt(kSection, kPosition, 0));
     m_values.add = ini->GetString(kSection, kAdd);
     m_values.source = ini->GetString(kSection, kSrc);
     m_values.destination = ini->GetString(kSection, kDst);
-    m_values.timeFormat =
-        ini->GetString(kSection, kTimestamp, TypicalParameters().timeFormat);
+    m_values.timeFormat = ini->GetString(kSection, kTimestamp, TypicalParameters().timeFormat);
     m_addHistory = LoadComboHistory(*ini, kHistoryAdd);
     m_srcHistory = LoadComboHistory(*ini, kHistorySrc);
     m_dstHistory = LoadComboHistory(*ini, kHistoryDst);

@@ -98,8 +98,8 @@ private Q_SLOTS:
         QStringList newest = numbered(6, 25);
         std::reverse(newest.begin(), newest.end());
         QTest::newRow("a longer section keeps the 20 newest") << many << newest;
-        QTest::newRow("a value with '=' keeps it") << QStringList{"Favorites=/a=b"}
-                                                   << QStringList{"/a=b"};
+        QTest::newRow("a value with '=' keeps it")
+            << QStringList{"Favorites=/a=b"} << QStringList{"/a=b"};
         QTest::newRow("bytes that are not UTF-8")
             << QStringList{"Favorites=/x" + QString(QChar(0xdcff))}
             << QStringList{"/x" + QString(QChar(0xdcff))};
@@ -130,11 +130,16 @@ private Q_SLOTS:
         QTest::addColumn<int>("k");
         QTest::addColumn<QString>("folder");
         QTest::addColumn<QString>("text");
-        QTest::newRow("first") << 0 << "/a" << "&1 /a";
-        QTest::newRow("ninth") << 8 << "/a" << "&9 /a";
-        QTest::newRow("tenth has the mnemonic on the 0") << 9 << "/a" << "1&0 /a";
-        QTest::newRow("eleventh has none") << 10 << "/a" << "11 /a";
-        QTest::newRow("an ampersand in the path shows") << 0 << "/home/me/R&D" << "&1 /home/me/R&&D";
+        QTest::newRow("first") << 0 << "/a"
+                               << "&1 /a";
+        QTest::newRow("ninth") << 8 << "/a"
+                               << "&9 /a";
+        QTest::newRow("tenth has the mnemonic on the 0") << 9 << "/a"
+                                                         << "1&0 /a";
+        QTest::newRow("eleventh has none") << 10 << "/a"
+                                           << "11 /a";
+        QTest::newRow("an ampersand in the path shows") << 0 << "/home/me/R&D"
+                                                        << "&1 /home/me/R&&D";
     }
 
     void menuTexts()

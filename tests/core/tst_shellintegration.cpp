@@ -34,8 +34,8 @@ QString validate(const QString &path)
     process.start(QStringLiteral("desktop-file-validate"), {path});
     if (!process.waitForFinished(10000))
         return QStringLiteral("desktop-file-validate did not run");
-    const QString out = QString::fromUtf8(process.readAllStandardOutput() +
-                                          process.readAllStandardError());
+    const QString out =
+        QString::fromUtf8(process.readAllStandardOutput() + process.readAllStandardError());
     return process.exitCode() == 0 && !out.contains(QStringLiteral("error:")) ? QString() : out;
 }
 
@@ -86,12 +86,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("argument");
         QTest::addColumn<QString>("quoted");
-        QTest::newRow("plain") << "/usr/bin/vexmoor" << "/usr/bin/vexmoor";
-        QTest::newRow("space") << "/a b/vexmoor" << "\"/a b/vexmoor\"";
-        QTest::newRow("dollar, quote, backquote, backslash")
-            << "/a$\"`\\" << "\"/a\\$\\\"\\`\\\\\"";
-        QTest::newRow("percent doubled") << "/100%" << "/100%%";
-        QTest::newRow("empty") << "" << "\"\"";
+        QTest::newRow("plain") << "/usr/bin/vexmoor"
+                               << "/usr/bin/vexmoor";
+        QTest::newRow("space") << "/a b/vexmoor"
+                               << "\"/a b/vexmoor\"";
+        QTest::newRow("dollar, quote, backquote, backslash") << "/a$\"`\\"
+                                                             << "\"/a\\$\\\"\\`\\\\\"";
+        QTest::newRow("percent doubled") << "/100%"
+                                         << "/100%%";
+        QTest::newRow("empty") << ""
+                               << "\"\"";
     }
 
     void quoteExec()
@@ -120,8 +124,9 @@ private Q_SLOTS:
         QVERIFY(QFileInfo(files[2]).isExecutable());
         QVERIFY(f.calls.contains("update-desktop-database " + f.env.dataHome + "/applications"));
         // The folder opener in use is pinned before the entry could take its place.
-        QVERIFY(read(f.env.mimeAppsList)
-                    .contains("[Default Applications]\ninode/directory=org.example.Files.desktop;"));
+        QVERIFY(
+            read(f.env.mimeAppsList)
+                .contains("[Default Applications]\ninode/directory=org.example.Files.desktop;"));
         // The Nautilus script runs the program with the folder.
         QProcess sh;
         sh.start("sh", {"-n", files[2]});
@@ -150,8 +155,7 @@ private Q_SLOTS:
             << QByteArray("[Added Associations]\ntext/plain=a.desktop;\n[Default Applications]\n"
                           "text/plain=b.desktop;\ninode/directory=files.desktop;\n");
         QTest::newRow("no opener known: the file is not touched")
-            << QByteArray("[Added Associations]\n") << ""
-            << QByteArray("[Added Associations]\n");
+            << QByteArray("[Added Associations]\n") << "" << QByteArray("[Added Associations]\n");
     }
 
     void pinKeepsTheUsersChoice()
@@ -171,10 +175,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("page");
         QTest::addColumn<QByteArray>("name");
         QTest::newRow("Rename") << int(ShellIntegration::Page::Rename) << QByteArray("Rename");
-        QTest::newRow("TagRename") << int(ShellIntegration::Page::TagRename)
-                                   << QByteArray("TagRename");
-        QTest::newRow("Attribute") << int(ShellIntegration::Page::Attribute)
-                                   << QByteArray("Attribute");
+        QTest::newRow("TagRename")
+            << int(ShellIntegration::Page::TagRename) << QByteArray("TagRename");
+        QTest::newRow("Attribute")
+            << int(ShellIntegration::Page::Attribute) << QByteArray("Attribute");
     }
 
     void sendToEntries()
@@ -186,8 +190,8 @@ private Q_SLOTS:
         const auto p = ShellIntegration::Page(page);
         QVERIFY(shell.installSendTo(p));
         const QStringList files = shell.sendToFiles(p);
-        QCOMPARE(files[0], f.env.dataHome + "/Thunar/sendto/vexmoor-" + name.toLower() +
-                               ".desktop");
+        QCOMPARE(files[0],
+                 f.env.dataHome + "/Thunar/sendto/vexmoor-" + name.toLower() + ".desktop");
         const QByteArray entry = read(files[0]);
         QVERIFY(entry.contains("Name=Vexmoor (" + name + ")\n"));
         QVERIFY(entry.contains("\" /" + name + " %F\n"));

@@ -62,9 +62,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("line");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<Preset>("expected");
-        QTest::newRow("tab form with a language")
-            << "Preset=1\tVBScript\ta(.*)\t\\1\tMine" << true
-            << preset(1, "VBScript", "a(.*)", "\\1", "Mine");
+        QTest::newRow("tab form with a language") << "Preset=1\tVBScript\ta(.*)\t\\1\tMine" << true
+                                                  << preset(1, "VBScript", "a(.*)", "\\1", "Mine");
         QTest::newRow("four fields: the store trimmed the tab of an empty name")
             << "Preset=0\t\t*.jpeg\t\\1.jpg" << true << preset(0, "", "*.jpeg", "\\1.jpg", "");
         QTest::newRow("old form") << "Preset=1,\"a(.*)\",\"\\1\",Old" << true
@@ -77,8 +76,8 @@ private Q_SLOTS:
         QTest::newRow("six fields (a tab in a text) are damaged")
             << "Preset=0\t\ta\tb\tc\td" << false << Preset{};
         QTest::newRow("no method number is damaged") << "Preset=x\t\ta\tb\tn" << false << Preset{};
-        QTest::newRow("old form without quotes is damaged") << "Preset=1,a,b,c" << false
-                                                            << Preset{};
+        QTest::newRow("old form without quotes is damaged")
+            << "Preset=1,a,b,c" << false << Preset{};
         QTest::newRow("old form with an open quote is damaged")
             << "Preset=1,\"a,\"b" << false << Preset{};
         QTest::newRow("nothing after the key is damaged") << "Preset=" << false << Preset{};
@@ -103,8 +102,8 @@ private Q_SLOTS:
         QTest::newRow("plain") << preset(0, "", "*.txt", "\\1.md", "Text");
         QTest::newRow("language") << preset(1, "JScript", "x", "y", "J");
         QTest::newRow("quotes and commas") << preset(1, "", "\"a\",b", "c,\"d\"", "n");
-        QTest::newRow("bytes that are not UTF-8") << preset(0, "", QString(QChar(0xdcff)) + "*",
-                                                            "\\1", QString(QChar(0xdc80)));
+        QTest::newRow("bytes that are not UTF-8")
+            << preset(0, "", QString(QChar(0xdcff)) + "*", "\\1", QString(QChar(0xdc80)));
     }
 
     void writerRoundTrips()
@@ -193,17 +192,16 @@ private Q_SLOTS:
         using Edit = std::function<Result<void>(PresetStore &)>;
         QTest::newRow("rename") << Edit([](PresetStore &s) { return s.rename(1, "Bee"); })
                                 << QStringList{"A", "Bee", "C"} << true;
-        QTest::newRow("move first to last")
-            << Edit([](PresetStore &s) { return s.move(0, 2); }) << QStringList{"B", "C", "A"}
-            << true;
-        QTest::newRow("move last to first")
-            << Edit([](PresetStore &s) { return s.move(2, 0); }) << QStringList{"C", "A", "B"}
-            << true;
-        QTest::newRow("remove middle") << Edit([](PresetStore &s) { return s.remove(1); })
-                                       << QStringList{"A", "C"} << true;
-        QTest::newRow("append")
-            << Edit([](PresetStore &s) { return s.append(preset(0, "", "z", "", "D")); })
-            << QStringList{"A", "B", "C", "D"} << true;
+        QTest::newRow("move first to last") << Edit([](PresetStore &s) { return s.move(0, 2); })
+                                            << QStringList{"B", "C", "A"} << true;
+        QTest::newRow("move last to first") << Edit([](PresetStore &s) { return s.move(2, 0); })
+                                            << QStringList{"C", "A", "B"} << true;
+        QTest::newRow("remove middle")
+            << Edit([](PresetStore &s) { return s.remove(1); }) << QStringList{"A", "C"} << true;
+        QTest::newRow("append") << Edit([](PresetStore &s) {
+            return s.append(preset(0, "", "z", "", "D"));
+        }) << QStringList{"A", "B", "C", "D"}
+                                << true;
         QTest::newRow("index past the end changes nothing")
             << Edit([](PresetStore &s) { return s.remove(3); }) << QStringList{"A", "B", "C"}
             << false;
@@ -219,8 +217,8 @@ private Q_SLOTS:
         QFETCH(bool, ok);
         QTemporaryDir dir;
         CIniFile ini(dir.filePath("Vexmoor.ini"));
-        QVERIFY(ini.WriteSection("Preset", {"Preset=0\t\ta\t\tA", "Preset=0\t\tb\t\tB",
-                                            "Preset=0\t\tc\t\tC"}));
+        QVERIFY(ini.WriteSection(
+            "Preset", {"Preset=0\t\ta\t\tA", "Preset=0\t\tb\t\tB", "Preset=0\t\tc\t\tC"}));
         PresetStore store(ini, "Preset");
         QCOMPARE(bool(edit(store)), ok);
         CIniFile::clearCache();
@@ -235,34 +233,35 @@ private Q_SLOTS:
         QTest::addColumn<std::function<void(PresetDialogRows &)>>("gesture");
         QTest::addColumn<QStringList>("shown");
         using Gesture = std::function<void(PresetDialogRows &)>;
-        QTest::newRow("loading reverses") << Gesture([](PresetDialogRows &) {})
-                                          << QStringList{"D", "C", "B", "A"};
-        QTest::newRow("higher moves each selected row up")
-            << Gesture([](PresetDialogRows &r) { QCOMPARE(r.higher({1, 3}), QList<int>({0, 2})); })
-            << QStringList{"C", "D", "A", "B"};
+        QTest::newRow("loading reverses")
+            << Gesture([](PresetDialogRows &) {}) << QStringList{"D", "C", "B", "A"};
+        QTest::newRow("higher moves each selected row up") << Gesture([](PresetDialogRows &r) {
+            QCOMPARE(r.higher({1, 3}), QList<int>({0, 2}));
+        }) << QStringList{"C", "D", "A", "B"};
         QTest::newRow("higher keeps a block at the top together")
-            << Gesture([](PresetDialogRows &r) { QCOMPARE(r.higher({0, 1}), QList<int>({0, 1})); })
+            << Gesture([](PresetDialogRows &r) {
+                   QCOMPARE(r.higher({0, 1}), QList<int>({0, 1}));
+               })
             << QStringList{"D", "C", "B", "A"};
-        QTest::newRow("lower moves each selected row down")
-            << Gesture([](PresetDialogRows &r) { QCOMPARE(r.lower({0, 2}), QList<int>({1, 3})); })
-            << QStringList{"C", "D", "A", "B"};
+        QTest::newRow("lower moves each selected row down") << Gesture([](PresetDialogRows &r) {
+            QCOMPARE(r.lower({0, 2}), QList<int>({1, 3}));
+        }) << QStringList{"C", "D", "A", "B"};
         QTest::newRow("lower keeps a block at the bottom together")
-            << Gesture([](PresetDialogRows &r) { QCOMPARE(r.lower({2, 3}), QList<int>({2, 3})); })
-            << QStringList{"D", "C", "B", "A"};
-        QTest::newRow("empty selection changes nothing")
             << Gesture([](PresetDialogRows &r) {
-                   QVERIFY(r.higher({}).isEmpty());
-                   r.remove({});
+                   QCOMPARE(r.lower({2, 3}), QList<int>({2, 3}));
                })
             << QStringList{"D", "C", "B", "A"};
-        QTest::newRow("delete several") << Gesture([](PresetDialogRows &r) { r.remove({0, 2}); })
-                                        << QStringList{"C", "A"};
-        QTest::newRow("add mode puts an unnamed row on top")
-            << Gesture([](PresetDialogRows &r) {
-                   r.insertAddRow(preset(1, "", "new", "x", "ignored"));
-                   QCOMPARE(r.rows().first().search, QString("new"));
-               })
-            << QStringList{"", "D", "C", "B", "A"};
+        QTest::newRow("empty selection changes nothing") << Gesture([](PresetDialogRows &r) {
+            QVERIFY(r.higher({}).isEmpty());
+            r.remove({});
+        }) << QStringList{"D", "C", "B", "A"};
+        QTest::newRow("delete several") << Gesture([](PresetDialogRows &r) {
+            r.remove({0, 2});
+        }) << QStringList{"C", "A"};
+        QTest::newRow("add mode puts an unnamed row on top") << Gesture([](PresetDialogRows &r) {
+            r.insertAddRow(preset(1, "", "new", "x", "ignored"));
+            QCOMPARE(r.rows().first().search, QString("new"));
+        }) << QStringList{"", "D", "C", "B", "A"};
         QTest::newRow("name edit") << Gesture([](PresetDialogRows &r) { r.setName(3, "Z"); })
                                    << QStringList{"D", "C", "B", "Z"};
     }
@@ -293,8 +292,7 @@ private Q_SLOTS:
         QTest::newRow("no presets stored: the whole section")
             << QStringList{} << QString() << true << QStringList{"Ship", "Other", "Ship2"};
         QTest::newRow("presets stored, no merge time: nothing")
-            << QStringList{"Preset=0\t\tmine\t\tMine"} << QString() << false
-            << QStringList{"Mine"};
+            << QStringList{"Preset=0\t\tmine\t\tMine"} << QString() << false << QStringList{"Mine"};
         QTest::newRow("merge time before the file: new lines appended")
             << QStringList{"Preset=0\t\tmine\t\tMine"} << before << true
             << QStringList{"Mine", "Ship", "Other", "Ship2"};

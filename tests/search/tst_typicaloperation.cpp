@@ -1,15 +1,14 @@
 #include "search/typicaloperation.h"
 
-#include <QTemporaryDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <QTest>
 
 Q_DECLARE_METATYPE(TypicalParameters)
 
 namespace {
 
-TypicalOperation operation(quint32 flags, int method, const QString &search,
-                           const QString &replace)
+TypicalOperation operation(quint32 flags, int method, const QString &search, const QString &replace)
 {
     return TypicalOperation{flags, 1, method, QString(), search, replace, QStringLiteral("op")};
 }
@@ -35,16 +34,16 @@ private Q_SLOTS:
         QTest::newRow("seven fields") << line("0x11", 1) << true << quint32(0x11) << 1;
         QTest::newRow("flags read as hexadecimal after two characters")
             << line("0X7f", 6) << true << quint32(0x7f) << 6;
-        QTest::newRow("extra fields are ignored") << line("0x01", 2) + "\textra" << true
-                                                  << quint32(1) << 2;
-        QTest::newRow("six fields are damaged") << "Typical=0x01\t1\t1\t\ts\tr" << false
-                                                << quint32(0) << 0;
+        QTest::newRow("extra fields are ignored")
+            << line("0x01", 2) + "\textra" << true << quint32(1) << 2;
+        QTest::newRow("six fields are damaged")
+            << "Typical=0x01\t1\t1\t\ts\tr" << false << quint32(0) << 0;
         QTest::newRow("group 0 is damaged") << line("0x01", 0) << false << quint32(0) << 0;
         QTest::newRow("group 7 is damaged") << line("0x01", 7) << false << quint32(0) << 0;
         QTest::newRow("flags that are not hexadecimal are damaged")
             << line("0xzz", 1) << false << quint32(0) << 0;
-        QTest::newRow("method 3 is damaged") << "Typical=0x01\t1\t3\t\ts\tr\tn" << false
-                                             << quint32(0) << 0;
+        QTest::newRow("method 3 is damaged")
+            << "Typical=0x01\t1\t3\t\ts\tr\tn" << false << quint32(0) << 0;
     }
 
     void parse()
@@ -72,60 +71,74 @@ private Q_SLOTS:
         QTest::addColumn<QString>("wantReplace");
         TypicalParameters v;
         v.digits = 3;
-        QTest::newRow("digit 3 makes three question marks")
-            << quint32(0x02) << 1 << "^" << "\\NUM" << v << "^" << "???";
+        QTest::newRow("digit 3 makes three question marks") << quint32(0x02) << 1 << "^"
+                                                            << "\\NUM" << v << "^"
+                                                            << "???";
         TypicalParameters zero;
         zero.digits = 0;
-        QTest::newRow("digit 0 still makes one question mark")
-            << quint32(0x02) << 1 << "^" << "\\NUM" << zero << "^" << "?";
+        QTest::newRow("digit 0 still makes one question mark") << quint32(0x02) << 1 << "^"
+                                                               << "\\NUM" << zero << "^"
+                                                               << "?";
         TypicalParameters year;
         year.add = "2024";
         QTest::newRow("an added text starting with a digit cannot join a group reference")
-            << quint32(0x01) << 1 << "^(a)" << "\\1\\ADD" << year << "^(a)" << "\\1\\u2024";
+            << quint32(0x01) << 1 << "^(a)"
+            << "\\1\\ADD" << year << "^(a)"
+            << "\\1\\u2024";
         TypicalParameters dots;
         dots.source = "a.b";
         dots.destination = "x.y";
-        QTest::newRow("regexp escapes the source") << quint32(0x04) << 1 << "\\SRC" << "\\DST"
-                                                   << dots << "a\\.b" << "x\\.y";
-        QTest::newRow("wildcard leaves the source") << quint32(0x04) << 0 << "\\SRC" << "\\DST"
-                                                    << dots << "a.b" << "x.y";
+        QTest::newRow("regexp escapes the source") << quint32(0x04) << 1 << "\\SRC"
+                                                   << "\\DST" << dots << "a\\.b"
+                                                   << "x\\.y";
+        QTest::newRow("wildcard leaves the source") << quint32(0x04) << 0 << "\\SRC"
+                                                    << "\\DST" << dots << "a.b"
+                                                    << "x.y";
         TypicalParameters colon;
         colon.source = "c:d";
         colon.destination = "e:f";
         QTest::newRow("a colon is escaped in the search but not in the replace (size)")
-            << quint32(0x04) << 1 << "\\SRC" << "\\DST" << colon << "c\\:d" << "e:f";
+            << quint32(0x04) << 1 << "\\SRC"
+            << "\\DST" << colon << "c\\:d"
+            << "e:f";
         TypicalParameters specials;
         specials.source = "$.[]^|()*+{}?\\";
         QTest::newRow("thirteen characters escaped, backslash and ? not")
-            << quint32(0x04) << 1 << "\\SRC" << "" << specials
-            << "\\$\\.\\[\\]\\^\\|\\(\\)\\*\\+\\{\\}?\\" << "";
+            << quint32(0x04) << 1 << "\\SRC"
+            << "" << specials << "\\$\\.\\[\\]\\^\\|\\(\\)\\*\\+\\{\\}?\\"
+            << "";
         TypicalParameters both;
         both.digits = 2;
         both.start = 5;
-        QTest::newRow("\\NUM does not eat \\NUMVALUE")
-            << quint32(0x42) << 1 << "x\\NUMVALUE" << "\\NUM-\\NUMVALUE" << both << "x5"
-            << "??" "-5";
-        QTest::newRow("\\NUMVALUE stays whole without its flag")
-            << quint32(0x02) << 1 << "a" << "\\NUM\\NUMVALUE" << both << "a"
-            << "??\\NUMVALUE";
+        QTest::newRow("\\NUM does not eat \\NUMVALUE") << quint32(0x42) << 1 << "x\\NUMVALUE"
+                                                       << "\\NUM-\\NUMVALUE" << both << "x5"
+                                                       << "??"
+                                                          "-5";
+        QTest::newRow("\\NUMVALUE stays whole without its flag") << quint32(0x02) << 1 << "a"
+                                                                 << "\\NUM\\NUMVALUE" << both << "a"
+                                                                 << "??\\NUMVALUE";
         TypicalParameters inserted;
         inserted.add = "\\POS\\NUM";
         inserted.position = 4;
         QTest::newRow("inserted text is not searched for placeholders")
-            << quint32(0x13) << 0 << "^(.{\\POS})" << "\\1\\ADD\\NUM" << inserted << "^(.{4})"
+            << quint32(0x13) << 0 << "^(.{\\POS})"
+            << "\\1\\ADD\\NUM" << inserted << "^(.{4})"
             << "\\1\\POS\\NUM???";
         TypicalParameters fmt;
         fmt.timeFormat = "\\Y.\\m";
-        QTest::newRow("time format escaped by the regexp rule")
-            << quint32(0x08) << 1 << "^" << "\\TIMESTAMP_" << fmt << "^" << "\\Y\\.\\m_";
+        QTest::newRow("time format escaped by the regexp rule") << quint32(0x08) << 1 << "^"
+                                                                << "\\TIMESTAMP_" << fmt << "^"
+                                                                << "\\Y\\.\\m_";
         TypicalParameters positions;
         positions.position = 12;
         positions.digits = 7;
         QTest::newRow("positions and digit values in both templates")
-            << quint32(0x30) << 1 << "^(.{\\POS}).{\\DIGVALUE}" << "\\1<\\POS,\\DIGVALUE>"
-            << positions << "^(.{12}).{7}" << "\\1<12,7>";
+            << quint32(0x30) << 1 << "^(.{\\POS}).{\\DIGVALUE}"
+            << "\\1<\\POS,\\DIGVALUE>" << positions << "^(.{12}).{7}"
+            << "\\1<12,7>";
         QTest::newRow("placeholders without their flag reach the rule unchanged")
-            << quint32(0) << 1 << "\\SRC\\POS" << "\\ADD\\TIMESTAMP" << v << "\\SRC\\POS"
+            << quint32(0) << 1 << "\\SRC\\POS"
+            << "\\ADD\\TIMESTAMP" << v << "\\SRC\\POS"
             << "\\ADD\\TIMESTAMP";
     }
 
@@ -138,7 +151,8 @@ private Q_SLOTS:
         QFETCH(TypicalParameters, values);
         QFETCH(QString, wantSearch);
         QFETCH(QString, wantReplace);
-        const TypicalRule rule = buildTypicalRule(operation(flags, method, search, replace), values);
+        const TypicalRule rule =
+            buildTypicalRule(operation(flags, method, search, replace), values);
         QCOMPARE(rule.search, wantSearch);
         QCOMPARE(rule.replace, wantReplace);
         QCOMPARE(rule.method, method);
@@ -154,8 +168,8 @@ private Q_SLOTS:
         QTest::newRow("number shows start and digit")
             << quint32(0x02) << quint32(ControlStartNum | ControlDigit)
             << QStringList{"digits", "start"};
-        QTest::newRow("digit value shows digit only") << quint32(0x20) << quint32(ControlDigit)
-                                                      << QStringList{"digits"};
+        QTest::newRow("digit value shows digit only")
+            << quint32(0x20) << quint32(ControlDigit) << QStringList{"digits"};
         QTest::newRow("source and destination together")
             << quint32(0x04) << quint32(ControlSrcString | ControlDestString)
             << QStringList{"src-string", "dest-string"};

@@ -86,7 +86,8 @@ private Q_SLOTS:
         };
         row("String at start", "abc.txt", add("x_"), "x_abc.txt");
         row("String at end of title", "abc.txt", add("_x"), "abc_x.txt");
-        row("String at end of title", "abc", add("_x"), "abc_x", "end of a title without extension");
+        row("String at end of title", "abc", add("_x"), "abc_x",
+            "end of a title without extension");
         row("String at position", "abc.txt", Setup([](auto &p) {
                 p.setPosition(1);
                 p.setAddString("-");
@@ -127,8 +128,7 @@ private Q_SLOTS:
             }),
             "adef.txt");
         row("Digits of title", "a1b22.mp3", none, "ab.mp3");
-        row("SrcString", "a.bxaxb.txt", Setup([](auto &p) { p.setSrcString("a.b"); }),
-            "xaxb.txt");
+        row("SrcString", "a.bxaxb.txt", Setup([](auto &p) { p.setSrcString("a.b"); }), "xaxb.txt");
         row("Spaces at start and end of title", " abc _.txt", none, "abc.txt");
         row("Title to upper case", "abc.txt", none, "ABC.txt");
         row("Title to lower case", "ABC.TXT", none, "abc.TXT");
@@ -192,16 +192,26 @@ private Q_SLOTS:
         QTest::addColumn<QString>("preset");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("JPEG to JPG") << "JPEG to JPG" << "a.JPEG" << "a.jpg";
-        QTest::newRow("Date and number") << "Date and number" << "x.jpg" << "IMG_20240305_001.jpg";
-        QTest::newRow("Swap two leading numbers")
-            << "Swap two leading numbers" << "1-2 a.txt" << "2-1 a.txt";
-        QTest::newRow("Spaces to underscores") << "Spaces to underscores" << "a  b.txt"
+        QTest::newRow("JPEG to JPG") << "JPEG to JPG"
+                                     << "a.JPEG"
+                                     << "a.jpg";
+        QTest::newRow("Date and number") << "Date and number"
+                                         << "x.jpg"
+                                         << "IMG_20240305_001.jpg";
+        QTest::newRow("Swap two leading numbers") << "Swap two leading numbers"
+                                                  << "1-2 a.txt"
+                                                  << "2-1 a.txt";
+        QTest::newRow("Spaces to underscores") << "Spaces to underscores"
+                                               << "a  b.txt"
                                                << "a_b.txt";
-        QTest::newRow("Title in lower case") << "Title in lower case" << "AB.TXT" << "ab.TXT";
-        QTest::newRow("Letters to lower case") << "Letters to lower case" << "AB.TXT"
+        QTest::newRow("Title in lower case") << "Title in lower case"
+                                             << "AB.TXT"
+                                             << "ab.TXT";
+        QTest::newRow("Letters to lower case") << "Letters to lower case"
+                                               << "AB.TXT"
                                                << "ab.txt";
-        QTest::newRow("Underscores to spaces") << "Underscores to spaces" << "a_b.txt"
+        QTest::newRow("Underscores to spaces") << "Underscores to spaces"
+                                               << "a_b.txt"
                                                << "a b.txt";
     }
 

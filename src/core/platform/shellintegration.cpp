@@ -60,8 +60,8 @@ ShellIntegration::Environment ShellIntegration::environment(Scope scope)
         env.mimeAppsList = QStringLiteral("/usr/local/share/applications/mimeapps.list");
     } else {
         const QByteArray data = qgetenv("XDG_DATA_HOME");
-        env.dataHome = data.startsWith('/') ? FileName::decode(data)
-                                            : home + QStringLiteral("/.local/share");
+        env.dataHome =
+            data.startsWith('/') ? FileName::decode(data) : home + QStringLiteral("/.local/share");
         const QByteArray config = qgetenv("XDG_CONFIG_HOME");
         env.mimeAppsList = (config.startsWith('/') ? FileName::decode(config)
                                                    : home + QStringLiteral("/.config")) +
@@ -175,8 +175,9 @@ Result<void> ShellIntegration::checkProgram() const
 {
     const QFileInfo info(m_env.program);
     if (!info.isAbsolute() || !info.isFile() || !info.isExecutable())
-        return Error{ENOENT, QStringLiteral("%1: no such program, so no entry can start it")
-                                 .arg(m_env.program)};
+        return Error{
+            ENOENT,
+            QStringLiteral("%1: no such program, so no entry can start it").arg(m_env.program)};
     return {};
 }
 
@@ -188,8 +189,8 @@ static Result<void> checkOwn(const QStringList &paths)
         QFile existing(path);
         if (existing.exists() &&
             (!existing.open(QIODevice::ReadOnly) || !existing.readAll().contains(kMarker)))
-            return Error{EEXIST, QStringLiteral("%1: exists and is not Vexmoor's; left as it is")
-                                     .arg(path)};
+            return Error{
+                EEXIST, QStringLiteral("%1: exists and is not Vexmoor's; left as it is").arg(path)};
     }
     return {};
 }
@@ -206,9 +207,8 @@ Result<void> ShellIntegration::writeOwn(const QString &path, const QByteArray &c
     if (!file.open(QIODevice::WriteOnly))
         return Error{EACCES, QStringLiteral("%1: %2").arg(path, file.errorString())};
     file.write(content);
-    QFileDevice::Permissions mode =
-        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup |
-        QFileDevice::ReadOther;
+    QFileDevice::Permissions mode = QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                    QFileDevice::ReadGroup | QFileDevice::ReadOther;
     if (executable)
         mode |= QFileDevice::ExeOwner | QFileDevice::ExeGroup | QFileDevice::ExeOther;
     file.setPermissions(mode);
@@ -223,13 +223,12 @@ Result<void> ShellIntegration::removeOwn(const QString &path)
     if (!file.exists())
         return {};
     if (!file.open(QIODevice::ReadOnly) || !file.readAll().contains(kMarker))
-        return Error{EEXIST,
-                     QStringLiteral("%1: is not Vexmoor's; left as it is").arg(path)};
+        return Error{EEXIST, QStringLiteral("%1: is not Vexmoor's; left as it is").arg(path)};
     file.close();
     if (::unlink(bytes(path).constData()) != 0) {
         const int error = errno;
-        return Error{error, QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(
-                                                                   std::strerror(error)))};
+        return Error{error, QStringLiteral("%1: %2").arg(
+                                path, QString::fromLocal8Bit(std::strerror(error)))};
     }
     return {};
 }
@@ -313,9 +312,13 @@ Result<void> ShellIntegration::installFolderMenu()
     const QStringList files = folderMenuFiles();
     const QByteArray entry = "[Desktop Entry]\n"
                              "Type=Application\n"
-                             "Name=" + kApplicationName.toUtf8() + "\n"
+                             "Name=" +
+                             kApplicationName.toUtf8() +
+                             "\n"
                              "Comment=Rename the objects of this folder\n"
-                             "Exec=" + bytes(run) + "\n"
+                             "Exec=" +
+                             bytes(run) +
+                             "\n"
                              "Icon=vexmoor\n"
                              "Terminal=false\n"
                              "MimeType=inode/directory;\n"
@@ -326,15 +329,19 @@ Result<void> ShellIntegration::installFolderMenu()
                                "MimeType=inode/directory;\n"
                                "Actions=vexmoor;\n"
                                "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n" +
-                               kMarker + "\n\n"
+                               kMarker +
+                               "\n\n"
                                "[Desktop Action vexmoor]\n"
-                               "Name=" + kApplicationName.toUtf8() + "\n"
+                               "Name=" +
+                               kApplicationName.toUtf8() +
+                               "\n"
                                "Icon=vexmoor\n"
-                               "Exec=" + bytes(run) + "\n";
+                               "Exec=" +
+                               bytes(run) + "\n";
     const QByteArray script = "#!/bin/sh\n" + kScriptMarker +
                               "\n# Opens the selected folder (or this one) in Vexmoor.\n"
-                              "exec " + bytes(shellWord(m_env.program)) +
-                              " \"${1:-$PWD}\"\n";
+                              "exec " +
+                              bytes(shellWord(m_env.program)) + " \"${1:-$PWD}\"\n";
     for (const auto &[path, content, executable] :
          {std::tuple{files[0], entry, false}, std::tuple{files[1], service, true},
           std::tuple{files[2], script, true}}) {
@@ -368,8 +375,12 @@ Result<void> ShellIntegration::installSendTo(Page page)
     const QStringList files = sendToFiles(page);
     const QByteArray entry = "[Desktop Entry]\n"
                              "Type=Application\n"
-                             "Name=" + bytes(escapeValue(name)) + "\n"
-                             "Exec=" + bytes(run) + "\n"
+                             "Name=" +
+                             bytes(escapeValue(name)) +
+                             "\n"
+                             "Exec=" +
+                             bytes(run) +
+                             "\n"
                              "Icon=vexmoor\n"
                              "Terminal=false\n" +
                              kMarker + "\n";
@@ -379,11 +390,15 @@ Result<void> ShellIntegration::installSendTo(Page page)
                                "Actions=vexmoor;\n"
                                "X-KDE-ServiceTypes=KonqPopupMenu/Plugin\n"
                                "X-KDE-Submenu=Send To\n" +
-                               kMarker + "\n\n"
+                               kMarker +
+                               "\n\n"
                                "[Desktop Action vexmoor]\n"
-                               "Name=" + bytes(escapeValue(name)) + "\n"
+                               "Name=" +
+                               bytes(escapeValue(name)) +
+                               "\n"
                                "Icon=vexmoor\n"
-                               "Exec=" + bytes(run) + "\n";
+                               "Exec=" +
+                               bytes(run) + "\n";
     const QByteArray script = "#!/bin/sh\n" + kScriptMarker + "\n# Sends the selection to " +
                               bytes(name) + ".\nexec " + bytes(shellWord(m_env.program)) + " " +
                               bytes(shellWord(u'/' + pageName(page))) + " \"$@\"\n";
