@@ -16,7 +16,7 @@ test_packages=(
     clang clang-format libclang-rt-14-dev git python3
     e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs mount attr fuse3 bindfs
     hyperfine libimage-exiftool-perl xvfb xdotool xclip imagemagick
-    vorbis-tools extract
+    vorbis-tools extract desktop-file-utils
 )
 
 case "${1:-}" in

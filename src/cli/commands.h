@@ -27,3 +27,7 @@ int runEval(const QStringList &args);
 int runFunctions(const QStringList &args);
 int runTags(const QStringList &args);
 int runLexal(const QStringList &args);
+int runPresets(const QStringList &args);
+int runTypical(const QStringList &args);
+int runFavorites(const QStringList &args);
+int runIntegration(const QStringList &args);

@@ -36,6 +36,10 @@ const char kUsage[] =
     "  functions      list the Script menu: procedures and embedded functions\n"
     "  tags           print the tags (ID3, APE, EXIF, IPTC) that files hold\n"
     "  lexal          register, unregister or check the script class Lexal.Wrapper\n"
+    "  presets        list, add, rename, move, remove or merge the Rename page's presets\n"
+    "  typical        list the typical operations and what one gives\n"
+    "  favorites      list, add, remove or set the favorite folders\n"
+    "  integration    show, install or remove the file-manager entries\n"
     "\n"
     "'vexmoor-cli COMMAND --help' describes a command; 'vexmoor-cli preview --help' also\n"
     "describes the search and replace language.\n"
@@ -105,6 +109,10 @@ int main(int argc, char **argv)
         {QStringLiteral("numbered"), runNumbered},   {QStringLiteral("eval"), runEval},
         {QStringLiteral("functions"), runFunctions}, {QStringLiteral("tags"), runTags},
         {QStringLiteral("lexal"), runLexal},
+        {QStringLiteral("presets"), runPresets},
+        {QStringLiteral("typical"), runTypical},
+        {QStringLiteral("favorites"), runFavorites},
+        {QStringLiteral("integration"), runIntegration},
     };
     const QString name = args.takeFirst();
     const auto it = commands.find(name);

@@ -4,7 +4,9 @@
 
 #include "core/application.h"
 #include "core/filename.h"
+#include "core/folders.h"
 #include "core/inifile.h"
+#include "search/presetstore.h"
 #include "search/renamepage.h"
 #include "tagrename/tagrenamepage.h"
 
@@ -67,6 +69,19 @@ QString targetOptionsHelp()
         "  --script FILE           the user script instead of Script.vbs/.js (the step on;\n"
         "                          the language from its extension unless given)\n"
         "  --script-time-limit MS  time each evaluation and script load may take\n"
+        "Preset or typical operation (instead of --method, --search and --replace):\n"
+        "  --preset NAME           a stored preset (see 'presets list'; the first of that\n"
+        "                          name), after merging the shipped presets\n"
+        "  --typical ID            a typical operation: GROUP.POSITION or its exact name\n"
+        "                          (see 'typical list'), with its parameters:\n"
+        "  --digits N              digits of the number (0-260; default 3)\n"
+        "  --position N            a position in the name (0 or more; default 0)\n"
+        "  --add-string TEXT       the text to add\n"
+        "  --src-string TEXT       the text to find (literally)\n"
+        "  --dest-string TEXT      the text to put in its place\n"
+        "  --time-format TEXT      the timestamp (default \\Y\\m\\d\\H\\M\\S)\n"
+        "                          --start is the number's start and the value; parameters\n"
+        "                          the operation does not use are ignored\n"
         "Page:\n"
         "  --page NAME             Rename (default) or TagRename: new names from tags\n"
         "TagRename (with --page TagRename, instead of --method/--search/--replace):\n"
@@ -126,6 +141,7 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
     QStringList positional;
     QStringList ruleOptions;
     QStringList tagOptions;
+    QStringList typicalOptions;
     QString categoryName;
     bool filesSeen = false;
     bool depthSeen = false;
@@ -168,7 +184,16 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--script"),      QStringLiteral("--script-time-limit"),
             QStringLiteral("--page"),        QStringLiteral("--tag-format"),
             QStringLiteral("--category"),    QStringLiteral("--tag-date-format"),
-            QStringLiteral("--conversion"),  QStringLiteral("--definition")};
+            QStringLiteral("--conversion"),  QStringLiteral("--definition"),
+            QStringLiteral("--preset"),
+            QStringLiteral("--typical"),     QStringLiteral("--digits"),
+            QStringLiteral("--position"),    QStringLiteral("--add-string"),
+            QStringLiteral("--src-string"),  QStringLiteral("--dest-string"),
+            QStringLiteral("--time-format")};
+        static const QStringList typicalParameters{
+            QStringLiteral("--digits"),      QStringLiteral("--position"),
+            QStringLiteral("--add-string"),  QStringLiteral("--src-string"),
+            QStringLiteral("--dest-string"), QStringLiteral("--time-format")};
         const CommandOption *ownOption = nullptr;
         for (const CommandOption &o : own) {
             if (o.name == arg)
@@ -204,6 +229,8 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             ruleOptions << arg;
         if (tagRule.contains(arg))
             tagOptions << arg;
+        if (typicalParameters.contains(arg))
+            typicalOptions << arg;
         auto choose = [&](const QStringList &choices, int &out) {
             const int k = int(choices.indexOf(value));
             if (k < 0) {
@@ -254,6 +281,30 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
         } else if (arg == u"--filter") {
             options.filter = value;
             options.filterGiven = true;
+        } else if (arg == u"--preset") {
+            options.preset = value;
+        } else if (arg == u"--typical") {
+            options.typical = value;
+        } else if (arg == u"--digits") {
+            int &out = options.typicalValues.digits;
+            if (!parseInt(value, out) || out < 0 || out > TypicalParameters::kMaximumDigits) {
+                error = QStringLiteral("--digits needs a number from 0 to 260");
+                return false;
+            }
+        } else if (arg == u"--position") {
+            if (!parseInt(value, options.typicalValues.position) ||
+                options.typicalValues.position < 0) {
+                error = QStringLiteral("--position needs a number from 0 to 2147483647");
+                return false;
+            }
+        } else if (arg == u"--add-string") {
+            options.typicalValues.add = value;
+        } else if (arg == u"--src-string") {
+            options.typicalValues.source = value;
+        } else if (arg == u"--dest-string") {
+            options.typicalValues.destination = value;
+        } else if (arg == u"--time-format") {
+            options.typicalValues.timeFormat = value;
         } else if (arg == u"--page") {
             if (value.compare(u"Rename", Qt::CaseInsensitive) == 0) {
                 options.tagPage = false;
@@ -337,6 +388,29 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
                         k))
                 return false;
             options.sortColumn = k == 7 ? CRenameBase::kShuffleColumn : k;
+        }
+    }
+    options.typicalValues.start = options.start;
+    if (!typicalOptions.isEmpty() && options.typical.isEmpty()) {
+        error = QStringLiteral("%1 needs --typical").arg(typicalOptions.first());
+        return false;
+    }
+    if (!options.preset.isEmpty() && !options.typical.isEmpty()) {
+        error = QStringLiteral("--preset and --typical exclude each other");
+        return false;
+    }
+    if (!options.preset.isEmpty() || !options.typical.isEmpty()) {
+        for (const QString &o : std::as_const(ruleOptions)) {
+            if (o == u"--method" || o == u"--search" || o == u"--replace") {
+                error = QStringLiteral("%1 cannot be given with %2")
+                            .arg(o, options.preset.isEmpty() ? QStringLiteral("--typical")
+                                                             : QStringLiteral("--preset"));
+                return false;
+            }
+        }
+        if (options.tagPage) {
+            error = QStringLiteral("--preset and --typical are options of --page Rename");
+            return false;
         }
     }
     if (options.tagPage) {
@@ -452,10 +526,66 @@ std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString
 
 } // namespace
 
-std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &options, QString &error)
+namespace {
+
+// Turns --preset or --typical into the method, language, search and replace they stand for.
+bool resolveNamedRule(TargetOptions &options, QString &error)
 {
-    if (options.tagPage)
-        return createTagPage(options, error);
+    if (!options.preset.isEmpty()) {
+        CIniFile &ini = mainSettings();
+        if (const Result<bool> merged = mergeShippedPresets(ini); !merged)
+            std::fprintf(stderr, "vexmoor-cli: presets not merged: %s\n",
+                         qPrintable(merged.error().message));
+        const PresetStore store(ini, PresetKey::kRenameSection);
+        const int index = store.indexOf(options.preset);
+        if (index < 0) {
+            error =
+                QStringLiteral("no preset is named '%1' (see 'presets list')").arg(options.preset);
+            return false;
+        }
+        const Preset &p = store.presets()[index];
+        if (p.method < CRenamePage::WildCard || p.method > CRenamePage::CharTrans) {
+            error = QStringLiteral("preset '%1' has no method of the Rename page").arg(p.name);
+            return false;
+        }
+        options.method = p.method;
+        options.search = p.search;
+        options.replace = p.replace;
+        if (!p.language.isEmpty())
+            options.scriptLanguage = p.language;
+        return true;
+    }
+    if (!options.typical.isEmpty()) {
+        TypicalCatalogue catalogue;
+        catalogue.load(Folders::dataFile(QStringLiteral("Preset.ini")));
+        const int item = catalogue.itemData(options.typical);
+        const TypicalOperation *operation = catalogue.operation(item);
+        if (!operation) {
+            error = item ? QStringLiteral("'%1' is a group heading, not an operation")
+                               .arg(options.typical)
+                         : QStringLiteral("no typical operation '%1' (see 'typical list')")
+                               .arg(options.typical);
+            return false;
+        }
+        const TypicalRule rule = buildTypicalRule(*operation, options.typicalValues);
+        options.method = rule.method;
+        options.search = rule.search;
+        options.replace = rule.replace;
+        if (!rule.language.isEmpty())
+            options.scriptLanguage = rule.language;
+    }
+    return true;
+}
+
+} // namespace
+
+std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &given, QString &error)
+{
+    if (given.tagPage)
+        return createTagPage(given, error);
+    TargetOptions options = given;
+    if (!resolveNamedRule(options, error))
+        return nullptr;
     auto page = std::make_unique<CRenamePage>();
     page->setSynchronous(true);
     CRenameBase::Settings s = page->settings();

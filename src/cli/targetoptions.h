@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/renamebase.h"
+#include "search/typicaloperation.h"
 
 #include <QMap>
 #include <QString>
@@ -42,6 +43,11 @@ struct TargetOptions
     QString scriptFile;          ///< absolute; instead of "Script.<ext>"
     int scriptTimeLimit = 0;     ///< ms; 0: the setting's
     bool filterGiven = false;
+
+    // Instead of --method/--search/--replace: a stored preset or a typical operation.
+    QString preset;                  ///< --preset NAME (the first of that name in menu order)
+    QString typical;                 ///< --typical G.K or an operation's exact name
+    TypicalParameters typicalValues; ///< --digits ... --time-format, and --start
 
     // --page TagRename
     bool tagPage = false;

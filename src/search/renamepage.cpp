@@ -1,10 +1,14 @@
 #include "search/renamepage.h"
 
 #include "core/combohistory.h"
+#include "core/folders.h"
 #include "core/inifile.h"
 #include "core/stringtable.h"
 #include "engine/undolog.h"
+#include "search/presetstore.h"
 #include "search/replaceexpression.h"
+#include "search/searchlogging.h"
+#include "search/typicalrenamepage.h"
 
 #include <QIODevice>
 
@@ -395,6 +399,10 @@ void CRenamePage::SwitchAdvanced(bool checked, bool loadTexts)
     m_strReplace.clear();
     setMethod(WildCard);
     Q_EMIT textsChanged();
+    if (m_pTypical && m_pTypical->currentItem() % 100 != 0) {
+        m_pTypical->ApplyOperation(m_pTypical->currentItem());
+        return;
+    }
     refreshList(false);
 }
 
@@ -461,11 +469,26 @@ void CRenamePage::writeSetting(const QString &key, const QString &value)
         m_pIni->WriteString(kSection, key, value);
 }
 
-void CRenamePage::loadPageSettings(CIniFile *ini)
+QString CRenamePage::presetFile() const
+{
+    return m_strPresetFile.isEmpty() ? Folders::dataFile(QStringLiteral("Preset.ini"))
+                                     : m_strPresetFile;
+}
+
+Result<bool> CRenamePage::MergePresets()
+{
+    if (!m_pIni)
+        return false;
+    return mergeShippedPresets(*m_pIni, presetFile());
+}
+
+void CRenamePage::loadPageSettings(CIniFile *ini, bool previousRunAborted)
 {
     m_pIni = ini;
     if (!ini)
         return;
+    if (const Result<bool> merged = MergePresets(); !merged)
+        qCWarning(lcSearch).noquote() << "presets not merged:" << merged.error().message;
     LoadSettings(*ini);
     m_bViewOnlyCompleteMatch = ini->GetInt(kSection, kViewOnlyCompleteMatch, 0) != 0;
     m_bCaseSensitive = ini->GetInt(kSection, kCaseSensitive, 0) != 0;
@@ -492,6 +515,12 @@ void CRenamePage::loadPageSettings(CIniFile *ini)
     }
     setMethod(m_nMethod);
     Q_EMIT textsChanged();
+    if (!m_pTypical)
+        m_pTypical = new CTypicalRenamePage(this);
+    m_pTypical->load(presetFile());
+    m_pTypical->loadSettings(ini, previousRunAborted);
+    if (!m_bAdvanced)
+        m_pTypical->ApplyOperation(m_pTypical->selectedItem());
 }
 
 void CRenamePage::loadMethodTexts()
@@ -537,8 +566,13 @@ void CRenamePage::SaveFilterHistory()
 
 void CRenamePage::updateHistories()
 {
-    moveToTop(m_searchHistory, m_strSearch);
-    moveToTop(m_replaceHistory, m_strReplace);
+    // The simple face's texts are the typical panel's; its "*" is no search to remember.
+    if (m_pTypical && !m_bAdvanced) {
+        m_pTypical->UpdateHistory();
+    } else {
+        moveToTop(m_searchHistory, m_strSearch);
+        moveToTop(m_replaceHistory, m_strReplace);
+    }
     QString filter = filterText();
     while (filter.startsWith(u';'))
         filter.remove(0, 1);

@@ -13,6 +13,7 @@
 #include <memory>
 
 class CIniFile;
+class CTypicalRenamePage;
 class UndoLog;
 
 /// The Rename page's rule: search and replace in names by wildcard, regular expression or
@@ -125,8 +126,19 @@ public:
 
     // ---- settings and histories ----
     /// Reads the page's settings from ini (section "Rename") and keeps ini for later writes;
-    /// starts with WildCard "*", then switches to "Mode" when Advanced Rename was on.
-    void loadPageSettings(CIniFile *ini);
+    /// starts with WildCard "*", then switches to "Mode" when Advanced Rename was on. First
+    /// merges the shipped presets; then loads the typical panel, which applies its selected
+    /// operation in the simple face (none after an abnormal end of the previous run).
+    void loadPageSettings(CIniFile *ini, bool previousRunAborted = false);
+    /// The preset file the page merges and reads its operations from (default: the shipped
+    /// "Preset.ini"); set before loadPageSettings.
+    void setPresetFile(const QString &path) { m_strPresetFile = path; }
+    QString presetFile() const;
+    /// The merges run at the page's start (MergePresetFile for the presets and, with a
+    /// property target, the property definitions); whether anything was merged.
+    Result<bool> MergePresets();
+    /// The typical panel, once loadPageSettings ran; else null.
+    CTypicalRenamePage *typical() const { return m_pTypical; }
     /// Saves the method, its texts and its histories (only with force or Advanced Rename).
     void SaveMethodTexts(bool force);
     /// The Search and Replace histories of the current method, most recent first.
@@ -206,6 +218,8 @@ private:
     QStringList m_replaceHistory;
     QStringList m_filterHistory;
     CIniFile *m_pIni = nullptr;
+    QString m_strPresetFile;
+    CTypicalRenamePage *m_pTypical = nullptr; // a child QObject
 
     std::atomic<std::shared_ptr<const Rule>> m_rule;
 };
