@@ -68,6 +68,9 @@ private:
     QString m_strMaker;
     QString m_strModel;
     TagDate m_dtOriginal;
+    // A clone's date as text: a name and its column both ask, and formatting costs.
+    QString m_originalFormat;
+    QString m_originalText;
     QString m_strCopyright;
     QString m_strUserComment;
     QString m_strArtist;
