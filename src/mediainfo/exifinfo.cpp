@@ -22,7 +22,7 @@ class TextCache
 {
 public:
     template<typename Lookup>
-    QString get(const QString &key, int v, Lookup lookup)
+    QString get(const QString &key, qint64 a, qint64 b, Lookup lookup)
     {
         const quint64 generation = Language::generation();
         {
@@ -31,21 +31,21 @@ public:
                 m_texts.clear();
                 m_generation = generation;
             }
-            const auto it = m_texts.constFind({key, v});
+            const auto it = m_texts.constFind({key, {a, b}});
             if (it != m_texts.constEnd())
                 return *it;
         }
         const QString text = lookup();
         std::lock_guard lock(m_mutex);
-        if (generation == m_generation && m_texts.size() < 4096)
-            m_texts.insert({key, v}, text);
+        if (generation == m_generation && m_texts.size() < 16384)
+            m_texts.insert({key, {a, b}}, text);
         return text;
     }
 
 private:
     std::mutex m_mutex;
     quint64 m_generation = 0;
-    QHash<QPair<QString, int>, QString> m_texts;
+    QHash<QPair<QString, QPair<qint64, qint64>>, QString> m_texts;
 };
 
 TextCache &textCache()
@@ -56,14 +56,14 @@ TextCache &textCache()
 
 QString languageText(const QString &key)
 {
-    return textCache().get(key, 0, [&] { return GetMUIStr(kSection, key); });
+    return textCache().get(key, 0, 0, [&] { return GetMUIStr(kSection, key); });
 }
 
 /// The language text of a "(%04x)" key with v printed into it.
 QString valueText(const char *name, int v)
 {
     const QString format = QString::fromLatin1(name) + QStringLiteral("(%04x)");
-    return textCache().get(format, v, [&] { return FormatMUIStr(kSection, format, v); });
+    return textCache().get(format, v, 0, [&] { return FormatMUIStr(kSection, format, v); });
 }
 
 bool isJfifThenApp1(const uchar *p)
@@ -384,6 +384,16 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
     return 1;
 }
 
+QString CExifInfo::cachedCodedText(Coded which) const
+{
+    // Photos of one camera share their settings; the text depends on nothing else.
+    const CodedValue &value = m_coded[which];
+    if (!value.present)
+        return QString();
+    return textCache().get(u'#' + QString::number(int(which)), value.first, value.second,
+                           [&] { return codedText(which); });
+}
+
 QString CExifInfo::codedText(Coded which) const
 {
     const CodedValue &value = m_coded[which];
@@ -476,7 +486,7 @@ QString CExifInfo::GetTagValue(const QString &name) const
     if (it != fields.constEnd())
         return this->*(*it);
     const auto code = coded.constFind(name);
-    return code == coded.constEnd() ? QStringLiteral("<UnknownTag>") : codedText(*code);
+    return code == coded.constEnd() ? QStringLiteral("<UnknownTag>") : cachedCodedText(*code);
 }
 
 QString CExifInfo::GetSummary() const

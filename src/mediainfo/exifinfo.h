@@ -59,6 +59,7 @@ private:
         qint64 second = 0; // a rational's denominator
     };
     QString codedText(Coded which) const;
+    QString cachedCodedText(Coded which) const;
 
     QString text(quint32 count, qint64 position) const;
     qint32 signed32(qint64 position) const { return qint32(read32(position)); }
