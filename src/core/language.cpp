@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 
+#include <atomic>
 #include <map>
 
 namespace {
@@ -53,6 +54,15 @@ Language::Language(const QString &filePath)
     setFile(filePath);
 }
 
+namespace {
+std::atomic<quint64> g_generation{0};
+}
+
+quint64 Language::generation()
+{
+    return g_generation.load(std::memory_order_acquire);
+}
+
 void Language::setFile(const QString &filePath)
 {
     m_file.SetPath(filePath);
@@ -62,6 +72,7 @@ void Language::setFile(const QString &filePath)
         if (!shortName.isEmpty())
             m_shortName = shortName;
     }
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 void Language::choose(const QString &setting, const QString &localeName)
@@ -87,6 +98,7 @@ void Language::choose(const QString &setting, const QString &localeName)
     }
     m_shortName = QStringLiteral("en");
     m_file.SetPath(QString());
+    g_generation.fetch_add(1, std::memory_order_acq_rel);
 }
 
 QString Language::GetMUIStr(const QString &section, const QString &text) const

@@ -28,6 +28,8 @@ public:
     void setFile(const QString &filePath);
     /// The language file in use, or empty.
     QString filePath() const { return m_file.GetPath(); }
+    /// Changes whenever any language's file is set, so callers may cache translations.
+    static quint64 generation();
     /// The short name in use ("en" when none was found).
     QString shortName() const { return m_shortName; }
 

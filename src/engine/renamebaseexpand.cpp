@@ -74,6 +74,9 @@ QString strftimeOne(const char *format, const std::tm &tm)
 {
     char buf[256];
     const size_t n = std::strftime(buf, sizeof buf, format, &tm);
+    // Digits are most of what is formatted: plain ASCII needs no codec.
+    if (std::all_of(buf, buf + n, [](char c) { return uchar(c) < 0x80; }))
+        return QString::fromLatin1(buf, qsizetype(n));
     return QString::fromLocal8Bit(buf, qsizetype(n));
 }
 

@@ -4,8 +4,11 @@
 #include "core/platform/readonlyfile.h"
 #include "core/textcodec.h"
 
+#include <QHash>
+
 #include <cmath>
 #include <cstring>
+#include <mutex>
 
 namespace MediaInfo {
 
@@ -13,15 +16,54 @@ namespace {
 
 const QString kSection = QStringLiteral("PictureTag");
 
+/// A language lookup costs thousands of instructions and every photo asks for the same few
+/// coded values, so translations are kept until the language changes.
+class TextCache
+{
+public:
+    template<typename Lookup>
+    QString get(const QString &key, qint64 a, qint64 b, Lookup lookup)
+    {
+        const quint64 generation = Language::generation();
+        {
+            std::lock_guard lock(m_mutex);
+            if (generation != m_generation) {
+                m_texts.clear();
+                m_generation = generation;
+            }
+            const auto it = m_texts.constFind({key, {a, b}});
+            if (it != m_texts.constEnd())
+                return *it;
+        }
+        const QString text = lookup();
+        std::lock_guard lock(m_mutex);
+        if (generation == m_generation && m_texts.size() < 16384)
+            m_texts.insert({key, {a, b}}, text);
+        return text;
+    }
+
+private:
+    std::mutex m_mutex;
+    quint64 m_generation = 0;
+    QHash<QPair<QString, QPair<qint64, qint64>>, QString> m_texts;
+};
+
+TextCache &textCache()
+{
+    static TextCache cache;
+    return cache;
+}
+
 QString languageText(const QString &key)
 {
-    return GetMUIStr(kSection, key);
+    return textCache().get(key, 0, 0, [&] { return GetMUIStr(kSection, key); });
 }
 
 /// The language text of a "(%04x)" key with v printed into it.
 QString valueText(const char *name, int v)
 {
-    return FormatMUIStr(kSection, QString::fromLatin1(name) + QStringLiteral("(%04x)"), v);
+    const QString format = QString::fromLatin1(name) + QStringLiteral("(%04x)");
+    return textCache().get(format, v, 0, [&] { return FormatMUIStr(kSection, format, v); });
 }
 
 bool isJfifThenApp1(const uchar *p)
@@ -115,6 +157,8 @@ void CExifInfo::Clear()
     for (CodedValue &value : m_coded)
         value = CodedValue();
     m_dtOriginal = TagDate();
+    m_originalFormat.clear();
+    m_originalText.clear();
     m_nWidth = -1;
     m_nHeight = -1;
 }
@@ -340,6 +384,16 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
     return 1;
 }
 
+QString CExifInfo::cachedCodedText(Coded which) const
+{
+    // Photos of one camera share their settings; the text depends on nothing else.
+    const CodedValue &value = m_coded[which];
+    if (!value.present)
+        return QString();
+    return textCache().get(u'#' + QString::number(int(which)), value.first, value.second,
+                           [&] { return codedText(which); });
+}
+
 QString CExifInfo::codedText(Coded which) const
 {
     const CodedValue &value = m_coded[which];
@@ -423,13 +477,16 @@ QString CExifInfo::GetTagValue(const QString &name) const
         {QStringLiteral("<EXIF.ExposureProgram>"), ExposureProgram},
         {QStringLiteral("<EXIF.ExposureCompensation>"), ExposureCompensation},
     };
-    if (name == u"<EXIF.OriginalTime>")
+    if (name == u"<EXIF.OriginalTime>") {
+        if (!m_originalFormat.isNull() && m_originalFormat == tagDateFormat())
+            return m_originalText;
         return FormatTagDate(m_dtOriginal);
+    }
     const auto it = fields.constFind(name);
     if (it != fields.constEnd())
         return this->*(*it);
     const auto code = coded.constFind(name);
-    return code == coded.constEnd() ? QStringLiteral("<UnknownTag>") : codedText(*code);
+    return code == coded.constEnd() ? QStringLiteral("<UnknownTag>") : cachedCodedText(*code);
 }
 
 QString CExifInfo::GetSummary() const
@@ -450,6 +507,8 @@ QString CExifInfo::GetSummary() const
 std::unique_ptr<CMediaInfo> CExifInfo::Clone() const
 {
     auto copy = std::make_unique<CExifInfo>(*this);
+    copy->m_originalFormat = tagDateFormat();
+    copy->m_originalText = FormatTagDate(m_dtOriginal);
     return copy;
 }
 

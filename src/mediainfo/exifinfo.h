@@ -59,6 +59,7 @@ private:
         qint64 second = 0; // a rational's denominator
     };
     QString codedText(Coded which) const;
+    QString cachedCodedText(Coded which) const;
 
     QString text(quint32 count, qint64 position) const;
     qint32 signed32(qint64 position) const { return qint32(read32(position)); }
@@ -68,6 +69,9 @@ private:
     QString m_strMaker;
     QString m_strModel;
     TagDate m_dtOriginal;
+    // A clone's date as text: a name and its column both ask, and formatting costs.
+    QString m_originalFormat;
+    QString m_originalText;
     QString m_strCopyright;
     QString m_strUserComment;
     QString m_strArtist;

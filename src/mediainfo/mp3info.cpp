@@ -10,7 +10,9 @@ namespace {
 
 QString trackText(int track)
 {
-    return QString::asprintf("%02d", track);
+    // "%02d" without the cost of a printf: every item's column asks for it.
+    const QString digits = QString::number(track);
+    return track >= 0 && track < 10 ? u'0' + digits : digits;
 }
 
 /// An ID3v1 slot: its bytes up to the first zero byte, trailing blanks removed.

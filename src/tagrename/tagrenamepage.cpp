@@ -260,7 +260,9 @@ CRenameItem *CTagRenamePage::AddItem(TargetMode list, CRenameItem *parent,
     CRenameItem *item =
         createItem(parent, baseFolder, subPath, name, isFolder, size, created, updated);
     const auto tags = isFolder ? nullptr : tagsOf(item);
-    for (const QString &tag : info->m_pInfo->GetTagList().get())
+    const QStringList tagList = info->m_pInfo->GetTagList().get();
+    item->m_arrExtra.reserve(tagList.size());
+    for (const QString &tag : tagList)
         item->m_arrExtra.append(tags ? tags->GetTagValue(tag) : QString());
     item->m_strGroup = groupLabelOf(item);
     insertItem(list, item);

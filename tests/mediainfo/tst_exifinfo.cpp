@@ -292,6 +292,61 @@ private Q_SLOTS:
                  QStringLiteral("2009-08-15 10.20.30"));
     }
 
+    void cloneFollowsALaterDateFormat()
+    {
+        TiffBuilder t;
+        t.directories = {{{t.ascii(36867, "2009:08:15 10:20:30")}}};
+        CExifInfo exif;
+        QCOMPARE(exif.ReadFrom(MemorySource(TiffBuilder::exifJpeg(t.build()))), 1);
+        const auto clone = exif.Clone();
+        const QString before = tagDateFormat();
+        setTagDateFormat(QStringLiteral("\\d.\\m.\\Y"));
+        const QString after = clone->GetTagValue(QStringLiteral("<EXIF.OriginalTime>"));
+        setTagDateFormat(before);
+        QCOMPARE(after, QStringLiteral("15.08.2009"));
+        QCOMPARE(clone->GetTagValue(QStringLiteral("<EXIF.OriginalTime>")),
+                 QStringLiteral("2009-08-15 10.20.30"));
+    }
+
+    void codedValuesFollowALanguageChange_data()
+    {
+        QTest::addColumn<quint16>("metering");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("translated");
+        QTest::newRow("value with its own text") << quint16(2) << "Center-weighted average"
+                                                 << "Mittenbetont";
+        QTest::newRow("value with the default text") << quint16(7) << "Unknown metering"
+                                                     << "Andere";
+    }
+
+    void codedValuesFollowALanguageChange()
+    {
+        QFETCH(quint16, metering);
+        QFETCH(QString, english);
+        QFETCH(QString, translated);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("Vexmoor.de.Strings.ini"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("\xEF\xBB\xBF[Language]\nShortName=de\n[PictureTag]\n"
+                "<EXIF.MeteringMode>(0002)=Mittenbetont\n"
+                "<EXIF.MeteringMode>(Default)=Andere\n");
+        f.close();
+        TiffBuilder t;
+        t.directories = {{{t.shortValue(37383, metering)}}};
+        const QByteArray file = TiffBuilder::exifJpeg(t.build());
+        const QString tag = QStringLiteral("<EXIF.MeteringMode>");
+        const QString english1 = readTag(file, tag);
+        Language::current().setFile(path);
+        const QString german = readTag(file, tag);
+        Language::current().setFile(
+            QStringLiteral(VEXMOOR_SOURCE_DIR "/data/Vexmoor.en.Strings.ini"));
+        QCOMPARE(english1, english);
+        QCOMPARE(german, translated);
+        QCOMPARE(readTag(file, tag), english);
+    }
+
     void readsRegularFilesOnly()
     {
         QTemporaryDir dir;
