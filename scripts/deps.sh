@@ -7,11 +7,13 @@ set -euo pipefail
 run_packages=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev qt6-declarative-dev qt6-wayland libboost-regex-dev libicu-dev zlib1g-dev
+    nettle-dev
 )
 test_packages=(
     clang clang-format libclang-rt-14-dev git python3
     e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs mount attr fuse3 bindfs
     hyperfine libimage-exiftool-perl xvfb xdotool xclip imagemagick
+    poppler-utils qpdf ghostscript
 )
 
 case "${1:-}" in

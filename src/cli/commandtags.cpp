@@ -17,9 +17,10 @@ const char kTagsUsage[] =
     "Usage: vexmoor-cli [--home DIR] tags [OPTIONS...] PATH...\n"
     "\n"
     "Prints the tags a file holds, read by each category whose extensions take it (Music:\n"
-    "ID3 and APE tags; Picture: EXIF; Image: IPTC).\n"
+    "ID3 and APE tags; Picture: EXIF; Image: IPTC; Document: PDF information).\n"
     "\n"
-    "  --category NAME          read with this category only (Music, Picture, Image; any case)\n"
+    "  --category NAME          read with this category only (Music, Picture, Image, Document;\n"
+    "                           any case)\n"
     "  --all                    also print tags without a value\n"
     "  --tag-date-format TEXT   format of date tags (date codes as in new names, e.g.\n"
     "                           \\Y-\\m-\\d; empty: the locale's short date and time);\n"
@@ -133,14 +134,18 @@ int runTags(const QStringList &args)
             continue;
         }
         FileTags file{path, {}, {}};
+        QString failure;
         for (size_t c = 0; c < infos.size(); ++c) {
             if (only >= 0 && int(c) != only)
                 continue;
             CMediaInfo &reader = *infos[c]->m_pInfo;
             if (!CMediaInfo::extensionMatches(path, reader.GetExtensions().get()))
                 continue;
-            if (!reader.Read(path))
+            if (!reader.Read(path)) {
+                if (failure.isEmpty())
+                    failure = reader.ReadFailure();
                 continue;
+            }
             file.categories += infos[c]->m_strName;
             for (const QString &tag : reader.GetTagList().get()) {
                 const QString value = reader.GetTagValue(tag);
@@ -149,7 +154,11 @@ int runTags(const QStringList &args)
             }
         }
         if (file.categories.isEmpty()) {
-            std::fprintf(stderr, "vexmoor-cli tags: %s: no tags read\n", qPrintable(path));
+            if (failure.isEmpty())
+                std::fprintf(stderr, "vexmoor-cli tags: %s: no tags read\n", qPrintable(path));
+            else
+                std::fprintf(stderr, "vexmoor-cli tags: %s: not read: %s\n", qPrintable(path),
+                             qPrintable(failure));
             exitCode = ExitSomeFailed;
         }
         results.append(file);

@@ -82,6 +82,8 @@ public:
     virtual std::unique_ptr<CMediaInfo> Clone() const = 0;
     /// The value of one tag name.
     virtual QString GetTagValue(const QString &name) const = 0;
+    /// Why the last Read failed, when the reader can tell ("" otherwise).
+    virtual QString ReadFailure() const { return QString(); }
 
     // ---- shared operations ----
     /// Clears the values, then tells whether path's extension is in extensions (exactly, or

@@ -7,6 +7,7 @@
 #include "mediainfo/exifinfo.h"
 #include "mediainfo/iptcinfo.h"
 #include "mediainfo/musicinfo.h"
+#include "mediainfo/pdfinfo.h"
 
 namespace MediaInfo {
 
@@ -42,7 +43,7 @@ const std::vector<Category> &categories()
 {
     static const std::vector<Category> list = {
         {"Music", &make<CMusicInfo>},   {"Picture", &make<CExifInfo>},
-        {"Image", &make<CIptcInfo>},    {"Document", &make<CNoTagInfo>},
+        {"Image", &make<CIptcInfo>},    {"Document", &make<CPdfInfo>},
         {"WebPage", &make<CNoTagInfo>},
     };
     return list;
