@@ -84,6 +84,12 @@ private Q_SLOTS:
             << Expectations{{"<DOC.Title>", "日本語 Menu"},
                             {"<DOC.Created>", "2011-01-01 00:00:00"},
                             {"<DOC.LastSaved>", "2026-12-13 15:34:01"}};
+        QTest::newRow("LibreOffice Writer: UTF-16 title")
+            << fixture("libreoffice.pdf")
+            << Expectations{{"<DOC.Title>", "Zürich notes — Ελληνικά"},
+                            {"<DOC.AppName>", "Writer"},
+                            {"<DOC.Created>", "2026-12-13 15:48:04"},
+                            {"<DOC.LastSaved>", ""}};
         QTest::newRow("a /Prev that points to its own section ends the chain")
             << fixture("prev-loop.pdf") << kDraft;
     }
