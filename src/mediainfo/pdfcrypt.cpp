@@ -180,8 +180,12 @@ std::unique_ptr<PdfDecryptor> PdfDecryptor::create(const CBPdfObject &encrypt,
         }
         return decryptor;
     }
-    if (revision < 2 || revision > 4 || o.size() < 32 || u.size() < 16) {
+    if (revision < 2 || revision > 4) {
         reason = QStringLiteral("encrypted with an unsupported method");
+        return nullptr;
+    }
+    if (o.size() < 32 || u.size() < 16) {
+        reason = QStringLiteral("the encryption dictionary is broken");
         return nullptr;
     }
     qint64 bits = integerOf(encrypt.get("Length"), version >= 4 ? 128 : 40);

@@ -27,7 +27,7 @@ namespace {
 constexpr qint64 kBlock = 64 * 1024;
 constexpr int kMaxCachedBlocks = 64;
 // Every byte lexed or inflated counts; past this a file is refused rather than read slowly.
-constexpr qint64 kMaxWork = 256 * 1024 * 1024;
+constexpr qint64 kMaxWork = 128 * 1024 * 1024;
 constexpr int kMaxSections = 1024;
 constexpr qsizetype kMaxEntries = 1 << 20;
 constexpr int kMaxObjectsInStream = 1 << 20;
@@ -218,9 +218,10 @@ public:
         qint64 value = 0;
         int digits = 0;
         while (peek() >= '0' && peek() <= '9') {
-            if (++digits > 18)
-                fail(QStringLiteral("a number is too long"));
+            ++digits;
             value = value * 10 + (next() - '0');
+            if (digits > 18)
+                return std::nullopt;
         }
         if (digits == 0 || isRegular(peek()))
             return std::nullopt;
@@ -444,26 +445,37 @@ QByteArray inflate(const QByteArray &input, Work &work)
         fail(QStringLiteral("zlib cannot start"));
     zs.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(input.constData()));
     zs.avail_in = uInt(input.size());
+    // Inflated straight into the result, which grows by doubling up to one byte past the cap.
     QByteArray out;
-    char buffer[16384];
+    qsizetype produced = 0;
     int rc = Z_OK;
     while (rc == Z_OK) {
-        zs.next_out = reinterpret_cast<Bytef *>(buffer);
-        zs.avail_out = sizeof buffer;
-        rc = ::inflate(&zs, Z_NO_FLUSH);
-        const qsizetype produced = qsizetype(sizeof buffer - zs.avail_out);
-        if (out.size() + produced > CBPdfDocument::kMaxInflate) {
-            inflateEnd(&zs);
-            fail(QStringLiteral("a stream inflates past %1 MiB")
-                     .arg(CBPdfDocument::kMaxInflate / (1024 * 1024)));
+        if (produced == out.size()) {
+            if (produced > CBPdfDocument::kMaxInflate) {
+                inflateEnd(&zs);
+                fail(QStringLiteral("a stream inflates past %1 MiB")
+                         .arg(CBPdfDocument::kMaxInflate / (1024 * 1024)));
+            }
+            out.resize(std::min<qsizetype>(std::max<qsizetype>(produced * 2, 65536),
+                                           CBPdfDocument::kMaxInflate + 1));
         }
-        out.append(buffer, produced);
-        work.spend(produced);
+        zs.next_out = reinterpret_cast<Bytef *>(out.data() + produced);
+        zs.avail_out = uInt(out.size() - produced);
+        const uInt before = zs.avail_out;
+        rc = ::inflate(&zs, Z_NO_FLUSH);
+        work.spend(before - zs.avail_out);
+        produced += before - zs.avail_out;
         // Input that ends before the stream's end (a short /Length) keeps what came out.
         if (rc == Z_BUF_ERROR && zs.avail_in == 0)
             break;
+        if (rc == Z_BUF_ERROR && produced == out.size())
+            rc = Z_OK;
     }
+    out.truncate(produced);
     inflateEnd(&zs);
+    if (produced > CBPdfDocument::kMaxInflate)
+        fail(QStringLiteral("a stream inflates past %1 MiB")
+                 .arg(CBPdfDocument::kMaxInflate / (1024 * 1024)));
     if (rc != Z_STREAM_END && rc != Z_BUF_ERROR)
         fail(QStringLiteral("a compressed stream is broken"));
     return out;
@@ -501,6 +513,8 @@ QByteArray unpredict(const QByteArray &data, const CBPdfObject *parms)
     }
     if (predictor < 10)
         fail(QStringLiteral("unsupported predictor %1").arg(predictor));
+    if (qint64(row) + 1 > data.size())
+        return QByteArray();
     QByteArray out;
     QByteArray prior(row, '\0');
     for (qsizetype start = 0; start + 1 + row <= data.size(); start += row + 1) {

@@ -6,6 +6,8 @@
 #include <QByteArray>
 #include <QList>
 
+#include <zlib.h>
+
 namespace PdfBuilder {
 
 inline QByteArray pdf(const QList<QByteArray> &objects, const QByteArray &trailerExtra)
@@ -22,6 +24,43 @@ inline QByteArray pdf(const QList<QByteArray> &objects, const QByteArray &traile
         out += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
     out += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R " +
            trailerExtra + " >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+    return out;
+}
+
+/// The same with a compressed cross-reference stream (/W [1 4 2], no predictor) as the last
+/// object; padding zero bytes follow its rows inside the compressed data.
+inline QByteArray xrefStreamPdf(const QList<QByteArray> &objects, const QByteArray &trailerExtra,
+                                qsizetype padding = 0)
+{
+    QByteArray out = "%PDF-1.5\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets += out.size();
+        out += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype xref = out.size();
+    const auto row = [](int type, qint64 field, int generation) {
+        QByteArray r(1, char(type));
+        for (int shift = 24; shift >= 0; shift -= 8)
+            r += char((field >> shift) & 0xFF);
+        return r + char(generation >> 8) + char(generation & 0xFF);
+    };
+    QByteArray rows = row(0, 0, 65535);
+    for (qsizetype offset : offsets)
+        rows += row(1, offset, 0);
+    rows += row(1, xref, 0);
+    rows += QByteArray(padding, '\0');
+    uLongf size = compressBound(uLong(rows.size()));
+    QByteArray packed(qsizetype(size), '\0');
+    compress2(reinterpret_cast<Bytef *>(packed.data()), &size,
+              reinterpret_cast<const Bytef *>(rows.constData()), uLong(rows.size()), 1);
+    packed.truncate(qsizetype(size));
+    const QByteArray count = QByteArray::number(objects.size() + 2);
+    out += QByteArray::number(objects.size() + 1) + " 0 obj\n<< /Type /XRef /Size " + count +
+           " /Index [0 " + count + "] /W [1 4 2] /Root 1 0 R " + trailerExtra +
+           " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) +
+           " >>\nstream\n" + packed + "\nendstream\nendobj\nstartxref\n" +
+           QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

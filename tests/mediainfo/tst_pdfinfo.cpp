@@ -232,6 +232,25 @@ private Q_SLOTS:
         QCOMPARE(info.GetTagValue("<DOC.Title>"), QStringLiteral("t"));
     }
 
+    void inflateIsCapped_data()
+    {
+        QTest::addColumn<qsizetype>("padding");
+        QTest::addColumn<int>("result");
+        QTest::newRow("a cross-reference stream of 1 MiB is read") << qsizetype(1 << 20) << 1;
+        QTest::newRow("one inflating past 64 MiB is not")
+            << qsizetype(CBPdfDocument::kMaxInflate) << 0;
+    }
+    void inflateIsCapped()
+    {
+        QFETCH(qsizetype, padding);
+        QFETCH(int, result);
+        CPdfInfo info;
+        QCOMPARE(info.ReadPdf(MemorySource(xrefStreamPdf(
+                     {"<< /Type /Catalog >>", "<< /Title (t) >>"}, "/Info 2 0 R", padding))),
+                 result);
+        QCOMPARE(info.GetTagValue("<DOC.Title>"), result ? QStringLiteral("t") : QString());
+    }
+
     void anotherExtensionIsNotRead()
     {
         CPdfInfo info;
