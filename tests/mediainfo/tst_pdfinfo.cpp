@@ -13,6 +13,21 @@ Q_DECLARE_METATYPE(Expectations)
 
 namespace {
 
+/// Counts the bytes a reader asks for.
+class CountingSource : public MemorySource
+{
+public:
+    using MemorySource::MemorySource;
+    std::optional<QByteArray> read(qint64 offset, qint64 length) const override
+    {
+        auto bytes = MemorySource::read(offset, length);
+        if (bytes)
+            m_read += bytes->size();
+        return bytes;
+    }
+    mutable qint64 m_read = 0;
+};
+
 QString fixture(const char *name)
 {
     return QStringLiteral(VEXMOOR_FIXTURES "/pdf/") + QLatin1String(name);
@@ -249,6 +264,21 @@ private Q_SLOTS:
                      {"<< /Type /Catalog >>", "<< /Title (t) >>"}, "/Info 2 0 R", padding))),
                  result);
         QCOMPARE(info.GetTagValue("<DOC.Title>"), result ? QStringLiteral("t") : QString());
+    }
+
+    void readsOnlyTheTailAndTheObjectsNeeded()
+    {
+        // 4 MiB of page content between the header and the information dictionary.
+        const QByteArray content(4 << 20, 'x');
+        const CountingSource source(pdf({"<< /Type /Catalog >>",
+                                         "<< /Length " + QByteArray::number(content.size()) +
+                                             " >>\nstream\n" + content + "\nendstream",
+                                         "<< /Title (t) >>"},
+                                        "/Info 3 0 R"));
+        CPdfInfo info;
+        QVERIFY(info.ReadPdf(source));
+        QCOMPARE(info.GetTagValue("<DOC.Title>"), QStringLiteral("t"));
+        QVERIFY2(source.m_read < 512 * 1024, qPrintable(QString::number(source.m_read)));
     }
 
     void anotherExtensionIsNotRead()
