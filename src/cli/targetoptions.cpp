@@ -72,7 +72,8 @@ QString targetOptionsHelp()
         "  --tag-format TEXT       the new name without its extension, tags such as\n"
         "                          <ID3.Artist>, <EXIF.OriginalTime>, <IPTC.City> mixed with\n"
         "                          the replace text's codes; the extension never changes\n"
-        "  --category NAME         Music, Picture or Image (default: by the format's first tag)\n"
+        "  --category NAME         Music, Picture, Image or Document (default: by the format's\n"
+        "                          first tag)\n"
         "  --tag-date-format TEXT  format of date tags (default: setting \"Timestamp\")\n"
         "  --conversion TABLE      what replaces \\ / : * ? \" < > | in tag values, each entry\n"
         "                          followed by '/' (default: setting \"Conversion\")\n"
@@ -263,8 +264,8 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
         } else if (arg == u"--category") {
             categoryName = value;
             options.category = MediaInfo::categoryIndex(value);
-            if (options.category < 0 || options.category > 2) {
-                error = QStringLiteral("--category must be one of: Music, Picture, Image");
+            if (options.category < 0 || options.category > 3) {
+                error = QStringLiteral("--category must be one of: Music, Picture, Image, Document");
                 return false;
             }
         } else if (arg == u"--tag-date-format") {

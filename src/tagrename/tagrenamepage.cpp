@@ -108,6 +108,8 @@ int CTagRenamePage::categoryOfFormat(const QString &format)
         return 1;
     if (group == u"IPTC")
         return 2;
+    if (group == u"DOC")
+        return 3;
     return -1;
 }
 

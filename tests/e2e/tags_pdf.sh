@@ -44,4 +44,14 @@ check "other PDFs are still read" 1 run classic.pdf cut.pdf
 expect_text "other PDFs are still read (output)" "7" \
     "$(run --format tsv classic.pdf cut.pdf 2>/dev/null | wc -l | tr -d ' ')"
 
+mkdir d
+cp classic.pdf d/a.pdf
+cp user-password.pdf d/b.pdf
+printf 'x' > d/notes.txt
+expect_text "TagRename names from PDF titles; a locked file loses the tags" "$(printf '%s\n' \
+    $'a.pdf\tCafé menu (draft) 2009.pdf' \
+    $'b.pdf\t .pdf')" \
+    "$("$cli" --home "$home" preview --page TagRename --tag-format '<DOC.Title> <DOC.Created>' \
+        --tag-date-format '\Y' --format tsv --sort name d </dev/null | cut -f1,2)"
+
 exit $fail

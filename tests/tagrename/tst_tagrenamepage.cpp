@@ -154,6 +154,7 @@ private Q_SLOTS:
         QTest::newRow("ID3v2") << "x <ID3v2.TALB>" << 0;
         QTest::newRow("EXIF") << "<EXIF.OriginalTime>" << 1;
         QTest::newRow("IPTC") << "<IPTC.City>" << 2;
+        QTest::newRow("DOC") << "<DOC.Title>" << 3;
         QTest::newRow("none") << "\\0" << -1;
         QTest::newRow("unknown group") << "<FOO.Bar>" << -1;
     }
