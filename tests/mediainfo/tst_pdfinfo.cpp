@@ -206,6 +206,25 @@ private Q_SLOTS:
         QCOMPARE(info.GetTagValue("<DOC.LastSaved>"), QString());
     }
 
+    void datesIgnoreTheLocale_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::newRow("day before month") << "de_DE";
+        QTest::newRow("year first with other separators") << "ja_JP";
+        QTest::newRow("month before day") << "en_US";
+    }
+    void datesIgnoreTheLocale()
+    {
+        QFETCH(QString, locale);
+        const QLocale before;
+        QLocale::setDefault(QLocale(locale));
+        CPdfInfo info;
+        const int ok = info.ReadPdf(MemorySource(withInfo("/CreationDate (D:20090812102030)")));
+        QLocale::setDefault(before);
+        QVERIFY(ok);
+        QCOMPARE(info.GetTagValue("<DOC.Created>"), QStringLiteral("2009-08-12 10:20:30"));
+    }
+
     void broken_data()
     {
         QTest::addColumn<QByteArray>("file");
