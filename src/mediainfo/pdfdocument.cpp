@@ -218,10 +218,10 @@ public:
         qint64 value = 0;
         int digits = 0;
         while (peek() >= '0' && peek() <= '9') {
-            ++digits;
-            value = value * 10 + (next() - '0');
-            if (digits > 18)
+            // Past 18 digits no offset or count is meant.
+            if (++digits > 18)
                 return std::nullopt;
+            value = value * 10 + (next() - '0');
         }
         if (digits == 0 || isRegular(peek()))
             return std::nullopt;
