@@ -737,7 +737,7 @@ public:
                        !resolving.contains(value->refNumber)) {
                 // While the cross-references are still being read the length may be unknown.
                 try {
-                    const auto resolved = findObject(value->refNumber, 1);
+                    const auto resolved = findObject(value->refNumber);
                     length = intOf(&resolved, -1);
                 } catch (const Failure &) {
                     length = -1;
@@ -881,7 +881,7 @@ public:
         CBPdfObject dictionary = *encrypt;
         if (encrypt->type == CBPdfObject::Type::Reference) {
             encryptNumber = encrypt->refNumber;
-            dictionary = findObject(encrypt->refNumber, 1);
+            dictionary = findObject(encrypt->refNumber);
         }
         if (!dictionary.isDictionary())
             fail(QStringLiteral("the encryption dictionary is broken"));
@@ -937,16 +937,37 @@ public:
         return *objectStreams.insert(number, std::move(objects));
     }
 
-    CBPdfObject findObject(int number, int depth)
+    /// Marks an object as being read, for as long as the guard lives: a lookup that needs
+    /// the object it is reading (a stream's /Length, an object stream) is a cycle, and a chain
+    /// of such lookups stops at the nesting limit.
+    class Visit
     {
-        if (depth > kMaxDepth)
-            fail(QStringLiteral("references nest too deeply"));
+    public:
+        Visit(Impl &d, int number)
+            : m_d(d)
+            , m_number(number)
+        {
+            if (m_d.resolving.contains(number))
+                fail(QStringLiteral("object %1 needs itself").arg(number));
+            if (m_d.resolving.size() >= kMaxDepth)
+                fail(QStringLiteral("references nest too deeply"));
+            m_d.resolving.insert(number);
+        }
+        ~Visit() { m_d.resolving.remove(m_number); }
+        Visit(const Visit &) = delete;
+        Visit &operator=(const Visit &) = delete;
+
+    private:
+        Impl &m_d;
+        int m_number;
+    };
+
+    CBPdfObject findObject(int number)
+    {
         const auto it = entries.constFind(number);
         if (it == entries.constEnd() || it->type == EntryType::Free)
             return CBPdfObject{}; // a missing object is null
-        if (resolving.contains(number))
-            fail(QStringLiteral("object %1 refers to itself").arg(number));
-        resolving.insert(number);
+        const Visit visit(*this, number);
         const Entry entry = *it;
         CBPdfObject obj;
         if (entry.type == EntryType::InFile) {
@@ -956,19 +977,18 @@ public:
                 decryptStrings(obj, number, generation);
         } else {
             const int streamNumber = int(entry.offset);
-            if (resolving.contains(streamNumber))
-                fail(QStringLiteral("object stream %1 holds itself").arg(streamNumber));
-            resolving.insert(streamNumber);
-            const ObjectStream &objects = objectStream(streamNumber);
-            resolving.remove(streamNumber);
-            const auto at = objects.offsets.constFind(number);
-            if (at == objects.offsets.constEnd())
+            const ObjectStream *objects = nullptr;
+            {
+                const Visit stream(*this, streamNumber);
+                objects = &objectStream(streamNumber);
+            }
+            const auto at = objects->offsets.constFind(number);
+            if (at == objects->offsets.constEnd())
                 fail(QStringLiteral("object %1 is not in its object stream").arg(number));
-            MemoryInput input(objects.data);
-            Lexer lexer(input, objects.first + *at, work);
+            MemoryInput input(objects->data);
+            Lexer lexer(input, objects->first + *at, work);
             obj = lexer.parseObject(0);
         }
-        resolving.remove(number);
         return obj;
     }
 
@@ -980,7 +1000,7 @@ public:
             if (seen.contains(current.refNumber) || seen.size() > kMaxDepth)
                 fail(QStringLiteral("a reference cycle"));
             seen.insert(current.refNumber);
-            current = findObject(current.refNumber, 1);
+            current = findObject(current.refNumber);
         }
         return current;
     }
@@ -1033,7 +1053,7 @@ std::optional<CBPdfObject> CBPdfDocument::Resolve(const CBPdfObject &obj)
 std::optional<CBPdfObject> CBPdfDocument::FindObject(int number)
 {
     try {
-        return d->findObject(number, 1);
+        return d->findObject(number);
     } catch (const Failure &failure) {
         d->error = failure.reason;
         return std::nullopt;

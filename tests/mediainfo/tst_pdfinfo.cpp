@@ -285,6 +285,21 @@ private Q_SLOTS:
         QCOMPARE(info.GetTagValue("<DOC.Title>"), result ? QStringLiteral("t") : QString());
     }
 
+    void streamLengthsReferringOnAndOn()
+    {
+        // The title is a stream whose /Length is a stream whose /Length is ... 20,000 deep:
+        // the lookups stop at the nesting limit, where the data runs to "endstream".
+        QList<QByteArray> objects = {"<< /Type /Catalog >>", "<< /Title 3 0 R /Author (a) >>"};
+        for (int i = 3; i < 20003; ++i)
+            objects += "<< /Length " + QByteArray::number(i + 1) + " 0 R >>\nstream\nxy\nendstream";
+        objects += "2";
+        CPdfInfo info;
+        QVERIFY2(info.ReadPdf(MemorySource(pdf(objects, "/Info 2 0 R"))),
+                 qPrintable(info.ReadFailure()));
+        QCOMPARE(info.GetTagValue("<DOC.Title>"), QString());
+        QCOMPARE(info.GetTagValue("<DOC.Author>"), QStringLiteral("a"));
+    }
+
     void readsOnlyTheTailAndTheObjectsNeeded()
     {
         // 4 MiB of page content between the header and the information dictionary.
