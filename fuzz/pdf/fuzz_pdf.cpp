@@ -8,9 +8,9 @@
 
 using namespace MediaInfo;
 
-static const char *const kNames[] = {"<DOC.Title>",    "<DOC.Subject>", "<DOC.Author>",
+static const char *const kNames[] = {"<DOC.Title>",    "<DOC.Subject>",  "<DOC.Author>",
                                      "<DOC.Keywords>", "<DOC.Comments>", "<DOC.AppName>",
-                                     "<DOC.Company>",  "<DOC.Created>", "<DOC.LastSaved>"};
+                                     "<DOC.Company>",  "<DOC.Created>",  "<DOC.LastSaved>"};
 
 static void readOnce(const QByteArray &bytes)
 {
@@ -27,7 +27,8 @@ static void readOnce(const QByteArray &bytes)
         if (value != clone->GetTagValue(QLatin1String(name)) ||
             value != again.GetTagValue(QLatin1String(name)))
             std::abort();
-        const bool date = QByteArray(name).contains("Created") || QByteArray(name).contains("Saved");
+        const bool date =
+            QByteArray(name).contains("Created") || QByteArray(name).contains("Saved");
         if (!ok && !(date ? value == u"Invalid DateTime" : value.isEmpty()))
             std::abort();
     }

@@ -265,7 +265,8 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             categoryName = value;
             options.category = MediaInfo::categoryIndex(value);
             if (options.category < 0 || options.category > 3) {
-                error = QStringLiteral("--category must be one of: Music, Picture, Image, Document");
+                error =
+                    QStringLiteral("--category must be one of: Music, Picture, Image, Document");
                 return false;
             }
         } else if (arg == u"--tag-date-format") {

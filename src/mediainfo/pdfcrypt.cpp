@@ -85,10 +85,9 @@ QByteArray hash2B(const QByteArray &password, const QByteArray &salt)
         int sum = 0;
         for (int i = 0; i < 16; ++i)
             sum += uchar(e[i]);
-        const QCryptographicHash::Algorithm algorithm =
-            sum % 3 == 0   ? QCryptographicHash::Sha256
-            : sum % 3 == 1 ? QCryptographicHash::Sha384
-                           : QCryptographicHash::Sha512;
+        const QCryptographicHash::Algorithm algorithm = sum % 3 == 0   ? QCryptographicHash::Sha256
+                                                        : sum % 3 == 1 ? QCryptographicHash::Sha384
+                                                                       : QCryptographicHash::Sha512;
         k = QCryptographicHash::hash(e, algorithm);
         if (round >= 63 && uchar(e[e.size() - 1]) <= round + 1 - 32)
             break;
@@ -129,9 +128,8 @@ QByteArray stringOf(const CBPdfObject *obj)
 
 } // namespace
 
-std::unique_ptr<PdfDecryptor> PdfDecryptor::create(const CBPdfObject &encrypt,
-                                                   const QByteArray &id, QString &reason,
-                                                   bool &password)
+std::unique_ptr<PdfDecryptor> PdfDecryptor::create(const CBPdfObject &encrypt, const QByteArray &id,
+                                                   QString &reason, bool &password)
 {
     password = false;
     if (const CBPdfObject *filter = encrypt.get("Filter"); !filter || !filter->isName("Standard")) {
@@ -166,13 +164,13 @@ std::unique_ptr<PdfDecryptor> PdfDecryptor::create(const CBPdfObject &encrypt,
                 return needPassword();
             const QByteArray key =
                 QCryptographicHash::hash(u.mid(40, 8), QCryptographicHash::Sha256);
-            decryptor->m_key = ue.size() >= 32 ? aesDecrypt(key, QByteArray(16, '\0'), ue.left(32))
-                                               : QByteArray();
+            decryptor->m_key =
+                ue.size() >= 32 ? aesDecrypt(key, QByteArray(16, '\0'), ue.left(32)) : QByteArray();
         } else {
             if (hash2B(QByteArray(), u.mid(32, 8)) != u.left(32))
                 return needPassword();
-            decryptor->m_key = aesDecrypt(hash2B(QByteArray(), u.mid(40, 8)),
-                                          QByteArray(16, '\0'), ue.left(32));
+            decryptor->m_key =
+                aesDecrypt(hash2B(QByteArray(), u.mid(40, 8)), QByteArray(16, '\0'), ue.left(32));
         }
         if (decryptor->m_key.size() != 32) {
             reason = QStringLiteral("the encryption dictionary is broken");
@@ -189,8 +187,7 @@ std::unique_ptr<PdfDecryptor> PdfDecryptor::create(const CBPdfObject &encrypt,
         return nullptr;
     }
     qint64 bits = integerOf(encrypt.get("Length"), version >= 4 ? 128 : 40);
-    const qsizetype length =
-        revision == 2 ? 5 : qsizetype(std::clamp<qint64>(bits, 40, 128) / 8);
+    const qsizetype length = revision == 2 ? 5 : qsizetype(std::clamp<qint64>(bits, 40, 128) / 8);
     const quint32 permissions = quint32(qint32(integerOf(encrypt.get("P"), 0)));
     QByteArray input = padding() + o.left(32);
     for (int i = 0; i < 4; ++i)

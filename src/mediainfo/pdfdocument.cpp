@@ -207,7 +207,9 @@ public:
     {
         skipWhite();
         if (!atKeyword(keyword))
-            fail(QStringLiteral("'%1' expected at offset %2").arg(QLatin1String(keyword)).arg(m_pos));
+            fail(QStringLiteral("'%1' expected at offset %2")
+                     .arg(QLatin1String(keyword))
+                     .arg(m_pos));
         m_pos += qint64(std::strlen(keyword));
     }
 
@@ -347,17 +349,29 @@ private:
             if (c == '\\') {
                 c = next();
                 switch (c) {
-                case 'n': text += '\n'; break;
-                case 'r': text += '\r'; break;
-                case 't': text += '\t'; break;
-                case 'b': text += '\b'; break;
-                case 'f': text += '\f'; break;
+                case 'n':
+                    text += '\n';
+                    break;
+                case 'r':
+                    text += '\r';
+                    break;
+                case 't':
+                    text += '\t';
+                    break;
+                case 'b':
+                    text += '\b';
+                    break;
+                case 'f':
+                    text += '\f';
+                    break;
                 case '\r':
                     if (peek() == '\n')
                         next();
                     break;
-                case '\n': break;
-                case -1: fail(QStringLiteral("the file ends inside a string"));
+                case '\n':
+                    break;
+                case -1:
+                    fail(QStringLiteral("the file ends inside a string"));
                 default:
                     if (c >= '0' && c <= '7') {
                         int value = c - '0';
@@ -495,9 +509,9 @@ QByteArray unpredict(const QByteArray &data, const CBPdfObject *parms)
     const qint64 colors = intOf(parms->get("Colors"), 1);
     const qint64 bits = intOf(parms->get("BitsPerComponent"), 8);
     const qint64 columns = intOf(parms->get("Columns"), 1);
-    if (colors < 1 || colors > 32 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 &&
-                                      bits != 16) ||
-        columns < 1 || columns > (1 << 24))
+    if (colors < 1 || colors > 32 ||
+        (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16) || columns < 1 ||
+        columns > (1 << 24))
         fail(QStringLiteral("unsupported predictor parameters"));
     const qsizetype pixel = qsizetype(std::max<qint64>(1, (colors * bits + 7) / 8));
     const qsizetype row = qsizetype((columns * colors * bits + 7) / 8);
@@ -526,17 +540,25 @@ QByteArray unpredict(const QByteArray &data, const CBPdfObject *parms)
             const int upLeft = i >= pixel ? uchar(prior[i - pixel]) : 0;
             int add = 0;
             switch (filter) {
-            case 0: break;
-            case 1: add = left; break;
-            case 2: add = up; break;
-            case 3: add = (left + up) / 2; break;
+            case 0:
+                break;
+            case 1:
+                add = left;
+                break;
+            case 2:
+                add = up;
+                break;
+            case 3:
+                add = (left + up) / 2;
+                break;
             case 4: {
                 const int p = left + up - upLeft;
                 const int pa = std::abs(p - left), pb = std::abs(p - up), pc = std::abs(p - upLeft);
                 add = pa <= pb && pa <= pc ? left : pb <= pc ? up : upLeft;
                 break;
             }
-            default: fail(QStringLiteral("a broken predictor row"));
+            default:
+                fail(QStringLiteral("a broken predictor row"));
             }
             current[i] = char(uchar(current[i]) + add);
         }
@@ -551,9 +573,9 @@ enum class EntryType : quint8 { Free, InFile, InStream };
 struct Entry
 {
     EntryType type = EntryType::Free;
-    int generation = 0;  ///< InFile
-    qint64 offset = 0;   ///< InFile: file offset; InStream: the object stream's number
-    int index = 0;       ///< InStream: index within the stream
+    int generation = 0; ///< InFile
+    qint64 offset = 0;  ///< InFile: file offset; InStream: the object stream's number
+    int index = 0;      ///< InStream: index within the stream
 };
 
 struct ObjectStream

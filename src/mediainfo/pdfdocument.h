@@ -16,7 +16,18 @@ namespace MediaInfo {
 /// without the slash and with #xx resolved.
 struct CBPdfObject
 {
-    enum class Type { Null, Boolean, Integer, Real, Name, String, Array, Dictionary, Reference, Stream };
+    enum class Type {
+        Null,
+        Boolean,
+        Integer,
+        Real,
+        Name,
+        String,
+        Array,
+        Dictionary,
+        Reference,
+        Stream
+    };
     Type type = Type::Null;
     QByteArray bytes; ///< name, string bytes, or the token text of a number or boolean
     qint64 integer = 0;

@@ -72,8 +72,8 @@ int CPdfInfo::ReadPdf(const ByteSource &source)
     if (!info->isDictionary())
         return failed(QStringLiteral("no document properties"));
     std::optional<QByteArray> values[7];
-    const char *keys[7] = {"Title", "Author", "Subject", "Keywords", "Creator", "CreationDate",
-                           "ModDate"};
+    const char *keys[7] = {"Title",   "Author",       "Subject", "Keywords",
+                           "Creator", "CreationDate", "ModDate"};
     for (int i = 0; i < 7; ++i) {
         const CBPdfObject *entry = info->get(keys[i]);
         if (!entry)

@@ -42,9 +42,8 @@ std::unique_ptr<CMediaInfo> CNoTagInfo::Clone() const
 const std::vector<Category> &categories()
 {
     static const std::vector<Category> list = {
-        {"Music", &make<CMusicInfo>},   {"Picture", &make<CExifInfo>},
-        {"Image", &make<CIptcInfo>},    {"Document", &make<CPdfInfo>},
-        {"WebPage", &make<CNoTagInfo>},
+        {"Music", &make<CMusicInfo>},  {"Picture", &make<CExifInfo>},  {"Image", &make<CIptcInfo>},
+        {"Document", &make<CPdfInfo>}, {"WebPage", &make<CNoTagInfo>},
     };
     return list;
 }

@@ -58,9 +58,8 @@ inline QByteArray xrefStreamPdf(const QList<QByteArray> &objects, const QByteArr
     const QByteArray count = QByteArray::number(objects.size() + 2);
     out += QByteArray::number(objects.size() + 1) + " 0 obj\n<< /Type /XRef /Size " + count +
            " /Index [0 " + count + "] /W [1 4 2] /Root 1 0 R " + trailerExtra +
-           " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) +
-           " >>\nstream\n" + packed + "\nendstream\nendobj\nstartxref\n" +
-           QByteArray::number(xref) + "\n%%EOF\n";
+           " /Filter /FlateDecode /Length " + QByteArray::number(packed.size()) + " >>\nstream\n" +
+           packed + "\nendstream\nendobj\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
     return out;
 }
 

@@ -151,8 +151,7 @@ private Q_SLOTS:
         QTest::newRow("balanced parentheses stay") << QByteArray("(a (b) c)") << "a (b) c";
         QTest::newRow("line continuation is dropped") << QByteArray("(ab\\\ncd)") << "abcd";
         QTest::newRow("CR LF continuation is dropped") << QByteArray("(ab\\\r\ncd)") << "abcd";
-        QTest::newRow("letter escapes")
-            << QByteArray("(a\\tb\\nc\\fd)") << "a\tb\nc\fd";
+        QTest::newRow("letter escapes") << QByteArray("(a\\tb\\nc\\fd)") << "a\tb\nc\fd";
         QTest::newRow("unknown escape keeps the letter") << QByteArray("(\\q)") << "q";
         QTest::newRow("UTF-16 written with octal escapes")
             << QByteArray("(\\376\\377\\000M\\000a\\000\\051)") << "Ma)";
@@ -172,9 +171,9 @@ private Q_SLOTS:
         QFETCH(QByteArray, title);
         QFETCH(QString, expected);
         CPdfInfo info;
-        const QByteArray file = pdf({"<< /Type /Catalog >>",
-                                     "<< /Title " + title + " /Author (after) >>", "(Indirect)"},
-                                    "/Info 2 0 R");
+        const QByteArray file = pdf(
+            {"<< /Type /Catalog >>", "<< /Title " + title + " /Author (after) >>", "(Indirect)"},
+            "/Info 2 0 R");
         QVERIFY2(info.ReadPdf(MemorySource(file)), qPrintable(info.ReadFailure()));
         QCOMPARE(info.GetTagValue("<DOC.Title>"), expected);
         QCOMPARE(info.GetTagValue("<DOC.Author>"), QStringLiteral("after"));
@@ -188,13 +187,13 @@ private Q_SLOTS:
             << QByteArray("(D:20090815102030+09'00')") << "2009-08-15 10:20:30";
         QTest::newRow("year only") << QByteArray("(D:2009)") << "2009-01-01 00:00:00";
         QTest::newRow("year and month") << QByteArray("(D:200908)") << "2009-08-01 00:00:00";
-        QTest::newRow("up to minutes, Z") << QByteArray("(D:200908151020Z)")
-                                          << "2009-08-15 10:20:00";
+        QTest::newRow("up to minutes, Z")
+            << QByteArray("(D:200908151020Z)") << "2009-08-15 10:20:00";
         QTest::newRow("without D:") << QByteArray("(20090815)") << "2009-08-15 00:00:00";
         QTest::newRow("month 13 is invalid") << QByteArray("(D:20091315)") << "Invalid DateTime";
         QTest::newRow("text is invalid") << QByteArray("(yesterday)") << "Invalid DateTime";
-        QTest::newRow("odd digit count is invalid") << QByteArray("(D:200908151)")
-                                                    << "Invalid DateTime";
+        QTest::newRow("odd digit count is invalid")
+            << QByteArray("(D:200908151)") << "Invalid DateTime";
     }
     void dates()
     {
@@ -232,14 +231,16 @@ private Q_SLOTS:
         QTest::newRow("no %%EOF") << QByteArray(good).replace("%%EOF", "%%EOX");
         QTest::newRow("%%EOF farther than 1024 bytes from the end") << good + QByteArray(1100, ' ');
         QTest::newRow("no header") << QByteArray(good).replace("%PDF-", "%PDX-");
-        QTest::newRow("startxref points nowhere") << QByteArray(good).replace("startxref\n", "startxref\n9");
+        QTest::newRow("startxref points nowhere")
+            << QByteArray(good).replace("startxref\n", "startxref\n9");
         QTest::newRow("deep array nesting")
             << withInfo("/Title (t) /Deep " + QByteArray(100000, '['));
         QTest::newRow("nesting just past the limit")
             << withInfo("/Deep " + QByteArray(300, '[') + QByteArray(300, ']'));
         QTest::newRow("string runs to the end") << withInfo("/Title (never closed");
         QTest::newRow("no /Info") << pdf({"<< /Type /Catalog >>"}, "");
-        QTest::newRow("/Info not a dictionary") << pdf({"<< /Type /Catalog >>", "42"}, "/Info 2 0 R");
+        QTest::newRow("/Info not a dictionary")
+            << pdf({"<< /Type /Catalog >>", "42"}, "/Info 2 0 R");
         QTest::newRow("/Info to a missing object") << pdf({"<< /Type /Catalog >>"}, "/Info 9 0 R");
         QTest::newRow("reference cycle")
             << pdf({"<< /Type /Catalog >>", "3 0 R", "2 0 R"}, "/Info 2 0 R");
