@@ -9,9 +9,16 @@ namespace MediaInfo {
 CPdfInfo::CPdfInfo()
 {
     pdfExtensions().setIfEmpty({QStringLiteral("pdf")});
+    GetExtensions().setIfEmpty({QStringLiteral("pdf")});
 }
 
 ClassList &CPdfInfo::pdfExtensions()
+{
+    static ClassList list;
+    return list;
+}
+
+ClassList &CPdfInfo::categoryExtensions()
 {
     static ClassList list;
     return list;
@@ -25,7 +32,7 @@ ClassList &CPdfInfo::documentTags()
 
 ClassList &CPdfInfo::GetExtensions() const
 {
-    return pdfExtensions();
+    return categoryExtensions();
 }
 
 ClassList &CPdfInfo::GetTagList() const

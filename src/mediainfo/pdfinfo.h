@@ -44,6 +44,8 @@ public:
 
     /// The PDF extension list, which Read uses whatever the category's list holds.
     static ClassList &pdfExtensions();
+    /// The list a category sets (GetExtensions); "pdf" until one does.
+    static ClassList &categoryExtensions();
     /// The document family's tag list.
     static ClassList &documentTags();
 

@@ -319,7 +319,15 @@ private Q_SLOTS:
     void anotherExtensionIsNotRead()
     {
         CPdfInfo info;
-        QCOMPARE(info.Read(fixture("classic.ps")), 0);
+        // The category's list may take Office files too; the PDF reader still reads only PDFs.
+        const QStringList before = info.GetExtensions().get();
+        info.GetExtensions().set({QStringLiteral("ps"), QStringLiteral("pdf")});
+        const int ps = info.Read(fixture("classic.ps"));
+        const int pdf = info.Read(fixture("classic.pdf"));
+        info.GetExtensions().set(before);
+        QCOMPARE(ps, 0);
+        QCOMPARE(info.ReadFailure(), QString());
+        QCOMPARE(pdf, 1);
     }
 };
 
