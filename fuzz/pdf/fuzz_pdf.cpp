@@ -15,12 +15,12 @@ static const char *const kNames[] = {"<DOC.Title>",    "<DOC.Subject>",  "<DOC.A
 static void readOnce(const QByteArray &bytes)
 {
     CPdfInfo pdf;
-    const int ok = pdf.ReadPdf(MemorySource(bytes));
-    if (bool(ok) == !pdf.ReadFailure().isEmpty())
+    const int ok = pdf.ReadFrom(MemorySource(bytes));
+    if (bool(ok) == !pdf.GetReadFailure().isEmpty())
         std::abort();
     const auto clone = pdf.Clone();
     CPdfInfo again;
-    if (again.ReadPdf(MemorySource(bytes)) != ok)
+    if (again.ReadFrom(MemorySource(bytes)) != ok)
         std::abort();
     for (const char *name : kNames) {
         const QString value = pdf.GetTagValue(QLatin1String(name));

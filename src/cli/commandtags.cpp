@@ -3,6 +3,8 @@
 
 #include "core/application.h"
 #include "core/inifile.h"
+#include "mediainfo/propertydefs.h"
+#include "mediainfo/propertyinfo.h"
 #include "mediainfo/taginfo.h"
 
 #include <QFileInfo>
@@ -15,12 +17,19 @@ namespace {
 
 const char kTagsUsage[] =
     "Usage: vexmoor-cli [--home DIR] tags [OPTIONS...] PATH...\n"
+    "       vexmoor-cli [--home DIR] tags --list-properties [--format KIND]\n"
     "\n"
     "Prints the tags a file holds, read by each category whose extensions take it (Music:\n"
-    "ID3 and APE tags; Picture: EXIF; Image: IPTC; Document: PDF information).\n"
+    "ID3, APE, WMA/ASF and Ogg Vorbis tags; Picture: EXIF; Image: IPTC; WebPage: the HTML\n"
+    "title; Document: document properties), or property columns.\n"
     "\n"
-    "  --category NAME          read with this category only (Music, Picture, Image, Document;\n"
-    "                           any case)\n"
+    "  --category NAME          read with this category only (Music, Picture, Image,\n"
+    "                           Document, WebPage; any case)\n"
+    "  --list-properties        list the property columns: number, title and group\n"
+    "  --properties N,N,...     read these property columns (numbers from --list-properties)\n"
+    "                           of every file\n"
+    "  --definition NAME|NUMBER read the columns of a property definition, for the files its\n"
+    "                           filter takes\n"
     "  --all                    also print tags without a value\n"
     "  --tag-date-format TEXT   format of date tags (date codes as in new names, e.g.\n"
     "                           \\Y-\\m-\\d; empty: the locale's short date and time);\n"
@@ -29,7 +38,8 @@ const char kTagsUsage[] =
     "\n"
     "Values are printed as read, before the conversion of characters file names cannot hold.\n"
     "Exit codes: 0 tags were read from every path; 1 a path is missing, not a regular file,\n"
-    "or no category read it; 2 usage error.\n";
+    "or was not read (one line on stderr each, with the reason); 2 usage error, an unknown\n"
+    "column number or definition among them.\n";
 
 int usage(const QString &message)
 {
@@ -49,12 +59,112 @@ struct FileTags
     QList<QPair<QString, QString>> tags;
 };
 
+void printTags(const QList<FileTags> &results, const QString &format)
+{
+    if (format == u"tsv") {
+        for (const FileTags &file : results) {
+            for (const auto &[tag, value] : file.tags)
+                write(tsvField(file.path) + '\t' + tsvField(tag) + '\t' + tsvField(value) + '\n');
+        }
+    } else if (format == u"json") {
+        QByteArray out = "[";
+        for (qsizetype i = 0; i < results.size(); ++i) {
+            const FileTags &file = results[i];
+            out += i ? ",\n {" : "\n {";
+            out += "\"path\": " + jsonString(file.path) + ", \"categories\": [";
+            for (qsizetype c = 0; c < file.categories.size(); ++c)
+                out += (c ? ", " : "") + jsonString(file.categories[c]);
+            out += "], \"tags\": {";
+            for (qsizetype t = 0; t < file.tags.size(); ++t)
+                out += (t ? ", " : "") + jsonString(file.tags[t].first) + ": " +
+                       jsonString(file.tags[t].second);
+            out += "}}";
+        }
+        out += results.isEmpty() ? "]\n" : "\n]\n";
+        write(out);
+    } else {
+        for (const FileTags &file : results) {
+            write(tableText(file.path).toUtf8() + '\n');
+            qsizetype width = 0;
+            for (const auto &entry : file.tags)
+                width = std::max(width, entry.first.size());
+            for (const auto &[tag, value] : file.tags)
+                write("  " + tag.leftJustified(width).toUtf8() + "  " + tableText(value).toUtf8() +
+                      '\n');
+        }
+    }
+}
+
+int listPropertyColumns(const QString &format)
+{
+    const CIniFile tagDef(tagDefPath());
+    const auto groups = propertyGroups(tagDef, propertyTarget(tagDef, propertyCatalogueVersion()));
+    QByteArray out = format == u"json" ? "[" : "";
+    bool first = true;
+    for (const PropertyColumn &column : propertyColumns()) {
+        const QString group = propertyGroupOf(groups, column.number);
+        if (format == u"tsv") {
+            out += QByteArray::number(column.number) + '\t' + tsvField(column.title) + '\t' +
+                   tsvField(group) + '\n';
+        } else if (format == u"json") {
+            out += (first ? "\n {" : ",\n {") + QByteArray("\"number\": ") +
+                   QByteArray::number(column.number) + ", \"title\": " + jsonString(column.title) +
+                   ", \"group\": " + jsonString(group) + "}";
+        } else {
+            out += QByteArray::number(column.number).rightJustified(5) + "  " +
+                   tableText(column.title).toUtf8().leftJustified(32) + "  " +
+                   tableText(group).toUtf8() + '\n';
+        }
+        first = false;
+    }
+    if (format == u"json")
+        out += "\n]\n";
+    write(out);
+    return ExitSuccess;
+}
+
+int readProperties(const QStringList &paths, const QList<int> &columns,
+                   const QStringList &extensions, bool all, const QString &format)
+{
+    CPropertyInfo reader;
+    reader.GetExtensions().set(extensions);
+    CPropertyInfo::SelectColumns(columns);
+    int exitCode = ExitSuccess;
+    QList<FileTags> results;
+    for (const QString &path : paths) {
+        const QFileInfo fileInfo(path);
+        if (!fileInfo.exists() && !fileInfo.isSymLink()) {
+            std::fprintf(stderr, "vexmoor-cli tags: %s: no such file\n", qPrintable(path));
+            exitCode = ExitSomeFailed;
+            continue;
+        }
+        if (!reader.Read(path)) {
+            std::fprintf(stderr, "vexmoor-cli tags: %s: not taken by the definition's filter\n",
+                         qPrintable(path));
+            exitCode = ExitSomeFailed;
+            continue;
+        }
+        FileTags file{path, {QStringLiteral("Property")}, {}};
+        for (const QString &tag : reader.GetTagList().get()) {
+            const QString value = reader.GetTagValue(tag);
+            if (all || (!value.isEmpty() && value != u"<UnknownTag>"))
+                file.tags.append({tag, value});
+        }
+        results.append(file);
+    }
+    printTags(results, format);
+    return exitCode;
+}
+
 } // namespace
 
 int runTags(const QStringList &args)
 {
     QString categoryName;
     bool all = false;
+    bool listProperties = false;
+    std::optional<QString> propertiesOption;
+    std::optional<QString> definitionOption;
     std::optional<QString> dateFormat;
     QString format = QStringLiteral("table");
     QStringList paths;
@@ -77,12 +187,17 @@ int runTags(const QStringList &args)
             all = true;
             continue;
         }
+        if (a == u"--list-properties") {
+            listProperties = true;
+            continue;
+        }
         QString value;
         QString name = a;
         if (const qsizetype eq = a.indexOf(u'='); eq > 0) {
             name = a.left(eq);
             value = a.mid(eq + 1);
-        } else if (a == u"--category" || a == u"--tag-date-format" || a == u"--format") {
+        } else if (a == u"--category" || a == u"--tag-date-format" || a == u"--format" ||
+                   a == u"--properties" || a == u"--definition") {
             if (i + 1 >= args.size())
                 return usage(a + QStringLiteral(" needs a value"));
             value = args[++i];
@@ -93,6 +208,10 @@ int runTags(const QStringList &args)
             dateFormat = value;
         else if (name == u"--format")
             format = value;
+        else if (name == u"--properties")
+            propertiesOption = value;
+        else if (name == u"--definition")
+            definitionOption = value;
         else
             return usage(QStringLiteral("unknown option '%1'").arg(a));
     }
@@ -104,9 +223,46 @@ int runTags(const QStringList &args)
         if (only < 0)
             return usage(QStringLiteral("unknown category '%1'").arg(categoryName));
     }
+    if (int(listProperties) + int(propertiesOption.has_value()) +
+            int(definitionOption.has_value()) + int(!categoryName.isEmpty()) >
+        1)
+        return usage(QStringLiteral(
+            "--category, --list-properties, --properties and --definition exclude each other"));
+    QList<int> columns;
+    if (propertiesOption) {
+        for (const QString &entry : propertiesOption->split(u',')) {
+            bool ok = false;
+            const int number = entry.trimmed().toInt(&ok);
+            if (!ok || !propertyColumn(number))
+                return usage(QStringLiteral("unknown column number '%1' (see --list-properties)")
+                                 .arg(entry.trimmed()));
+            columns.append(number);
+        }
+    }
+    if (listProperties) {
+        if (!paths.isEmpty())
+            return usage(QStringLiteral("--list-properties takes no PATH"));
+        startUp();
+        return listPropertyColumns(format);
+    }
     if (paths.isEmpty())
         return usage(QStringLiteral("a PATH is needed"));
     startUp();
+    if (propertiesOption || definitionOption) {
+        QStringList extensions{QStringLiteral("*")};
+        if (definitionOption) {
+            const CIniFile tagDef(tagDefPath());
+            preparePropertyDefinitions(mainSettings(), tagDef);
+            const auto definition =
+                findDefinition(storedDefinitions(mainSettings()), *definitionOption);
+            if (!definition)
+                return usage(
+                    QStringLiteral("unknown property definition '%1'").arg(*definitionOption));
+            columns = definition->columnNumbers();
+            extensions = definition->extensions();
+        }
+        return readProperties(paths, columns, extensions, all, format);
+    }
     setTagDateFormat(dateFormat ? *dateFormat
                                 : mainSettings().GetString(QStringLiteral("TagRename"),
                                                            QStringLiteral("Timestamp"),
@@ -143,7 +299,7 @@ int runTags(const QStringList &args)
                 continue;
             if (!reader.Read(path)) {
                 if (failure.isEmpty())
-                    failure = reader.ReadFailure();
+                    failure = reader.GetReadFailure();
                 continue;
             }
             file.categories += infos[c]->m_strName;
@@ -154,47 +310,13 @@ int runTags(const QStringList &args)
             }
         }
         if (file.categories.isEmpty()) {
-            if (failure.isEmpty())
-                std::fprintf(stderr, "vexmoor-cli tags: %s: no tags read\n", qPrintable(path));
-            else
-                std::fprintf(stderr, "vexmoor-cli tags: %s: not read: %s\n", qPrintable(path),
-                             qPrintable(failure));
+            std::fprintf(stderr, "vexmoor-cli tags: %s: %s\n", qPrintable(path),
+                         failure.isEmpty() ? "no tags read" : qPrintable(failure));
             exitCode = ExitSomeFailed;
         }
         results.append(file);
     }
 
-    if (format == u"tsv") {
-        for (const FileTags &file : std::as_const(results)) {
-            for (const auto &[tag, value] : file.tags)
-                write(tsvField(file.path) + '\t' + tsvField(tag) + '\t' + tsvField(value) + '\n');
-        }
-    } else if (format == u"json") {
-        QByteArray out = "[";
-        for (qsizetype i = 0; i < results.size(); ++i) {
-            const FileTags &file = results[i];
-            out += i ? ",\n {" : "\n {";
-            out += "\"path\": " + jsonString(file.path) + ", \"categories\": [";
-            for (qsizetype c = 0; c < file.categories.size(); ++c)
-                out += (c ? ", " : "") + jsonString(file.categories[c]);
-            out += "], \"tags\": {";
-            for (qsizetype t = 0; t < file.tags.size(); ++t)
-                out += (t ? ", " : "") + jsonString(file.tags[t].first) + ": " +
-                       jsonString(file.tags[t].second);
-            out += "}}";
-        }
-        out += results.isEmpty() ? "]\n" : "\n]\n";
-        write(out);
-    } else {
-        for (const FileTags &file : std::as_const(results)) {
-            write(tableText(file.path).toUtf8() + '\n');
-            qsizetype width = 0;
-            for (const auto &entry : file.tags)
-                width = std::max(width, entry.first.size());
-            for (const auto &[tag, value] : file.tags)
-                write("  " + tag.leftJustified(width).toUtf8() + "  " + tableText(value).toUtf8() +
-                      '\n');
-        }
-    }
+    printTags(results, format);
     return exitCode;
 }

@@ -72,8 +72,10 @@ QString targetOptionsHelp()
         "  --tag-format TEXT       the new name without its extension, tags such as\n"
         "                          <ID3.Artist>, <EXIF.OriginalTime>, <IPTC.City> mixed with\n"
         "                          the replace text's codes; the extension never changes\n"
-        "  --category NAME         Music, Picture, Image or Document (default: by the format's\n"
-        "                          first tag)\n"
+        "  --category NAME         Music, Picture, Image, Document or WebPage (default: by the\n"
+        "                          format's first tag)\n"
+        "  --definition NAME|NUMBER  property mode: the columns of this property definition\n"
+        "                          (see tags --list-properties) are the tags, <title> and so on\n"
         "  --tag-date-format TEXT  format of date tags (default: setting \"Timestamp\")\n"
         "  --conversion TABLE      what replaces \\ / : * ? \" < > | in tag values, each entry\n"
         "                          followed by '/' (default: setting \"Conversion\")\n"
@@ -165,7 +167,7 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--script"),      QStringLiteral("--script-time-limit"),
             QStringLiteral("--page"),        QStringLiteral("--tag-format"),
             QStringLiteral("--category"),    QStringLiteral("--tag-date-format"),
-            QStringLiteral("--conversion")};
+            QStringLiteral("--conversion"),  QStringLiteral("--definition")};
         const CommandOption *ownOption = nullptr;
         for (const CommandOption &o : own) {
             if (o.name == arg)
@@ -195,7 +197,8 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--case-sensitive"), QStringLiteral("--complete-match")};
         static const QStringList tagRule{
             QStringLiteral("--tag-format"), QStringLiteral("--category"),
-            QStringLiteral("--tag-date-format"), QStringLiteral("--conversion")};
+            QStringLiteral("--tag-date-format"), QStringLiteral("--conversion"),
+            QStringLiteral("--definition")};
         if (renameRule.contains(arg))
             ruleOptions << arg;
         if (tagRule.contains(arg))
@@ -264,11 +267,13 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
         } else if (arg == u"--category") {
             categoryName = value;
             options.category = MediaInfo::categoryIndex(value);
-            if (options.category < 0 || options.category > 3) {
-                error =
-                    QStringLiteral("--category must be one of: Music, Picture, Image, Document");
+            if (options.category < 0) {
+                error = QStringLiteral(
+                    "--category must be one of: Music, Picture, Image, Document, WebPage");
                 return false;
             }
+        } else if (arg == u"--definition") {
+            options.definition = value;
         } else if (arg == u"--tag-date-format") {
             options.tagDateFormat = value;
         } else if (arg == u"--conversion") {
@@ -338,9 +343,13 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             error = QStringLiteral("%1 is an option of --page Rename").arg(ruleOptions.first());
             return false;
         }
-        if (options.category < 0)
+        if (options.definition && !categoryName.isEmpty()) {
+            error = QStringLiteral("--definition and --category exclude each other");
+            return false;
+        }
+        if (options.category < 0 && !options.definition)
             options.category = CTagRenamePage::categoryOfFormat(options.tagFormat);
-        if (options.category < 0) {
+        if (options.category < 0 && !options.definition) {
             error = QStringLiteral("--page TagRename needs --category, or a --tag-format that "
                                    "starts with a tag such as <ID3.Artist>");
             return false;
@@ -414,7 +423,19 @@ std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString
         page->setTagDateFormat(*options.tagDateFormat);
     if (options.conversion)
         page->setConversionTable(MediaInfo::parseConversionTable(*options.conversion));
-    page->selectCategory(options.category);
+    if (options.definition) {
+        const CIniFile tagDef(MediaInfo::tagDefPath());
+        MediaInfo::preparePropertyDefinitions(mainSettings(), tagDef);
+        const auto definition = MediaInfo::findDefinition(
+            MediaInfo::storedDefinitions(mainSettings()), *options.definition);
+        if (!definition) {
+            error = QStringLiteral("unknown property definition '%1'").arg(*options.definition);
+            return nullptr;
+        }
+        page->selectPropertyDefinition(*definition);
+    } else {
+        page->selectCategory(options.category);
+    }
     page->setFormat(options.tagFormat);
     if (!options.groupTag.isEmpty()) {
         const QStringList tags = page->currentCategory()->m_pInfo->GetTagList().get();

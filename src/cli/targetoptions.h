@@ -47,6 +47,7 @@ struct TargetOptions
     bool tagPage = false;
     QString tagFormat;                    ///< --tag-format
     int category = -1;                    ///< --category, else the format's first tag group
+    std::optional<QString> definition;    ///< --definition: property mode
     std::optional<QString> tagDateFormat; ///< --tag-date-format
     std::optional<QString> conversion;    ///< --conversion, the stored form ("$/%/;/...")
     QString groupTag;                     ///< --group with a tag name

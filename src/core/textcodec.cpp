@@ -216,6 +216,8 @@ QByteArray converterForCodePage(int codePage)
         return "windows-949";
     case 950:
         return "windows-950";
+    case 10000:
+        return "macintosh"; // ICU knows no "cp10000"
     default:
         break;
     }

@@ -5,7 +5,7 @@
 namespace MediaInfo {
 
 /// APE tags (Monkey's Audio, Musepack) and the ID3v1 tag that may end such files.
-class CApeInfo : public CMp3Info
+class CApeInfo : public virtual CMp3Info
 {
 public:
     CApeInfo();

@@ -82,8 +82,9 @@ public:
     virtual std::unique_ptr<CMediaInfo> Clone() const = 0;
     /// The value of one tag name.
     virtual QString GetTagValue(const QString &name) const = 0;
-    /// Why the last Read failed, when the reader can tell ("" otherwise).
-    virtual QString ReadFailure() const { return QString(); }
+    /// Why the last Read failed, in words for the user ("encrypted, password required");
+    /// empty after a successful read or when the reader does not say.
+    virtual QString GetReadFailure() const { return QString(); }
 
     // ---- shared operations ----
     /// Clears the values, then tells whether path's extension is in extensions (exactly, or

@@ -8,10 +8,9 @@ CMusicInfo::CMusicInfo()
 {
     // Private copies of the formats' built-in lists, taken once.
     mp3Extensions().setIfEmpty(CMp3Info().GetExtensions().get());
-    wmaExtensions().setIfEmpty(
-        {QStringLiteral("wma"), QStringLiteral("wmv"), QStringLiteral("asf")});
+    wmaExtensions().setIfEmpty(CWmaInfo().GetExtensions().get());
     apeExtensions().setIfEmpty(CApeInfo().GetExtensions().get());
-    oggExtensions().setIfEmpty({QStringLiteral("ogg")});
+    oggExtensions().setIfEmpty(COggInfo().GetExtensions().get());
 }
 
 ClassList &CMusicInfo::GetExtensions() const
@@ -59,8 +58,11 @@ int CMusicInfo::ReadFrom(const QString &path, const ByteSource &source)
     Clear();
     if (extensionMatches(path, mp3Extensions().get()) && ReadMp3(source))
         return 1;
-    // WMA (after MP3) and Ogg (after APE) join here once they have readers.
+    if (extensionMatches(path, wmaExtensions().get()) && ReadWma(source))
+        return 1;
     if (extensionMatches(path, apeExtensions().get()) && ReadApe(source))
+        return 1;
+    if (extensionMatches(path, oggExtensions().get()) && ReadOgg(source))
         return 1;
     Clear();
     return 0;

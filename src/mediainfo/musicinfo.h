@@ -1,12 +1,17 @@
 #pragma once
 
 #include "mediainfo/apeinfo.h"
+#include "mediainfo/ogginfo.h"
+#include "mediainfo/wmainfo.h"
 
 namespace MediaInfo {
 
 /// The Music category's reader: tries MP3, WMA, APE and Ogg in this order, each for the
-/// extensions of its own list that the Music list also takes. WMA and Ogg have no reader yet.
-class CMusicInfo : public CApeInfo
+/// extensions of its own list that the Music list also takes. All four share one MP3 part.
+class CMusicInfo
+    : public CWmaInfo
+    , public CApeInfo
+    , public COggInfo
 {
 public:
     CMusicInfo();

@@ -8,76 +8,39 @@ namespace MediaInfo {
 
 CPdfInfo::CPdfInfo()
 {
-    pdfExtensions().setIfEmpty({QStringLiteral("pdf")});
     GetExtensions().setIfEmpty({QStringLiteral("pdf")});
-}
-
-ClassList &CPdfInfo::pdfExtensions()
-{
-    static ClassList list;
-    return list;
-}
-
-ClassList &CPdfInfo::categoryExtensions()
-{
-    static ClassList list;
-    return list;
-}
-
-ClassList &CPdfInfo::documentTags()
-{
-    static ClassList list;
-    return list;
 }
 
 ClassList &CPdfInfo::GetExtensions() const
 {
-    return categoryExtensions();
-}
-
-ClassList &CPdfInfo::GetTagList() const
-{
-    return documentTags();
-}
-
-void CPdfInfo::Clear()
-{
-    CMediaInfo::Clear();
-    static_cast<CDocFields &>(*this) = CDocFields();
-    m_strFailure.clear();
+    static ClassList list;
+    return list;
 }
 
 int CPdfInfo::Read(const QString &path)
 {
-    if (!IsSupported(path, pdfExtensions().get()))
-        return 0;
+    if (!IsSupported(path, GetExtensions().get()))
+        return failRead(QStringLiteral("not a PDF type"));
     auto file = Platform::ReadOnlyFile::open(path);
-    if (!file) {
-        m_strFailure = file.error().message;
-        return 0;
-    }
-    return ReadPdf(FileSource(std::move(*file)));
+    if (!file)
+        return failRead(file.error().message);
+    return ReadFrom(FileSource(std::move(*file)));
 }
 
-int CPdfInfo::ReadPdf(const ByteSource &source)
+int CPdfInfo::ReadFrom(const ByteSource &source)
 {
     Clear();
     CBPdfDocument document(source);
-    const auto failed = [&](const QString &reason) {
-        Clear();
-        m_strFailure = reason;
-        return 0;
-    };
     if (!document.Open())
-        return failed(document.error());
+        return failRead(document.error());
     const CBPdfObject *infoRef = document.trailer().get("Info");
     if (!infoRef)
-        return failed(QStringLiteral("no document properties"));
+        return failRead(QStringLiteral("no document properties"));
     const auto info = document.Resolve(*infoRef);
     if (!info)
-        return failed(document.error());
+        return failRead(document.error());
     if (!info->isDictionary())
-        return failed(QStringLiteral("no document properties"));
+        return failRead(QStringLiteral("no document properties"));
     std::optional<QByteArray> values[7];
     const char *keys[7] = {"Title",   "Author",       "Subject", "Keywords",
                            "Creator", "CreationDate", "ModDate"};
@@ -87,7 +50,7 @@ int CPdfInfo::ReadPdf(const ByteSource &source)
             continue;
         const auto value = document.Resolve(*entry);
         if (!value)
-            return failed(document.error());
+            return failRead(document.error());
         if (value->type == CBPdfObject::Type::String)
             values[i] = value->bytes;
     }
@@ -97,8 +60,8 @@ int CPdfInfo::ReadPdf(const ByteSource &source)
     m_strSubject = text(2);
     m_strKeywords = text(3);
     m_strAppName = text(4);
-    m_created = values[5] ? decodeDate(*values[5]) : TagDate{TagDate::State::Null, {}};
-    m_lastSaved = values[6] ? decodeDate(*values[6]) : TagDate{TagDate::State::Null, {}};
+    m_dtCreated = values[5] ? decodeDate(*values[5]) : TagDate{TagDate::State::Null, {}};
+    m_dtLastSaved = values[6] ? decodeDate(*values[6]) : TagDate{TagDate::State::Null, {}};
     return 1;
 }
 
@@ -157,8 +120,8 @@ QString CPdfInfo::GetSummary() const
         QStringLiteral("Author: ") + m_strAuthor,
         QStringLiteral("Keywords: ") + m_strKeywords,
         QStringLiteral("Application: ") + m_strAppName,
-        QStringLiteral("Created: ") + FormatTagDate(m_created),
-        QStringLiteral("Last saved: ") + FormatTagDate(m_lastSaved),
+        QStringLiteral("Created: ") + FormatTagDate(m_dtCreated),
+        QStringLiteral("Last saved: ") + FormatTagDate(m_dtLastSaved),
     };
     return lines.join(QStringLiteral("\r\n"));
 }
@@ -166,29 +129,6 @@ QString CPdfInfo::GetSummary() const
 std::unique_ptr<CMediaInfo> CPdfInfo::Clone() const
 {
     return std::make_unique<CPdfInfo>(*this);
-}
-
-QString CPdfInfo::GetTagValue(const QString &name) const
-{
-    if (name == u"<DOC.Title>")
-        return m_strTitle;
-    if (name == u"<DOC.Subject>")
-        return m_strSubject;
-    if (name == u"<DOC.Author>")
-        return m_strAuthor;
-    if (name == u"<DOC.Keywords>")
-        return m_strKeywords;
-    if (name == u"<DOC.Comments>")
-        return m_strComments;
-    if (name == u"<DOC.AppName>")
-        return m_strAppName;
-    if (name == u"<DOC.Company>")
-        return m_strCompany;
-    if (name == u"<DOC.Created>")
-        return FormatTagDate(m_created);
-    if (name == u"<DOC.LastSaved>")
-        return FormatTagDate(m_lastSaved);
-    return QStringLiteral("<UnknownTag>");
 }
 
 } // namespace MediaInfo

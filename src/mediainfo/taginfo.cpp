@@ -4,10 +4,11 @@
 #include "core/inifile.h"
 #include "core/language.h"
 #include "core/tracelog.h"
+#include "mediainfo/docinfo.h"
 #include "mediainfo/exifinfo.h"
+#include "mediainfo/htmlinfo.h"
 #include "mediainfo/iptcinfo.h"
 #include "mediainfo/musicinfo.h"
-#include "mediainfo/pdfinfo.h"
 
 namespace MediaInfo {
 
@@ -42,8 +43,8 @@ std::unique_ptr<CMediaInfo> CNoTagInfo::Clone() const
 const std::vector<Category> &categories()
 {
     static const std::vector<Category> list = {
-        {"Music", &make<CMusicInfo>},  {"Picture", &make<CExifInfo>},  {"Image", &make<CIptcInfo>},
-        {"Document", &make<CPdfInfo>}, {"WebPage", &make<CNoTagInfo>},
+        {"Music", &make<CMusicInfo>},  {"Picture", &make<CExifInfo>}, {"Image", &make<CIptcInfo>},
+        {"Document", &make<CDocInfo>}, {"WebPage", &make<CHtmlInfo>},
     };
     return list;
 }

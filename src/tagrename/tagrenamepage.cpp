@@ -1,5 +1,7 @@
 #include "tagrenamepage.h"
 
+#include "mediainfo/propertyinfo.h"
+
 #include "core/inifile.h"
 #include "core/language.h"
 #include "engine/undolog.h"
@@ -47,6 +49,7 @@ bool CTagRenamePage::selectCategory(int index)
     if (index < 0 || index >= int(m_categories.size()))
         return false;
     m_nSelected = index;
+    m_bPropertyMode = false;
     CTagInfo &info = *m_categories[size_t(index)];
     MediaInfo::LoadTags(info, *m_tagDef);
     m_nGroupMode = info.m_nGroupMode;
@@ -58,7 +61,29 @@ bool CTagRenamePage::selectCategory(int index)
 
 const CTagRenamePage::CTagInfo *CTagRenamePage::currentCategory() const
 {
+    if (m_bPropertyMode)
+        return m_propertyInfo.get();
     return m_nSelected >= 0 ? m_categories[size_t(m_nSelected)].get() : nullptr;
+}
+
+void CTagRenamePage::selectPropertyDefinition(const MediaInfo::PropertyDefinition &definition)
+{
+    if (!m_propertyInfo) {
+        m_propertyInfo = std::make_unique<CTagInfo>();
+        m_propertyInfo->m_strName = QStringLiteral("Property");
+        m_propertyInfo->m_pInfo = std::make_unique<MediaInfo::CPropertyInfo>();
+    }
+    m_bPropertyMode = true;
+    m_nSelected = -1;
+    m_nGroupMode = GroupNone;
+    const QStringList extensions = definition.extensions();
+    m_propertyInfo->m_pInfo->GetExtensions().set(extensions);
+    MediaInfo::CPropertyInfo::SelectColumns(definition.columnNumbers());
+    m_propertyInfo->m_tagMenu.clear();
+    for (const QString &tag : m_propertyInfo->m_pInfo->GetTagList().get())
+        m_propertyInfo->m_tagMenu.append(tag + u'=' + tag);
+    setFilterText(extensions.join(u';'));
+    clearItemCache();
 }
 
 void CTagRenamePage::setFormat(const QString &format)
@@ -110,6 +135,8 @@ int CTagRenamePage::categoryOfFormat(const QString &format)
         return 2;
     if (group == u"DOC")
         return 3;
+    if (group == u"HTML")
+        return 4;
     return -1;
 }
 

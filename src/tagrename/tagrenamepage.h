@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/renamebase.h"
+#include "mediainfo/propertydefs.h"
 #include "mediainfo/taginfo.h"
 
 #include <QHash>
@@ -37,6 +38,10 @@ public:
     /// sets the filter to its extensions. False for an unknown index.
     bool selectCategory(int index);
     int selectedIndex() const { return m_nSelected; }
+    /// Switches to the property mode with a definition: its columns become the tags and its
+    /// filter the page's filter. selectCategory leaves the mode.
+    void selectPropertyDefinition(const MediaInfo::PropertyDefinition &definition);
+    bool propertyMode() const { return m_bPropertyMode; }
     const CTagInfo *currentCategory() const;
     const std::vector<std::unique_ptr<CTagInfo>> &categories() const { return m_categories; }
     /// The name format, tags and meta-expressions, without the extension.
@@ -52,7 +57,8 @@ public:
     /// unsound).
     void loadPageSettings(const CIniFile &ini);
     /// The category a format's first tag name belongs to by its group (ID3, ID3v1, ID3v2 ->
-    /// Music, EXIF -> Picture, IPTC -> Image); -1 when it has none.
+    /// Music, EXIF -> Picture, IPTC -> Image, DOC -> Document, HTML -> WebPage); -1 when it
+    /// has none.
     static int categoryOfFormat(const QString &format);
 
     /// The tags of the file of item, read now if not cached: nullptr when it cannot be read.
@@ -99,7 +105,8 @@ private:
     CIniFile *m_tagDef = nullptr;
     std::unique_ptr<CIniFile> m_ownTagDef;
     int m_nSelected = -1;
-    bool m_bPropertyMode = false; ///< a seam: property mode has no reader yet
+    bool m_bPropertyMode = false;
+    std::unique_ptr<CTagInfo> m_propertyInfo; ///< the property mode's reader and tag menu
     QString m_strFormat;
     QString m_strTagDateFormat = QStringLiteral("\\Y\\m\\d\\H\\M\\S");
     QStringList m_conversion;

@@ -18,8 +18,8 @@ expect_text "tsv of a LibreOffice PDF" "$(printf '%s\n' \
     $'libreoffice.pdf\t<DOC.Subject>\tLibreOffice fixture' \
     $'libreoffice.pdf\t<DOC.Author>\tAda Quill' \
     $'libreoffice.pdf\t<DOC.Keywords>\tvexmoor' \
-    $'libreoffice.pdf\t<DOC.AppName>\tWriter' \
-    $'libreoffice.pdf\t<DOC.Created>\t2026-12-13 15:48')" \
+    $'libreoffice.pdf\t<DOC.Created>\t2026-12-13 15:48' \
+    $'libreoffice.pdf\t<DOC.AppName>\tWriter')" \
     "$(run --format tsv --tag-date-format '\Y-\m-\d \H:\M' --category Document libreoffice.pdf)"
 
 expect_text "AES-256 with the empty password, json" \
@@ -32,13 +32,13 @@ expect_text "no dates: the title alone" $'no-dates.pdf\t<DOC.Title>\tUntitled do
 
 check "a password-protected PDF exits 1" 1 run user-password.pdf
 expect_text "the reason is named" \
-    "vexmoor-cli tags: user-password.pdf: not read: encrypted, password required" \
+    "vexmoor-cli tags: user-password.pdf: encrypted, password required" \
     "$(run user-password.pdf 2>&1 >/dev/null)"
 expect_text "and nothing is printed for it" "" "$(run --format tsv user-password.pdf 2>/dev/null)"
 
 head -c 1500 classic.pdf > cut.pdf
 check "a cut PDF exits 1" 1 run cut.pdf
-expect_text "with a reason" "vexmoor-cli tags: cut.pdf: not read: no %%EOF at the end of the file" \
+expect_text "with a reason" "vexmoor-cli tags: cut.pdf: no %%EOF at the end of the file" \
     "$(run cut.pdf 2>&1 >/dev/null)"
 check "other PDFs are still read" 1 run classic.pdf cut.pdf
 expect_text "other PDFs are still read (output)" "7" \

@@ -1,4 +1,5 @@
 #include "core/textcodec.h"
+#include "mediainfo/docinfo.h"
 #include "mediainfo/pdfdocument.h"
 #include "mediainfo/pdfinfo.h"
 #include "pdfbuilder.h"
@@ -113,7 +114,7 @@ private Q_SLOTS:
         QFETCH(QString, path);
         QFETCH(Expectations, expected);
         CPdfInfo info;
-        QVERIFY2(info.Read(path), qPrintable(info.ReadFailure()));
+        QVERIFY2(info.Read(path), qPrintable(info.GetReadFailure()));
         const auto clone = info.Clone();
         for (const auto &[name, value] : expected) {
             QCOMPARE(info.GetTagValue(name), value);
@@ -134,7 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, reason);
         CPdfInfo info;
         QCOMPARE(info.Read(path), 0);
-        QCOMPARE(info.ReadFailure(), reason);
+        QCOMPARE(info.GetReadFailure(), reason);
         QCOMPARE(info.GetTagValue("<DOC.Title>"), QString());
     }
 
@@ -174,7 +175,7 @@ private Q_SLOTS:
         const QByteArray file = pdf(
             {"<< /Type /Catalog >>", "<< /Title " + title + " /Author (after) >>", "(Indirect)"},
             "/Info 2 0 R");
-        QVERIFY2(info.ReadPdf(MemorySource(file)), qPrintable(info.ReadFailure()));
+        QVERIFY2(info.ReadFrom(MemorySource(file)), qPrintable(info.GetReadFailure()));
         QCOMPARE(info.GetTagValue("<DOC.Title>"), expected);
         QCOMPARE(info.GetTagValue("<DOC.Author>"), QStringLiteral("after"));
     }
@@ -200,7 +201,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, date);
         QFETCH(QString, expected);
         CPdfInfo info;
-        QVERIFY(info.ReadPdf(MemorySource(withInfo("/Title (t) /CreationDate " + date))));
+        QVERIFY(info.ReadFrom(MemorySource(withInfo("/Title (t) /CreationDate " + date))));
         QCOMPARE(info.GetTagValue("<DOC.Created>"), expected);
         QCOMPARE(info.GetTagValue("<DOC.LastSaved>"), QString());
     }
@@ -218,7 +219,7 @@ private Q_SLOTS:
         const QLocale before;
         QLocale::setDefault(QLocale(locale));
         CPdfInfo info;
-        const int ok = info.ReadPdf(MemorySource(withInfo("/CreationDate (D:20090812102030)")));
+        const int ok = info.ReadFrom(MemorySource(withInfo("/CreationDate (D:20090812102030)")));
         QLocale::setDefault(before);
         QVERIFY(ok);
         QCOMPARE(info.GetTagValue("<DOC.Created>"), QStringLiteral("2009-08-12 10:20:30"));
@@ -253,8 +254,8 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, file);
         CPdfInfo info;
-        QCOMPARE(info.ReadPdf(MemorySource(file)), 0);
-        QVERIFY(!info.ReadFailure().isEmpty());
+        QCOMPARE(info.ReadFrom(MemorySource(file)), 0);
+        QVERIFY(!info.GetReadFailure().isEmpty());
         QCOMPARE(info.GetTagValue("<DOC.Title>"), QString());
         QCOMPARE(info.GetTagValue("<DOC.Created>"), QString("Invalid DateTime"));
     }
@@ -262,7 +263,7 @@ private Q_SLOTS:
     void nestingWithinTheLimitIsRead()
     {
         CPdfInfo info;
-        QVERIFY(info.ReadPdf(MemorySource(
+        QVERIFY(info.ReadFrom(MemorySource(
             withInfo("/Title (t) /Deep " + QByteArray(200, '[') + QByteArray(200, ']')))));
         QCOMPARE(info.GetTagValue("<DOC.Title>"), QStringLiteral("t"));
     }
@@ -280,7 +281,7 @@ private Q_SLOTS:
         QFETCH(qsizetype, padding);
         QFETCH(int, result);
         CPdfInfo info;
-        QCOMPARE(info.ReadPdf(MemorySource(xrefStreamPdf(
+        QCOMPARE(info.ReadFrom(MemorySource(xrefStreamPdf(
                      {"<< /Type /Catalog >>", "<< /Title (t) >>"}, "/Info 2 0 R", padding))),
                  result);
         QCOMPARE(info.GetTagValue("<DOC.Title>"), result ? QStringLiteral("t") : QString());
@@ -295,8 +296,8 @@ private Q_SLOTS:
             objects += "<< /Length " + QByteArray::number(i + 1) + " 0 R >>\nstream\nxy\nendstream";
         objects += "2";
         CPdfInfo info;
-        QVERIFY2(info.ReadPdf(MemorySource(pdf(objects, "/Info 2 0 R"))),
-                 qPrintable(info.ReadFailure()));
+        QVERIFY2(info.ReadFrom(MemorySource(pdf(objects, "/Info 2 0 R"))),
+                 qPrintable(info.GetReadFailure()));
         QCOMPARE(info.GetTagValue("<DOC.Title>"), QString());
         QCOMPARE(info.GetTagValue("<DOC.Author>"), QStringLiteral("a"));
     }
@@ -311,23 +312,61 @@ private Q_SLOTS:
                                          "<< /Title (t) >>"},
                                         "/Info 3 0 R"));
         CPdfInfo info;
-        QVERIFY(info.ReadPdf(source));
+        QVERIFY(info.ReadFrom(source));
         QCOMPARE(info.GetTagValue("<DOC.Title>"), QStringLiteral("t"));
         QVERIFY2(source.m_read < 512 * 1024, qPrintable(QString::number(source.m_read)));
     }
 
     void anotherExtensionIsNotRead()
     {
-        CPdfInfo info;
-        // The category's list may take Office files too; the PDF reader still reads only PDFs.
-        const QStringList before = info.GetExtensions().get();
-        info.GetExtensions().set({QStringLiteral("ps"), QStringLiteral("pdf")});
-        const int ps = info.Read(fixture("classic.ps"));
-        const int pdf = info.Read(fixture("classic.pdf"));
-        info.GetExtensions().set(before);
+        CPdfInfo pdf;
+        QCOMPARE(pdf.Read(fixture("classic.ps")), 0);
+        QCOMPARE(pdf.GetReadFailure(), QStringLiteral("not a PDF type"));
+        // The category's list may take more than the formats know; PDFs still go to the PDF
+        // reader alone.
+        CDocInfo doc;
+        const QStringList before = doc.GetExtensions().get();
+        doc.GetExtensions().set({QStringLiteral("ps"), QStringLiteral("pdf")});
+        const int ps = doc.Read(fixture("classic.ps"));
+        const QString psFailure = doc.GetReadFailure();
+        const int read = doc.Read(fixture("classic.pdf"));
+        const QString title = doc.GetTagValue(QStringLiteral("<DOC.Title>"));
+        doc.GetExtensions().set(before);
         QCOMPARE(ps, 0);
-        QCOMPARE(info.ReadFailure(), QString());
-        QCOMPARE(pdf, 1);
+        QCOMPARE(psFailure, QStringLiteral("not a document type"));
+        QCOMPARE(read, 1);
+        QCOMPARE(title, QStringLiteral("Café menu (draft)"));
+    }
+
+    void documentCategoryReadsPdfs_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a PDF is read through the PDF format")
+            << fixture("aes256-r6.pdf") << 1 << "Café menu (draft)"
+            << "";
+        QTest::newRow("the PDF reader's reason is kept") << fixture("user-password.pdf") << 0 << ""
+                                                         << "encrypted, password required";
+    }
+    void documentCategoryReadsPdfs()
+    {
+        QFETCH(QString, path);
+        QFETCH(int, result);
+        QFETCH(QString, title);
+        QFETCH(QString, reason);
+        CDocInfo doc;
+        const QStringList before = doc.GetExtensions().get();
+        doc.GetExtensions().set({QStringLiteral("doc"), QStringLiteral("pdf")});
+        const int ok = doc.Read(path);
+        const QString failure = doc.GetReadFailure();
+        const auto clone = doc.Clone();
+        doc.GetExtensions().set(before);
+        QCOMPARE(ok, result);
+        QCOMPARE(failure, reason);
+        QCOMPARE(doc.GetTagValue(QStringLiteral("<DOC.Title>")), title);
+        QCOMPARE(clone->GetTagValue(QStringLiteral("<DOC.Title>")), title);
     }
 };
 

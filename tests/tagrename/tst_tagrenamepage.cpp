@@ -105,7 +105,7 @@ private Q_SLOTS:
         CTagRenamePage page(nullptr, kTagDef);
         page.setSynchronous(true);
         QVERIFY(page.selectCategory(0));
-        QCOMPARE(page.filterText(), QStringLiteral("mp3;ape;mpc;mp+"));
+        QCOMPARE(page.filterText(), QStringLiteral("mp3;ape;mpc;mp+;wma;wmv;asf;ogg"));
         page.setFormat(QStringLiteral("<ID3.Artist>"));
         page.setCurrentFolder(dir.path());
         page.Reload(true);
@@ -154,7 +154,8 @@ private Q_SLOTS:
         QTest::newRow("ID3v2") << "x <ID3v2.TALB>" << 0;
         QTest::newRow("EXIF") << "<EXIF.OriginalTime>" << 1;
         QTest::newRow("IPTC") << "<IPTC.City>" << 2;
-        QTest::newRow("DOC") << "<DOC.Title>" << 3;
+        QTest::newRow("DOC") << "<DOC.Title> (<DOC.Author>)" << 3;
+        QTest::newRow("HTML") << "<HTML.Title>" << 4;
         QTest::newRow("none") << "\\0" << -1;
         QTest::newRow("unknown group") << "<FOO.Bar>" << -1;
     }
@@ -164,6 +165,24 @@ private Q_SLOTS:
         QFETCH(QString, format);
         QFETCH(int, index);
         QCOMPARE(CTagRenamePage::categoryOfFormat(format), index);
+    }
+
+    void propertyDefinitionSwitchesTheMode()
+    {
+        CTagRenamePage page(nullptr, kTagDef);
+        page.selectCategory(0);
+        MediaInfo::PropertyDefinition definition;
+        definition.filter = QStringLiteral("ogg;PNG");
+        definition.columns = QStringLiteral("4,1000,99999");
+        page.selectPropertyDefinition(definition);
+        QVERIFY(page.propertyMode());
+        QCOMPARE(page.currentCategory()->m_pInfo->GetTagList().get(),
+                 (QStringList{QStringLiteral("<title>"), QStringLiteral("<Name>")}));
+        QCOMPARE(page.currentCategory()->m_pInfo->GetExtensions().get(),
+                 (QStringList{QStringLiteral("ogg"), QStringLiteral("png")}));
+        page.selectCategory(1);
+        QVERIFY(!page.propertyMode());
+        QCOMPARE(page.currentCategory()->m_strName, QStringLiteral("Picture"));
     }
 
     void conversionTableRefusesSlash()
