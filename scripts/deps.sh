@@ -7,6 +7,7 @@ set -euo pipefail
 run_packages=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev qt6-declarative-dev qt6-wayland libboost-regex-dev libicu-dev zlib1g-dev
+    nettle-dev
     libogg-dev libvorbis-dev libextractor-dev libextractor-plugins-misc libextractor-plugin-ole2
     libextractor-plugin-tiff libextractor-plugin-gif libextractor-plugin-flac libextractor-plugin-jpeg
     libextractor-plugin-html libextractor-plugin-archive libextractor-plugin-ogg
@@ -16,6 +17,7 @@ test_packages=(
     clang clang-format libclang-rt-14-dev git python3
     e2fsprogs xfsprogs btrfs-progs exfat-fuse exfatprogs mount attr fuse3 bindfs
     hyperfine libimage-exiftool-perl xvfb xdotool xclip imagemagick
+    poppler-utils qpdf ghostscript
     vorbis-tools extract desktop-file-utils
 )
 

@@ -1,6 +1,7 @@
 #include "docinfo.h"
 
 #include "core/platform/readonlyfile.h"
+#include "mediainfo/pdfinfo.h"
 
 namespace MediaInfo {
 
@@ -8,6 +9,7 @@ CDocInfo::CDocInfo()
 {
     // Private copies of the formats' built-in lists, taken once.
     msoExtensions().setIfEmpty(CMsoInfo().GetExtensions().get());
+    pdfExtensions().setIfEmpty(CPdfInfo().GetExtensions().get());
 }
 
 ClassList &CDocInfo::GetExtensions() const
@@ -22,10 +24,17 @@ ClassList &CDocInfo::msoExtensions()
     return list;
 }
 
+ClassList &CDocInfo::pdfExtensions()
+{
+    static ClassList list;
+    return list;
+}
+
 const std::vector<CDocInfo::Format> &CDocInfo::formats()
 {
     static const std::vector<Format> list = {
         {&CDocInfo::msoExtensions, &CDocInfo::readAs<CMsoInfo>},
+        {&CDocInfo::pdfExtensions, &CDocInfo::readAs<CPdfInfo>},
     };
     return list;
 }

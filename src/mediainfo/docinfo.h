@@ -31,6 +31,7 @@ public:
     /// The formats in the order they are tried.
     static const std::vector<Format> &formats();
     static ClassList &msoExtensions();
+    static ClassList &pdfExtensions();
 
     /// Reads with a reader of class T (derived from CMsoInfo, with ReadFrom(const ByteSource
     /// &)) and keeps its values and failure reason; a new document format is one entry of

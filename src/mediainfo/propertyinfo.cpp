@@ -1,6 +1,7 @@
 #include "propertyinfo.h"
 
 #include "core/platform/readonlyfile.h"
+#include "mediainfo/docinfo.h"
 #include "mediainfo/exifinfo.h"
 #include "mediainfo/htmlinfo.h"
 #include "mediainfo/musicinfo.h"
@@ -404,6 +405,29 @@ std::optional<QHash<int, QString>> CPropertyInfo::ownReaderValues(const QString 
         CHtmlInfo html;
         if (source && html.ReadHtml(*source))
             put(EXTRACTOR_METATYPE_TITLE, html.GetTagValue(QStringLiteral("<HTML.Title>")));
+        return values;
+    }
+    CDocInfo doc;
+    bool docFormat = false;
+    for (const CDocInfo::Format &format : CDocInfo::formats())
+        docFormat = docFormat || CMediaInfo::extensionMatches(path, format.extensions().get());
+    if (docFormat) {
+        auto source = open();
+        if (!source || !doc.ReadFrom(path, *source))
+            return std::nullopt; // not ours after all (or damaged): libextractor may know more
+        const auto date = [](const TagDate &d) {
+            return d.state == TagDate::State::Valid ? FormatTagDate(d) : QString();
+        };
+        put(EXTRACTOR_METATYPE_TITLE, doc.m_strTitle);
+        put(EXTRACTOR_METATYPE_SUBJECT, doc.m_strSubject);
+        put(EXTRACTOR_METATYPE_AUTHOR_NAME, doc.m_strAuthor);
+        put(EXTRACTOR_METATYPE_KEYWORDS, doc.m_strKeywords);
+        put(EXTRACTOR_METATYPE_COMMENT, doc.m_strComments);
+        put(EXTRACTOR_METATYPE_CREATION_DATE, date(doc.m_dtCreated));
+        put(EXTRACTOR_METATYPE_MODIFICATION_DATE, date(doc.m_dtLastSaved));
+        put(EXTRACTOR_METATYPE_CREATED_BY_SOFTWARE, doc.m_strAppName);
+        put(EXTRACTOR_METATYPE_COMPANY, doc.m_strCompany);
+        put(EXTRACTOR_METATYPE_LAST_SAVED_BY, doc.m_strLastAuthor);
         return values;
     }
     return std::nullopt;

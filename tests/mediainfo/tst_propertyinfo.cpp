@@ -37,7 +37,11 @@ class TestPropertyInfo : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void initTestCase() { qputenv("LANGUAGE", "C"); }
+    void initTestCase()
+    {
+        qputenv("LANGUAGE", "C");
+        setTagDateFormat(QStringLiteral("\\Y-\\m-\\d \\H:\\M:\\S"));
+    }
 
     void columns()
     {
@@ -105,6 +109,34 @@ private Q_SLOTS:
             << QList<int>{EXTRACTOR_METATYPE_ARTIST, EXTRACTOR_METATYPE_TRACK_NUMBER,
                           EXTRACTOR_METATYPE_GENRE}
             << QStringList{"Shoji Meguro", "1", "Alternative"};
+        // libextractor's pdf plugin is left out and it reads nothing of docx: our readers fill
+        // the document types (values as in tst_pdfinfo and tst_msoinfo).
+        QTest::newRow("our PDF reader fills the document types")
+            << QStringLiteral(VEXMOOR_FIXTURES "/pdf/classic.pdf")
+            << QList<int>{EXTRACTOR_METATYPE_TITLE,
+                          EXTRACTOR_METATYPE_AUTHOR_NAME,
+                          EXTRACTOR_METATYPE_SUBJECT,
+                          EXTRACTOR_METATYPE_KEYWORDS,
+                          EXTRACTOR_METATYPE_CREATED_BY_SOFTWARE,
+                          EXTRACTOR_METATYPE_CREATION_DATE,
+                          EXTRACTOR_METATYPE_MODIFICATION_DATE,
+                          EXTRACTOR_METATYPE_COMPANY}
+            << QStringList{QStringLiteral("Caf\u00e9 menu (draft)"),
+                           "Ada Quill",
+                           "Small test page",
+                           "pdf, fixture",
+                           "Vexmoor fixture script",
+                           "2009-08-15 10:20:30",
+                           "2010-01-02 03:04:05",
+                           "<UnknownTag>"};
+        QTest::newRow("our Office reader fills the document types")
+            << QStringLiteral(VEXMOOR_FIXTURES "/office/report.docx")
+            << QList<int>{EXTRACTOR_METATYPE_TITLE, EXTRACTOR_METATYPE_SUBJECT,
+                          EXTRACTOR_METATYPE_AUTHOR_NAME, EXTRACTOR_METATYPE_COMMENT,
+                          EXTRACTOR_METATYPE_COMPANY}
+            << QStringList{"Quarterly Report: Q3/2024", QStringLiteral("Caf\u00e9 finances"),
+                           QStringLiteral("Zo\u00eb Author"), "Draft for the board",
+                           QStringLiteral("Acme & S\u00f6hne")};
         QTest::newRow("a type the file lacks gives the unknown name")
             << fixture("song.ogg") << QList<int>{EXTRACTOR_METATYPE_CAMERA_MAKE}
             << QStringList{"<UnknownTag>"};
