@@ -128,28 +128,27 @@ void tst_RowFate::fates_data()
 
     const int rename = int(OperationMode::Rename);
     const QString none;
-    QTest::newRow("same name is unchanged")
-        << QStringList{"a"} << QStringList{"a>a"} << false << rename << none
-        << QStringList{"unchanged"};
-    QTest::newRow("free name is ok") << QStringList{"a"} << QStringList{"a>b"} << false << rename
-                                     << none << QStringList{"ok"};
+    QTest::newRow("same name is unchanged") << QStringList{"a"} << QStringList{"a>a"} << false
+                                            << rename << none << QStringList{"unchanged"};
+    QTest::newRow("free name is ok")
+        << QStringList{"a"} << QStringList{"a>b"} << false << rename << none << QStringList{"ok"};
     QTest::newRow("unlisted file in the way is existing")
         << QStringList{"a", "b"} << QStringList{"a>b"} << false << rename << none
         << QStringList{"existing"};
     QTest::newRow("two rows wanting one name are duplicates naming each other")
-        << QStringList{"a", "b", "c"} << QStringList{"a>x", "b>x", "c>x"} << false << rename
-        << none << QStringList{"duplicate:1,2", "duplicate:0,2", "duplicate:0,1"};
+        << QStringList{"a", "b", "c"} << QStringList{"a>x", "b>x", "c>x"} << false << rename << none
+        << QStringList{"duplicate:1,2", "duplicate:0,2", "duplicate:0,1"};
     QTest::newRow("shift by one is a chain")
-        << QStringList{"1", "2", "3"} << QStringList{"1>2", "2>3", "3>4"} << false << rename
-        << none << QStringList{"chain:1", "chain:2", "ok"};
+        << QStringList{"1", "2", "3"} << QStringList{"1>2", "2>3", "3>4"} << false << rename << none
+        << QStringList{"chain:1", "chain:2", "ok"};
     QTest::newRow("swap is a cycle") << QStringList{"a", "b"} << QStringList{"a>b", "b>a"} << false
                                      << rename << none << QStringList{"cycle:1", "cycle:0"};
     QTest::newRow("rotation of four is a cycle")
         << QStringList{"a", "b", "c", "d"} << QStringList{"a>b", "b>c", "c>d", "d>a"} << false
         << rename << none << QStringList{"cycle:1", "cycle:2", "cycle:3", "cycle:0"};
     QTest::newRow("a tail leading into a ring is a chain, the ring a cycle")
-        << QStringList{"t", "a", "b"} << QStringList{"t>a", "a>b", "b>a"} << false << rename
-        << none << QStringList{"duplicate:2", "cycle:2", "duplicate:0"};
+        << QStringList{"t", "a", "b"} << QStringList{"t>a", "a>b", "b>a"} << false << rename << none
+        << QStringList{"duplicate:2", "cycle:2", "duplicate:0"};
     QTest::newRow("unselected row stays: its name is existing, not a chain")
         << QStringList{"a", "b"} << QStringList{"a>b", "-b>c"} << false << rename << none
         << QStringList{"existing:1", "unchanged"};
@@ -162,8 +161,9 @@ void tst_RowFate::fates_data()
         << QStringList{"a", "b"} << QStringList{"a>.", "b>x/.."} << false << rename << none
         << QStringList{"invalid", "invalid"};
     QTest::newRow("name over 255 bytes is invalid")
-        << QStringList{"a", "b"} << QStringList{"a>" + QString(128, QChar(0xe9)), "b>" + QString(255, u'x')}
-        << false << rename << none << QStringList{"invalid", "ok"};
+        << QStringList{"a", "b"}
+        << QStringList{"a>" + QString(128, QChar(0xe9)), "b>" + QString(255, u'x')} << false
+        << rename << none << QStringList{"invalid", "ok"};
     QTest::newRow("NUL and line break are invalid")
         << QStringList{"a", "b"} << QStringList{QStringLiteral("a>x") + QChar(u'\0'), "b>x\ny"}
         << false << rename << none << QStringList{"invalid", "invalid"};
@@ -192,11 +192,11 @@ void tst_RowFate::fates_data()
         << QStringList{"a", "b"} << QStringList{"a>B", "b>A"} << true << rename << none
         << QStringList{"cycle:1", "cycle:0"};
     QTest::newRow("rows in other folders do not meet")
-        << QStringList{"d/", "e/", "d/a", "e/b"} << QStringList{"d/a>x", "e/b>x"} << false
-        << rename << none << QStringList{"ok", "ok"};
+        << QStringList{"d/", "e/", "d/a", "e/b"} << QStringList{"d/a>x", "e/b>x"} << false << rename
+        << none << QStringList{"ok", "ok"};
     QTest::newRow("a path into another folder meets its rows")
-        << QStringList{"d/", "a", "d/b"} << QStringList{"a>d/b", "d/b>c"} << false << rename
-        << none << QStringList{"chain:1", "ok"};
+        << QStringList{"d/", "a", "d/b"} << QStringList{"a>d/b", "d/b>c"} << false << rename << none
+        << QStringList{"chain:1", "ok"};
 }
 
 void tst_RowFate::fates()
