@@ -40,6 +40,9 @@ const char kRenameOptionsHelp[] =
     "  --number-start N        first number tried (default 1)\n"
     "  --number-step N         step between tries (default 1; 0 counts as 1)\n"
     "  --on-error WHAT         ask, skip or abort (default: ask on a terminal, skip otherwise)\n"
+    "  --order-chains          rows taking each other's names run tail first, and a ring of\n"
+    "                          them through one temporary name \".vexmoor-...\" in its folder\n"
+    "                          (default: the setting Rename/OrderChains, else display order)\n"
     "  --yes                   do not ask for confirmation\n"
     "  --quiet                 print only the summary and problems\n";
 
@@ -199,7 +202,7 @@ int runRename(const QStringList &args)
         {QStringLiteral("--number-format"), true}, {QStringLiteral("--number-at"), true},
         {QStringLiteral("--number-start"), true},  {QStringLiteral("--number-step"), true},
         {QStringLiteral("--on-error"), true},      {QStringLiteral("--yes"), false},
-        {QStringLiteral("--quiet"), false},
+        {QStringLiteral("--quiet"), false},        {QStringLiteral("--order-chains"), false},
     };
     if (!parseTargetOptions(args, ownOptions, options, own, error))
         return usage(error);
@@ -276,6 +279,8 @@ int runRename(const QStringList &args)
         !parseNumber(own.value(QStringLiteral("--number-step")), numbering.step))
         return usage(QStringLiteral("--number-step needs a number"));
     request.numbering = numbering;
+    request.orderChains =
+        own.contains(QStringLiteral("--order-chains")) || PageExecution::loadOrderChains(ini);
     if (request.autoNumberingMode && (own.contains(QStringLiteral("--number-format")) ||
                                       own.contains(QStringLiteral("--number-at")) ||
                                       own.contains(QStringLiteral("--number-start")) ||

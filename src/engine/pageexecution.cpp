@@ -92,6 +92,7 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
     options.skipAllErrors = request.skipAllErrors;
     options.selectedOnly = !request.selectedRows.isEmpty();
     options.logPath = undoLogPath(page);
+    options.orderChains = request.orderChains.value_or(settings.orderChains);
     options.writeLogHeader = [&page](UndoLog *log) { return writeHeader(page, log); };
 
     // Numbers follow the display order, so every new name is made current before anything
@@ -273,6 +274,11 @@ Result<void> pushDestination(CIniFile &ini, const QString &section, const QStrin
     for (qsizetype i = history.size() - 1; i >= 0; --i)
         entries.append(QStringLiteral("Destination=") + history.at(i));
     return ini.WriteSection(destinationSection, entries);
+}
+
+bool loadOrderChains(const CIniFile &ini)
+{
+    return ini.GetInt(QStringLiteral("Rename"), QStringLiteral("OrderChains"), 0) != 0;
 }
 
 } // namespace PageExecution

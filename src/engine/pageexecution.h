@@ -33,6 +33,7 @@ struct ExecutionRequest
     bool autoNumberingMode = false;               // "RenameOption" "ConflictionMode" = 1
     NumberingSettings programNumbering;           // the "RenameOption" numbering
     bool reload = true;                           // reload the list afterwards
+    std::optional<bool> orderChains;              // null: the page's "OrderChains" setting
 };
 
 /// The execution and undo operations of a rename page (CRenameBase): Execute, ConfirmUndo's
@@ -62,6 +63,8 @@ Result<void> CompleteLogOnClose(const CRenameBase &page);
 
 /// The program-wide conflict option of the main settings ("RenameOption").
 NumberingSettings loadProgramNumbering(const CIniFile &ini, bool *autoNumberingMode);
+/// Whether runs order chains and rings ("Rename"/"OrderChains").
+bool loadOrderChains(const CIniFile &ini);
 /// The page's numbering settings ("Duplicate..." keys of its section).
 NumberingSettings loadPageNumbering(const CIniFile &ini, const QString &section);
 /// Writes the page's numbering settings at once (after Auto Numbering was chosen).
