@@ -40,7 +40,11 @@ const char kPreviewOutputHelp[] =
     "  --fates                 add a Fate column to table and tsv: unchanged, ok, existing,\n"
     "                          duplicate, chain, cycle, invalid or creates\n"
     "  --check                 exit 1 when a row is existing, duplicate, cycle or invalid,\n"
-    "                          naming those rows on stderr\n";
+    "                          naming those rows on stderr\n"
+    "  --from-list FILE        new names from FILE instead of the rule: one line per row in\n"
+    "                          display order, or tsv lines CURRENT<TAB>NEW[<TAB>FOLDER] (as\n"
+    "                          --format tsv writes them); a wrong count, an unknown or twice\n"
+    "                          named row exits 2\n";
 
 // "duplicate: 3,7" (the rows it meets, from 0).
 QString fateText(const FateTable &fates, int row)
@@ -97,7 +101,8 @@ int runPreview(const QStringList &args)
     QString error;
     const QList<CommandOption> ownOptions{{QStringLiteral("--format"), true},
                                           {QStringLiteral("--fates"), false},
-                                          {QStringLiteral("--check"), false}};
+                                          {QStringLiteral("--check"), false},
+                                          {QStringLiteral("--from-list"), true}};
     if (!parseTargetOptions(args, ownOptions, options, own, error)) {
         std::fprintf(stderr, "vexmoor-cli preview: %s\n%s", qPrintable(error), kPreviewUsage);
         return ExitUsage;
@@ -130,6 +135,9 @@ int runPreview(const QStringList &args)
     }
     const bool scriptFailed = reportScriptLoadErrors(*page, "preview");
     const int missing = gatherTargets(*page, options, "preview");
+    if (own.contains(QStringLiteral("--from-list")) &&
+        !applyNameListFile(*page, own.value(QStringLiteral("--from-list")), "preview"))
+        return ExitUsage;
     if (page->rowCount() == 0)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(StringTable::text(166)));
 

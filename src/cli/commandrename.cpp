@@ -43,6 +43,8 @@ const char kRenameOptionsHelp[] =
     "  --order-chains          rows taking each other's names run tail first, and a ring of\n"
     "                          them through one temporary name \".vexmoor-...\" in its folder\n"
     "                          (default: the setting Rename/OrderChains, else display order)\n"
+    "  --from-list FILE        new names from FILE (see 'preview --help'); a wrong list exits\n"
+    "                          2 before anything changes\n"
     "  --yes                   do not ask for confirmation\n"
     "  --quiet                 print only the summary and problems\n";
 
@@ -203,6 +205,7 @@ int runRename(const QStringList &args)
         {QStringLiteral("--number-start"), true},  {QStringLiteral("--number-step"), true},
         {QStringLiteral("--on-error"), true},      {QStringLiteral("--yes"), false},
         {QStringLiteral("--quiet"), false},        {QStringLiteral("--order-chains"), false},
+        {QStringLiteral("--from-list"), true},
     };
     if (!parseTargetOptions(args, ownOptions, options, own, error))
         return usage(error);
@@ -320,6 +323,11 @@ int runRename(const QStringList &args)
         return ExitSomeFailed;
     }
     const int missing = gatherTargets(*page, options, "rename");
+    if (own.contains(QStringLiteral("--from-list")) &&
+        !applyNameListFile(*page, own.value(QStringLiteral("--from-list")), "rename")) {
+        std::fputs("Nothing was changed.\n", stdout);
+        return ExitUsage;
+    }
     // Named before anything changes, so that a user asked to confirm can still decline; the
     // rows that are fine are carried out, and the exit code tells that something was left.
     const QList<CRenameBase::Problem> problems = page->problems();

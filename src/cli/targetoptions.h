@@ -87,3 +87,7 @@ std::unique_ptr<CRenameBase> createScriptPage(QStringList optionArgs, const char
 /// display order. Each given path that does not exist (file mode) is named on stderr after
 /// "vexmoor-cli COMMAND: "; returns their number.
 int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *command);
+
+/// Reads the new names of --from-list FILE and sets them on page's rows as typed. False after
+/// naming the problem ("vexmoor-cli COMMAND: ..."); nothing is set then.
+bool applyNameListFile(CRenameBase &page, const QString &file, const char *command);
