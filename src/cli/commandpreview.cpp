@@ -4,11 +4,14 @@
 #include "targetoptions.h"
 
 #include "engine/rowfate.h"
+#include "engine/savedplan.h"
 
 #include "core/filename.h"
 #include "core/platform/realfilesystem.h"
 #include "core/stringtable.h"
 #include "tagrename/tagrenamepage.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
@@ -44,7 +47,10 @@ const char kPreviewOutputHelp[] =
     "  --from-list FILE        new names from FILE instead of the rule: one line per row in\n"
     "                          display order, or tsv lines CURRENT<TAB>NEW[<TAB>FOLDER] (as\n"
     "                          --format tsv writes them); a wrong count, an unknown or twice\n"
-    "                          named row exits 2\n";
+    "                          named row exits 2\n"
+    "  --save-plan FILE        also write the plan to FILE (json: every source with its size,\n"
+    "                          time and inode, its new name); 'rename --plan FILE' carries\n"
+    "                          out exactly that plan\n";
 
 // "duplicate: 3,7" (the rows it meets, from 0).
 QString fateText(const FateTable &fates, int row)
@@ -102,7 +108,8 @@ int runPreview(const QStringList &args)
     const QList<CommandOption> ownOptions{{QStringLiteral("--format"), true},
                                           {QStringLiteral("--fates"), false},
                                           {QStringLiteral("--check"), false},
-                                          {QStringLiteral("--from-list"), true}};
+                                          {QStringLiteral("--from-list"), true},
+                                          {QStringLiteral("--save-plan"), true}};
     if (!parseTargetOptions(args, ownOptions, options, own, error)) {
         std::fprintf(stderr, "vexmoor-cli preview: %s\n%s", qPrintable(error), kPreviewUsage);
         return ExitUsage;
@@ -141,6 +148,21 @@ int runPreview(const QStringList &args)
     if (page->rowCount() == 0)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(StringTable::text(166)));
 
+    if (own.contains(QStringLiteral("--save-plan"))) {
+        const QString file = own.value(QStringLiteral("--save-plan"));
+        Platform::RealFileSystem planFs;
+        const Result<SavedPlan> plan =
+            SavedPlan::fromPage(*page, planFs, options.search, options.replace);
+        QFile out(file);
+        if (!plan || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(plan->toJson()) < 0 || !out.flush()) {
+            std::fprintf(
+                stderr, "vexmoor-cli preview: cannot write the plan %s: %s\n",
+                FileName::encode(file).constData(),
+                FileName::encode(plan ? out.errorString() : plan.error().message).constData());
+            return ExitSomeFailed;
+        }
+    }
     const int rows = page->rowCount();
     const bool showFates = own.contains(QStringLiteral("--fates"));
     const bool check = own.contains(QStringLiteral("--check"));

@@ -61,8 +61,8 @@ Result<QStringList> read(const QByteArray &input, const QList<Row> &rows)
     if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
         return failure(QStringLiteral("the list is UTF-16 text; write it as UTF-8"));
     if (const qsizetype nul = bytes.indexOf('\0'); nul >= 0)
-        return failure(QStringLiteral("line %1 holds a NUL byte")
-                           .arg(bytes.left(nul).count('\n') + 1));
+        return failure(
+            QStringLiteral("line %1 holds a NUL byte").arg(bytes.left(nul).count('\n') + 1));
     QList<QByteArray> lines = bytes.split('\n');
     if (!lines.isEmpty() && lines.last().isEmpty())
         lines.removeLast(); // the line end of the last line
@@ -79,8 +79,9 @@ Result<QStringList> read(const QByteArray &input, const QList<Row> &rows)
     QStringList names(rows.size());
     if (!tabbed) {
         if (lines.size() != rows.size())
-            return failure(
-                QStringLiteral("the list has %1 lines for %2 rows").arg(lines.size()).arg(rows.size()));
+            return failure(QStringLiteral("the list has %1 lines for %2 rows")
+                               .arg(lines.size())
+                               .arg(rows.size()));
         for (qsizetype i = 0; i < lines.size(); ++i)
             names[i] = FileName::decode(lines[i]);
         return names;
@@ -115,7 +116,8 @@ Result<QStringList> read(const QByteArray &input, const QList<Row> &rows)
             row = candidates.isEmpty() ? -1 : candidates.first();
         }
         if (row < 0)
-            return failure(QStringLiteral("line %1: no listed row is named \"%2\"").arg(i + 1).arg(name));
+            return failure(
+                QStringLiteral("line %1: no listed row is named \"%2\"").arg(i + 1).arg(name));
         if (named[row])
             return failure(QStringLiteral("line %1: \"%2\" is named twice").arg(i + 1).arg(name));
         named[row] = true;

@@ -19,14 +19,14 @@ void tst_NameList::read_data()
 
     const QStringList none;
     // Rows: a, b, c in /d and a in /e.
-    QTest::newRow("one line per row") << QByteArray("w\nx\ny\nz\n")
-                                      << QStringList{"w", "x", "y", "z"} << QString();
+    QTest::newRow("one line per row")
+        << QByteArray("w\nx\ny\nz\n") << QStringList{"w", "x", "y", "z"} << QString();
     QTest::newRow("last line without its end, CR LF ends")
         << QByteArray("w\r\nx\r\ny\r\nz") << QStringList{"w", "x", "y", "z"} << QString();
     QTest::newRow("byte-order mark of UTF-8 is dropped")
         << QByteArray("\xEF\xBB\xBFw\nx\ny\nz\n") << QStringList{"w", "x", "y", "z"} << QString();
-    QTest::newRow("empty line keeps the row") << QByteArray("w\n\ny\nz\n")
-                                              << QStringList{"w", "", "y", "z"} << QString();
+    QTest::newRow("empty line keeps the row")
+        << QByteArray("w\n\ny\nz\n") << QStringList{"w", "", "y", "z"} << QString();
     QTest::newRow("name that is not UTF-8 keeps its bytes")
         << QByteArray("w\xff\nx\ny\nz\n")
         << QStringList{QStringLiteral("w") + QChar(0xdcff), "x", "y", "z"} << QString();
