@@ -3,10 +3,14 @@
 #include "outputtext.h"
 #include "targetoptions.h"
 
+#include "engine/companions.h"
+#include "engine/pageexecution.h"
 #include "engine/rowfate.h"
 #include "engine/savedplan.h"
 
 #include "core/filename.h"
+#include "core/folders.h"
+#include "core/inifile.h"
 #include "core/platform/realfilesystem.h"
 #include "core/stringtable.h"
 #include "tagrename/tagrenamepage.h"
@@ -48,6 +52,9 @@ const char kPreviewOutputHelp[] =
     "                          display order, or tsv lines CURRENT<TAB>NEW[<TAB>FOLDER] (as\n"
     "                          --format tsv writes them); a wrong count, an unknown or twice\n"
     "                          named row exits 2\n"
+    "  --companions EXTS       show the files renamed with each row (same stem, one of these\n"
+    "                          extensions, \"xmp;thm;jpg\") as \"+ name\" lines of the table\n"
+    "                          and \"companions\" of json rows (default: Rename/Companions)\n"
     "  --save-plan FILE        also write the plan to FILE (json: every source with its size,\n"
     "                          time and inode, its new name); 'rename --plan FILE' carries\n"
     "                          out exactly that plan\n";
@@ -105,11 +112,10 @@ int runPreview(const QStringList &args)
     TargetOptions options;
     QMap<QString, QString> own;
     QString error;
-    const QList<CommandOption> ownOptions{{QStringLiteral("--format"), true},
-                                          {QStringLiteral("--fates"), false},
-                                          {QStringLiteral("--check"), false},
-                                          {QStringLiteral("--from-list"), true},
-                                          {QStringLiteral("--save-plan"), true}};
+    const QList<CommandOption> ownOptions{
+        {QStringLiteral("--format"), true},    {QStringLiteral("--fates"), false},
+        {QStringLiteral("--check"), false},    {QStringLiteral("--from-list"), true},
+        {QStringLiteral("--save-plan"), true}, {QStringLiteral("--companions"), true}};
     if (!parseTargetOptions(args, ownOptions, options, own, error)) {
         std::fprintf(stderr, "vexmoor-cli preview: %s\n%s", qPrintable(error), kPreviewUsage);
         return ExitUsage;
@@ -166,12 +172,38 @@ int runPreview(const QStringList &args)
     const int rows = page->rowCount();
     const bool showFates = own.contains(QStringLiteral("--fates"));
     const bool check = own.contains(QStringLiteral("--check"));
+    // Companion files, each with its row; their fates follow the rows' (indexes from rows on).
+    QList<Companions::Companion> companions;
+    QList<QList<int>> companionsOf(rows);
+    {
+        const CIniFile ini(Folders::mainSettingsPath());
+        const QStringList extensions = Companions::parseExtensions(
+            own.value(QStringLiteral("--companions"), PageExecution::loadCompanions(ini)));
+        if (!extensions.isEmpty()) {
+            QList<Companions::Row> listed;
+            for (int r = 0; r < rows; ++r)
+                listed.append(Companions::Row{page->item(r)->folderDisplay(),
+                                              page->item(r)->m_strName, page->newName(r),
+                                              page->item(r)->m_bFolder});
+            companions = Companions::find(listed, extensions);
+            for (qsizetype c = 0; c < companions.size(); ++c)
+                companionsOf[companions[c].row].append(rows + int(c));
+        }
+    }
     std::optional<FateTable> fates;
     Platform::RealFileSystem fileSystem;
     RealFateDisk disk(fileSystem);
     if (format == Format::Json || showFates || check) {
         fates.emplace(disk, OperationMode::Rename);
-        fates->setRows(fateRowsOf(*page, OperationMode::Rename, QString(), {}));
+        std::vector<FateTable::Row> fateRows =
+            fateRowsOf(*page, OperationMode::Rename, QString(), {});
+        for (const Companions::Companion &c : std::as_const(companions)) {
+            FateTable::Row row = fateRows[size_t(c.row)];
+            row.name = c.name;
+            row.newName = c.newName;
+            fateRows.push_back(std::move(row));
+        }
+        fates->setRows(std::move(fateRows));
     }
 
     Output out;
@@ -225,6 +257,24 @@ int runPreview(const QStringList &args)
             obj += "]";
             if (!item->m_strScriptError.isEmpty())
                 obj += ", \"scriptError\": " + jsonString(item->m_strScriptError);
+            if (!companionsOf[r].isEmpty()) {
+                obj += ", \"companions\": [";
+                for (qsizetype k = 0; k < companionsOf[r].size(); ++k) {
+                    const int c = companionsOf[r][k];
+                    const Companions::Companion &companion = companions[c - rows];
+                    obj += k ? ", {" : "{";
+                    obj += "\"row\": " + QByteArray::number(c);
+                    obj += ", \"name\": " + jsonString(companion.name);
+                    obj += ", \"newName\": " + jsonString(companion.newName);
+                    obj += ", \"fate\": " + jsonString(fateName(fates->fate(c)));
+                    obj += ", \"conflictsWith\": [";
+                    const QList<int> &others = fates->conflictsWith(c);
+                    for (qsizetype i = 0; i < others.size(); ++i)
+                        obj += (i ? ", " : "") + QByteArray::number(others[i]);
+                    obj += "]}";
+                }
+                obj += "]";
+            }
             if (!tagNames.isEmpty()) {
                 obj += ", \"tags\": {";
                 bool first = true;
@@ -286,6 +336,17 @@ int runPreview(const QStringList &args)
             else
                 line += FileName::encode(tableText(item->folderDisplay()));
             line += "\n";
+            for (const int c : std::as_const(companionsOf[r])) {
+                const Companions::Companion &companion = companions[c - rows];
+                line += cell(QStringLiteral("+ ") + tableText(companion.name), w0) + "  " +
+                        cell(tableText(companion.newName), w1) + "  ";
+                if (showFates)
+                    line += cell(tableText(item->folderDisplay()), w2) + "  " +
+                            FileName::encode(fateText(*fates, c));
+                else
+                    line += FileName::encode(tableText(item->folderDisplay()));
+                line += "\n";
+            }
             out.add(line);
         }
     }
@@ -299,7 +360,7 @@ int runPreview(const QStringList &args)
                      FileName::encode(p.reason).constData());
     int blocked = 0;
     if (check) {
-        for (int r = 0; r < rows; ++r) {
+        for (int r = 0; r < fates->rowCount(); ++r) {
             if (!isBlockingFate(fates->fate(r)))
                 continue;
             ++blocked;
@@ -307,7 +368,7 @@ int runPreview(const QStringList &args)
             if (fates->fate(r) == RowFate::Invalid)
                 why += QStringLiteral(" (%1)").arg(fates->invalidReason(r));
             std::fprintf(stderr, "vexmoor-cli preview: row %d: %s -> %s: %s\n", r,
-                         FileName::encode(tableText(page->item(r)->m_strName)).constData(),
+                         FileName::encode(tableText(fates->row(r).name)).constData(),
                          FileName::encode(tableText(fates->row(r).newName)).constData(),
                          FileName::encode(why).constData());
         }

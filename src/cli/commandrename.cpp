@@ -49,6 +49,9 @@ const char kRenameOptionsHelp[] =
     "                          (default: the setting Rename/OrderChains, else display order)\n"
     "  --from-list FILE        new names from FILE (see 'preview --help'); a wrong list exits\n"
     "                          2 before anything changes\n"
+    "  --companions EXTS       also rename the files beside each row that share its stem and\n"
+    "                          have one of these extensions (\"xmp;thm;jpg\") to its new\n"
+    "                          stem (default: the setting Rename/Companions)\n"
     "  --plan FILE             carry out a plan written by 'preview --save-plan FILE' (no\n"
     "                          folder or rule): rows whose object changed since are skipped\n"
     "                          and named (exit 1); a plan that cannot be read exits 2\n"
@@ -216,6 +219,7 @@ int runRename(const QStringList &args)
         {QStringLiteral("--on-error"), true},      {QStringLiteral("--yes"), false},
         {QStringLiteral("--quiet"), false},        {QStringLiteral("--order-chains"), false},
         {QStringLiteral("--from-list"), true},     {QStringLiteral("--plan"), true},
+        {QStringLiteral("--companions"), true},
     };
     // A saved plan names its own objects: the folder argument is not asked for.
     const bool planned = std::any_of(args.begin(), args.end(), [](const QString &a) {
@@ -310,6 +314,8 @@ int runRename(const QStringList &args)
     request.numbering = numbering;
     request.orderChains =
         own.contains(QStringLiteral("--order-chains")) || PageExecution::loadOrderChains(ini);
+    request.companions =
+        own.value(QStringLiteral("--companions"), PageExecution::loadCompanions(ini));
     if (request.autoNumberingMode && (own.contains(QStringLiteral("--number-format")) ||
                                       own.contains(QStringLiteral("--number-at")) ||
                                       own.contains(QStringLiteral("--number-start")) ||

@@ -8,11 +8,11 @@
 #include "core/platform/realfilesystem.h"
 
 #include <QHash>
-#include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QSet>
 
 #include <cerrno>
 
@@ -64,8 +64,8 @@ Result<SavedPlan> SavedPlan::fromPage(CRenameBase &page, Platform::FileSystem &f
                                       const QString &search, const QString &replace)
 {
     SavedPlan plan;
-    plan.folder = page.targetMode() == CRenameBase::TargetMode::Folder ? page.currentFolder()
-                                                                       : QString();
+    plan.folder =
+        page.targetMode() == CRenameBase::TargetMode::Folder ? page.currentFolder() : QString();
     plan.search = search;
     plan.replace = replace;
     page.assignNumbers();
@@ -143,9 +143,8 @@ Result<SavedPlan> SavedPlan::fromJson(const QByteArray &bytes)
     QJsonParseError parseError;
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &parseError);
     if (doc.isNull())
-        return bad(QStringLiteral("%1 at byte %2")
-                       .arg(parseError.errorString())
-                       .arg(parseError.offset));
+        return bad(
+            QStringLiteral("%1 at byte %2").arg(parseError.errorString()).arg(parseError.offset));
     const QJsonObject top = doc.object();
     if (top.value(QStringLiteral("vexmoorPlan")).toInt() != 1)
         return bad(QStringLiteral("no \"vexmoorPlan\": 1"));
