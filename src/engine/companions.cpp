@@ -14,8 +14,8 @@ namespace Companions {
 QStringList parseExtensions(const QString &text)
 {
     QStringList out;
-    for (QString part : text.split(QRegularExpression(QStringLiteral("[;,\\s]+")),
-                                   Qt::SkipEmptyParts)) {
+    for (QString part :
+         text.split(QRegularExpression(QStringLiteral("[;,\\s]+")), Qt::SkipEmptyParts)) {
         while (part.startsWith(u'.'))
             part.remove(0, 1);
         part = part.toLower();
@@ -62,7 +62,8 @@ QList<Companion> find(const QList<Row> &rows, const QStringList &extensions)
         const QString stem = r.name.left(CRenameItem::titleLength(r.name));
         const qsizetype slash = r.newName.lastIndexOf(u'/');
         const QString leaf = r.newName.mid(slash + 1);
-        const QString newStem = r.newName.left(slash + 1) + leaf.left(CRenameItem::titleLength(leaf));
+        const QString newStem =
+            r.newName.left(slash + 1) + leaf.left(CRenameItem::titleLength(leaf));
         if (stem.isEmpty() || newStem == stem || leaf.isEmpty())
             continue;
         for (const QString &name : folderFiles(r.folder).value(stem.toLower())) {

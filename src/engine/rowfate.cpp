@@ -97,9 +97,14 @@ FateTable::FateTable(FateDisk &disk, OperationMode mode)
 
 const FateDisk::Folder &FateTable::folderFacts(const QString &folder)
 {
+    // Rows of one folder come together: most lookups are the folder of the one before.
+    if (m_lastFacts && folder == m_lastFolder)
+        return *m_lastFacts;
     auto it = m_folders.find(folder);
     if (it == m_folders.end())
         it = m_folders.insert(folder, m_disk.read(folder));
+    m_lastFolder = folder;
+    m_lastFacts = &*it;
     return *it;
 }
 
@@ -132,7 +137,8 @@ void FateTable::prepare(int index)
         s.invalid = Invalidity::Empty;
     else if (leaf == u"." || leaf == u"..")
         s.invalid = Invalidity::Dot;
-    if (s.invalid == Invalidity::None) {
+    // A UTF-16 unit takes at most three bytes: short names need no encoding to be measured.
+    if (s.invalid == Invalidity::None && r.newName.size() > 85) {
         for (const QStringView part : QStringView(r.newName).split(u'/')) {
             if (FileName::encode(part.toString()).size() > 255) {
                 s.invalid = Invalidity::TooLong;
@@ -158,8 +164,17 @@ void FateTable::prepare(int index)
 void FateTable::claim(int index)
 {
     const State &s = m_rows[size_t(index)];
-    if (s.claims)
-        m_byTarget[s.targetKey].append(index);
+    if (!s.claims)
+        return;
+    const auto it = m_byTarget.constFind(s.targetKey);
+    if (it == m_byTarget.constEnd()) {
+        m_byTarget.insert(s.targetKey, index);
+        return;
+    }
+    QList<int> &all = m_shared[s.targetKey];
+    if (all.isEmpty())
+        all.append(*it);
+    all.append(index);
 }
 
 void FateTable::release(int index)
@@ -167,12 +182,24 @@ void FateTable::release(int index)
     const State &s = m_rows[size_t(index)];
     if (!s.claims)
         return;
-    const auto it = m_byTarget.find(s.targetKey);
-    if (it == m_byTarget.end())
+    const auto shared = m_shared.find(s.targetKey);
+    if (shared == m_shared.end()) {
+        m_byTarget.remove(s.targetKey);
         return;
-    it->removeOne(index);
-    if (it->isEmpty())
-        m_byTarget.erase(it);
+    }
+    shared->removeOne(index);
+    m_byTarget.insert(s.targetKey, shared->first());
+    if (shared->size() == 1)
+        m_shared.erase(shared);
+}
+
+QList<int> FateTable::claimants(const QString &targetKey) const
+{
+    const auto shared = m_shared.constFind(targetKey);
+    if (shared != m_shared.constEnd())
+        return *shared;
+    const auto it = m_byTarget.constFind(targetKey);
+    return it == m_byTarget.constEnd() ? QList<int>() : QList<int>{*it};
 }
 
 // The row whose name this one takes and which moves away itself: what has to run first.
@@ -218,8 +245,9 @@ void FateTable::evaluate(int index)
         s.fate = RowFate::Unchanged;
         return;
     }
-    const QList<int> group = m_byTarget.value(s.targetKey);
-    if (group.size() > 1) {
+    const auto shared = m_shared.constFind(s.targetKey);
+    if (shared != m_shared.constEnd()) {
+        const QList<int> &group = *shared;
         s.fate = RowFate::Duplicate;
         for (const int other : group) {
             if (other != index)
@@ -256,11 +284,20 @@ void FateTable::setRows(std::vector<Row> rows)
 {
     m_rows.clear();
     m_rows.resize(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i)
+        m_rows[i].input = std::move(rows[i]);
+    computeAll();
+}
+
+void FateTable::computeAll()
+{
     m_bySource.clear();
     m_byTarget.clear();
-    m_bySource.reserve(qsizetype(rows.size()));
-    for (size_t i = 0; i < rows.size(); ++i) {
-        m_rows[i].input = std::move(rows[i]);
+    m_shared.clear();
+    m_bySource.reserve(qsizetype(m_rows.size()));
+    m_byTarget.reserve(qsizetype(m_rows.size()));
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        m_rows[i].onCycle = false;
         prepare(int(i));
         m_bySource.insert(m_rows[i].sourceKey, int(i));
         claim(int(i));
@@ -291,6 +328,22 @@ void FateTable::setRows(std::vector<Row> rows)
 
 QList<int> FateTable::recheck(const QList<int> &changed, const std::function<void()> &apply)
 {
+    if (changed.size() > rowCount() / 4) {
+        // Most rows changed (a new replace text): one pass over all is cheaper than the
+        // bookkeeping of each change.
+        std::vector<std::pair<RowFate, QList<int>>> before;
+        before.reserve(m_rows.size());
+        for (const State &s : m_rows)
+            before.emplace_back(s.fate, s.conflicts);
+        apply();
+        computeAll();
+        QList<int> differs;
+        for (size_t i = 0; i < m_rows.size(); ++i) {
+            if (m_rows[i].fate != before[i].first || m_rows[i].conflicts != before[i].second)
+                differs.append(int(i));
+        }
+        return differs;
+    }
     QSet<int> affected;
     for (const int c : changed) {
         if (m_rows[size_t(c)].onCycle) {
@@ -302,7 +355,7 @@ QList<int> FateTable::recheck(const QList<int> &changed, const std::function<voi
         m_rows[size_t(c)].onCycle = false;
         affected.insert(c);
         if (m_rows[size_t(c)].claims) {
-            for (const int r : m_byTarget.value(m_rows[size_t(c)].targetKey))
+            for (const int r : claimants(m_rows[size_t(c)].targetKey))
                 affected.insert(r);
         }
         release(c);
@@ -315,11 +368,11 @@ QList<int> FateTable::recheck(const QList<int> &changed, const std::function<voi
     for (const int c : changed) {
         const State &s = m_rows[size_t(c)];
         if (s.claims) {
-            for (const int r : m_byTarget.value(s.targetKey))
+            for (const int r : claimants(s.targetKey))
                 affected.insert(r);
         }
         // Rows that take this one's name: chain or existing depends on whether it moves.
-        for (const int r : m_byTarget.value(s.sourceKey))
+        for (const int r : claimants(s.sourceKey))
             affected.insert(r);
         for (const int r : ringThrough(c)) {
             affected.insert(r);
@@ -374,6 +427,7 @@ QList<int> FateTable::setSelected(const QList<std::pair<int, bool>> &changes)
 void FateTable::forgetDisk()
 {
     m_folders.clear();
+    m_lastFacts = nullptr;
 }
 
 QString FateTable::invalidReason(int index) const

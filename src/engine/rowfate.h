@@ -128,14 +128,21 @@ private:
     int next(int index) const;
     QList<int> ringThrough(int index) const;
     void evaluate(int index);
+    void computeAll();
     QList<int> recheck(const QList<int> &changed, const std::function<void()> &apply);
 
     FateDisk &m_disk;
     OperationMode m_mode;
     std::vector<State> m_rows;
     QHash<QString, int> m_bySource;
-    QHash<QString, QList<int>> m_byTarget;
+    QList<int> claimants(const QString &targetKey) const;
+    // The row claiming each target; the targets claimed by several rows also list them all
+    // (kept apart so that the usual single claim costs no list of its own).
+    QHash<QString, int> m_byTarget;
+    QHash<QString, QList<int>> m_shared;
     QHash<QString, FateDisk::Folder> m_folders;
+    QString m_lastFolder;
+    const FateDisk::Folder *m_lastFacts = nullptr; // into m_folders, which only grows
 };
 
 class CRenameBase;

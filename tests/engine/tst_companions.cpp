@@ -28,7 +28,7 @@ void tst_Companions::parseExtensions()
 void tst_Companions::find_data()
 {
     QTest::addColumn<QStringList>("files");
-    QTest::addColumn<QStringList>("rows"); // "name>newName"
+    QTest::addColumn<QStringList>("rows");     // "name>newName"
     QTest::addColumn<QStringList>("expected"); // "row:name>newName"
 
     const QStringList photos{"IMG_1.CR2", "IMG_1.xmp", "IMG_1.JPG", "IMG_1.txt", "IMG_10.xmp"};
