@@ -41,7 +41,8 @@ double median(std::vector<double> v)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/dev/shm/bench-fates");
+    const QString folder =
+        argc > 1 ? QString::fromLocal8Bit(argv[1]) : QStringLiteral("/dev/shm/bench-fates");
     const int count = argc > 2 ? std::atoi(argv[2]) : 100000;
     BenchPage page;
     page.setSynchronous(true);

@@ -6,7 +6,13 @@ cli=$1
 source "$(dirname "$0")/lib/common.bash"
 fail=0
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+device=""
+cleanup() {
+    mountpoint -q "$work/mnt" && umount "$work/mnt"
+    [ -n "$device" ] && losetup -d "$device"
+    rm -rf "$work"
+}
+trap cleanup EXIT
 v() { "$cli" --home "$work/home" "$@" </dev/null; }
 mkdir -p "$work/home"
 
@@ -52,4 +58,20 @@ check "--check passes plain renames" 0 v preview "$work/mixed" --search '*' --re
 # Without --fates the table and tsv stay as they were.
 got=$(v preview "$work/mixed" --format tsv | awk -F'\t' '{print NF}' | sort -u)
 expect_text "tsv without --fates has three fields" "3" "$got"
+
+# Where the file system ignores case (exfat through exfat-fuse), another case of an unlisted
+# file is existing and a case-only rename is ok; needs root, else it says so and passes.
+mkdir -p "$work/mnt"
+truncate -s 4M "$work/exfat.img"
+if [ "$(id -u)" != 0 ] || ! mkfs.exfat "$work/exfat.img" >/dev/null 2>&1 ||
+    ! device=$(losetup -f --show "$work/exfat.img" 2>/dev/null) ||
+    ! mount.exfat-fuse "$device" "$work/mnt" >/dev/null 2>&1; then
+    echo "SKIP: no exfat-fuse over a loop device here (needs root, exfat-fuse, exfatprogs)"
+    exit $fail
+fi
+touch "$work/mnt/a.txt" "$work/mnt/B.txt"
+got=$(v preview "$work/mnt" --filter a.txt --search 'a.txt' --replace 'b.txt' --format tsv --fates | cut -f4)
+expect_text "other case of an unlisted file on exfat" "existing" "$got"
+got=$(v preview "$work/mnt" --filter a.txt --search 'a.txt' --replace 'A.txt' --format tsv --fates | cut -f4)
+expect_text "case-only rename on exfat" "ok" "$got"
 exit $fail
