@@ -43,7 +43,7 @@ QList<Companion> find(const QList<Row> &rows, const QStringList &extensions)
             return *it;
         QHash<QString, QStringList> stems;
         FolderScan scan;
-        if (scan.open(FileName::encode(folder), false) && scan.readEntries()) {
+        if (scan.open(FileName::encode(folder), false) && scan.readEntries(false)) {
             for (const FolderScan::Entry &e : scan.entries()) {
                 if (e.kind == FolderScan::Kind::Folder)
                     continue;

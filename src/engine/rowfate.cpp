@@ -71,7 +71,7 @@ FateDisk::Folder RealFateDisk::read(const QString &folder)
         return facts;
     }
     facts.exists = true;
-    if (!scan.readEntries())
+    if (!scan.readEntries(false))
         return facts;
     const std::vector<FolderScan::Entry> &entries = scan.entries();
     for (const FolderScan::Entry &e : entries) {
