@@ -3,14 +3,25 @@
 #include "outputtext.h"
 #include "targetoptions.h"
 
+#include "engine/companions.h"
+#include "engine/pageexecution.h"
+#include "engine/rowfate.h"
+#include "engine/savedplan.h"
+
 #include "core/filename.h"
+#include "core/folders.h"
+#include "core/inifile.h"
+#include "core/platform/realfilesystem.h"
 #include "core/stringtable.h"
 #include "tagrename/tagrenamepage.h"
+
+#include <QFile>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <unistd.h>
 
 namespace {
@@ -25,8 +36,38 @@ const char kPreviewUsage[] =
     "\n";
 
 const char kPreviewExitCodes[] =
-    "Exit codes: 0 listed; 1 nothing to list (\"No Target File\"), a --files path missing, or\n"
-    "the output could not be written; 2 usage error.\n";
+    "Exit codes: 0 listed; 1 nothing to list (\"No Target File\"), a --files path missing,\n"
+    "the output could not be written, or with --check a row that cannot be carried out; 2\n"
+    "usage error.\n";
+
+const char kPreviewOutputHelp[] =
+    "Output:\n"
+    "  --format KIND           table (default), tsv or json; json rows carry each row's fate\n"
+    "                          and the rows it conflicts with (indexes from 0)\n"
+    "  --fates                 add a Fate column to table and tsv: unchanged, ok, existing,\n"
+    "                          duplicate, chain, cycle, invalid or creates\n"
+    "  --check                 exit 1 when a row is existing, duplicate, cycle or invalid,\n"
+    "                          naming those rows on stderr\n"
+    "  --from-list FILE        new names from FILE instead of the rule: one line per row in\n"
+    "                          display order, or tsv lines CURRENT<TAB>NEW[<TAB>FOLDER] (as\n"
+    "                          --format tsv writes them); a wrong count, an unknown or twice\n"
+    "                          named row exits 2\n"
+    "  --companions EXTS       show the files renamed with each row (same stem, one of these\n"
+    "                          extensions, \"xmp;thm;jpg\") as \"+ name\" lines of the table\n"
+    "                          and \"companions\" of json rows (default: Rename/Companions)\n"
+    "  --save-plan FILE        also write the plan to FILE (json: every source with its size,\n"
+    "                          time and inode, its new name); 'rename --plan FILE' carries\n"
+    "                          out exactly that plan\n";
+
+// "duplicate: 3,7" (the rows it meets, from 0).
+QString fateText(const FateTable &fates, int row)
+{
+    QString text = fateName(fates.fate(row));
+    const QList<int> &others = fates.conflictsWith(row);
+    for (qsizetype i = 0; i < others.size(); ++i)
+        text += (i ? QStringLiteral(",") : QStringLiteral(": ")) + QString::number(others[i]);
+    return text;
+}
 
 /// Writes bytes to stdout through one large buffer.
 class Output
@@ -71,14 +112,18 @@ int runPreview(const QStringList &args)
     TargetOptions options;
     QMap<QString, QString> own;
     QString error;
-    if (!parseTargetOptions(args, {{QStringLiteral("--format"), true}}, options, own, error)) {
+    const QList<CommandOption> ownOptions{
+        {QStringLiteral("--format"), true},    {QStringLiteral("--fates"), false},
+        {QStringLiteral("--check"), false},    {QStringLiteral("--from-list"), true},
+        {QStringLiteral("--save-plan"), true}, {QStringLiteral("--companions"), true}};
+    if (!parseTargetOptions(args, ownOptions, options, own, error)) {
         std::fprintf(stderr, "vexmoor-cli preview: %s\n%s", qPrintable(error), kPreviewUsage);
         return ExitUsage;
     }
     if (options.help) {
         std::fputs(kPreviewUsage, stdout);
         std::fputs(qPrintable(targetOptionsHelp()), stdout);
-        std::fputs("Output:\n  --format KIND           table (default), tsv or json\n", stdout);
+        std::fputs(kPreviewOutputHelp, stdout);
         std::fputs(qPrintable(renameLanguageHelp()), stdout);
         std::fputs(kPreviewExitCodes, stdout);
         return ExitSuccess;
@@ -103,11 +148,65 @@ int runPreview(const QStringList &args)
     }
     const bool scriptFailed = reportScriptLoadErrors(*page, "preview");
     const int missing = gatherTargets(*page, options, "preview");
+    if (own.contains(QStringLiteral("--from-list")) &&
+        !applyNameListFile(*page, own.value(QStringLiteral("--from-list")), "preview"))
+        return ExitUsage;
     if (page->rowCount() == 0)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(StringTable::text(166)));
 
-    Output out;
+    if (own.contains(QStringLiteral("--save-plan"))) {
+        const QString file = own.value(QStringLiteral("--save-plan"));
+        Platform::RealFileSystem planFs;
+        const Result<SavedPlan> plan =
+            SavedPlan::fromPage(*page, planFs, options.search, options.replace);
+        QFile out(file);
+        if (!plan || !out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(plan->toJson()) < 0 || !out.flush()) {
+            std::fprintf(
+                stderr, "vexmoor-cli preview: cannot write the plan %s: %s\n",
+                FileName::encode(file).constData(),
+                FileName::encode(plan ? out.errorString() : plan.error().message).constData());
+            return ExitSomeFailed;
+        }
+    }
     const int rows = page->rowCount();
+    const bool showFates = own.contains(QStringLiteral("--fates"));
+    const bool check = own.contains(QStringLiteral("--check"));
+    // Companion files, each with its row; their fates follow the rows' (indexes from rows on).
+    QList<Companions::Companion> companions;
+    QList<QList<int>> companionsOf(rows);
+    {
+        const CIniFile ini(Folders::mainSettingsPath());
+        const QStringList extensions = Companions::parseExtensions(
+            own.value(QStringLiteral("--companions"), PageExecution::loadCompanions(ini)));
+        if (!extensions.isEmpty()) {
+            QList<Companions::Row> listed;
+            for (int r = 0; r < rows; ++r)
+                listed.append(Companions::Row{page->item(r)->folderDisplay(),
+                                              page->item(r)->m_strName, page->newName(r),
+                                              page->item(r)->m_bFolder});
+            companions = Companions::find(listed, extensions);
+            for (qsizetype c = 0; c < companions.size(); ++c)
+                companionsOf[companions[c].row].append(rows + int(c));
+        }
+    }
+    std::optional<FateTable> fates;
+    Platform::RealFileSystem fileSystem;
+    RealFateDisk disk(fileSystem);
+    if (format == Format::Json || showFates || check) {
+        fates.emplace(disk, OperationMode::Rename);
+        std::vector<FateTable::Row> fateRows =
+            fateRowsOf(*page, OperationMode::Rename, QString(), {});
+        for (const Companions::Companion &c : std::as_const(companions)) {
+            FateTable::Row row = fateRows[size_t(c.row)];
+            row.name = c.name;
+            row.newName = c.newName;
+            fateRows.push_back(std::move(row));
+        }
+        fates->setRows(std::move(fateRows));
+    }
+
+    Output out;
     if (format == Format::Tsv) {
         // Rows of one folder share their folder strings: encode the folder once per run.
         const CRenameItem *previous = nullptr;
@@ -124,6 +223,10 @@ int runPreview(const QStringList &args)
             line += tsvField(page->newName(r));
             line += '\t';
             line += folderField;
+            if (showFates) {
+                line += '\t';
+                line += tsvField(fateText(*fates, r));
+            }
             line += '\n';
             out.add(line);
         }
@@ -146,8 +249,32 @@ int runPreview(const QStringList &args)
             obj += ", \"size\": " + QByteArray::number(item->m_nSize);
             obj += ", \"changed\": ";
             obj += page->newNameUnchanged(r) ? "false" : "true";
+            obj += ", \"fate\": " + jsonString(fateName(fates->fate(r)));
+            obj += ", \"conflictsWith\": [";
+            const QList<int> &others = fates->conflictsWith(r);
+            for (qsizetype i = 0; i < others.size(); ++i)
+                obj += (i ? ", " : "") + QByteArray::number(others[i]);
+            obj += "]";
             if (!item->m_strScriptError.isEmpty())
                 obj += ", \"scriptError\": " + jsonString(item->m_strScriptError);
+            if (!companionsOf[r].isEmpty()) {
+                obj += ", \"companions\": [";
+                for (qsizetype k = 0; k < companionsOf[r].size(); ++k) {
+                    const int c = companionsOf[r][k];
+                    const Companions::Companion &companion = companions[c - rows];
+                    obj += k ? ", {" : "{";
+                    obj += "\"row\": " + QByteArray::number(c);
+                    obj += ", \"name\": " + jsonString(companion.name);
+                    obj += ", \"newName\": " + jsonString(companion.newName);
+                    obj += ", \"fate\": " + jsonString(fateName(fates->fate(c)));
+                    obj += ", \"conflictsWith\": [";
+                    const QList<int> &others = fates->conflictsWith(c);
+                    for (qsizetype i = 0; i < others.size(); ++i)
+                        obj += (i ? ", " : "") + QByteArray::number(others[i]);
+                    obj += "]}";
+                }
+                obj += "]";
+            }
             if (!tagNames.isEmpty()) {
                 obj += ", \"tags\": {";
                 bool first = true;
@@ -181,7 +308,16 @@ int runPreview(const QStringList &args)
                 b += QByteArray(width - w, ' ');
             return b;
         };
-        out.add(cell(h0, w0) + "  " + cell(h1, w1) + "  " + FileName::encode(h2) + "\n");
+        int w2 = displayWidth(h2);
+        if (showFates) {
+            for (int r = 0; r < rows; ++r)
+                w2 =
+                    std::max(w2, std::min(kMaxWidth,
+                                          displayWidth(tableText(page->item(r)->folderDisplay()))));
+        }
+        QByteArray header = cell(h0, w0) + "  " + cell(h1, w1) + "  ";
+        header += showFates ? cell(h2, w2) + "  Fate" : FileName::encode(h2);
+        out.add(header + "\n");
         for (int r = 0; r < rows; ++r) {
             const CRenameItem *item = page->item(r);
             const QString name = tableText(item->m_strName);
@@ -193,7 +329,24 @@ int runPreview(const QStringList &args)
             line += cell(newName, w1);
             if (dim)
                 line += "\x1b[0m";
-            line += "  " + FileName::encode(tableText(item->folderDisplay())) + "\n";
+            line += "  ";
+            if (showFates)
+                line += cell(tableText(item->folderDisplay()), w2) + "  " +
+                        FileName::encode(fateText(*fates, r));
+            else
+                line += FileName::encode(tableText(item->folderDisplay()));
+            line += "\n";
+            for (const int c : std::as_const(companionsOf[r])) {
+                const Companions::Companion &companion = companions[c - rows];
+                line += cell(QStringLiteral("+ ") + tableText(companion.name), w0) + "  " +
+                        cell(tableText(companion.newName), w1) + "  ";
+                if (showFates)
+                    line += cell(tableText(item->folderDisplay()), w2) + "  " +
+                            FileName::encode(fateText(*fates, c));
+                else
+                    line += FileName::encode(tableText(item->folderDisplay()));
+                line += "\n";
+            }
             out.add(line);
         }
     }
@@ -205,6 +358,21 @@ int runPreview(const QStringList &args)
     for (const CRenameBase::Problem &p : problems)
         std::fprintf(stderr, "vexmoor-cli preview: %s: %s\n", FileName::encode(p.path).constData(),
                      FileName::encode(p.reason).constData());
+    int blocked = 0;
+    if (check) {
+        for (int r = 0; r < fates->rowCount(); ++r) {
+            if (!isBlockingFate(fates->fate(r)))
+                continue;
+            ++blocked;
+            QString why = fateText(*fates, r);
+            if (fates->fate(r) == RowFate::Invalid)
+                why += QStringLiteral(" (%1)").arg(fates->invalidReason(r));
+            std::fprintf(stderr, "vexmoor-cli preview: row %d: %s -> %s: %s\n", r,
+                         FileName::encode(tableText(fates->row(r).name)).constData(),
+                         FileName::encode(tableText(fates->row(r).newName)).constData(),
+                         FileName::encode(why).constData());
+        }
+    }
     // A reader that went away needs no message, but the listing did not reach it.
     if (writeError != 0) {
         if (writeError != EPIPE)
@@ -212,6 +380,7 @@ int runPreview(const QStringList &args)
                          std::strerror(writeError));
         return ExitSomeFailed;
     }
-    return missing > 0 || rows == 0 || !problems.isEmpty() || scriptFailed ? ExitSomeFailed
-                                                                           : ExitSuccess;
+    return missing > 0 || rows == 0 || !problems.isEmpty() || scriptFailed || blocked > 0
+               ? ExitSomeFailed
+               : ExitSuccess;
 }

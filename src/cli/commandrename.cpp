@@ -5,6 +5,7 @@
 
 #include "engine/execution.h"
 #include "engine/pageexecution.h"
+#include "engine/savedplan.h"
 
 #include "core/filename.h"
 #include "core/folders.h"
@@ -12,6 +13,9 @@
 #include "core/stringtable.h"
 #include "core/textformat.h"
 
+#include <QFile>
+
+#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -40,6 +44,17 @@ const char kRenameOptionsHelp[] =
     "  --number-start N        first number tried (default 1)\n"
     "  --number-step N         step between tries (default 1; 0 counts as 1)\n"
     "  --on-error WHAT         ask, skip or abort (default: ask on a terminal, skip otherwise)\n"
+    "  --order-chains          rows taking each other's names run tail first, and a ring of\n"
+    "                          them through one temporary name \".vexmoor-...\" in its folder\n"
+    "                          (default: the setting Rename/OrderChains, else display order)\n"
+    "  --from-list FILE        new names from FILE (see 'preview --help'); a wrong list exits\n"
+    "                          2 before anything changes\n"
+    "  --companions EXTS       also rename the files beside each row that share its stem and\n"
+    "                          have one of these extensions (\"xmp;thm;jpg\") to its new\n"
+    "                          stem (default: the setting Rename/Companions)\n"
+    "  --plan FILE             carry out a plan written by 'preview --save-plan FILE' (no\n"
+    "                          folder or rule): rows whose object changed since are skipped\n"
+    "                          and named (exit 1); a plan that cannot be read exits 2\n"
     "  --yes                   do not ask for confirmation\n"
     "  --quiet                 print only the summary and problems\n";
 
@@ -181,6 +196,9 @@ bool parseNumber(const QString &text, int &value)
     return ok;
 }
 
+int finishRun(const Result<ExecutionSummary> &summary, bool listedAll);
+int runPlan(const QString &file, ExecutionRequest &request, bool quiet);
+
 } // namespace
 
 int runRename(const QStringList &args)
@@ -199,10 +217,28 @@ int runRename(const QStringList &args)
         {QStringLiteral("--number-format"), true}, {QStringLiteral("--number-at"), true},
         {QStringLiteral("--number-start"), true},  {QStringLiteral("--number-step"), true},
         {QStringLiteral("--on-error"), true},      {QStringLiteral("--yes"), false},
-        {QStringLiteral("--quiet"), false},
+        {QStringLiteral("--quiet"), false},        {QStringLiteral("--order-chains"), false},
+        {QStringLiteral("--from-list"), true},     {QStringLiteral("--plan"), true},
+        {QStringLiteral("--companions"), true},
     };
-    if (!parseTargetOptions(args, ownOptions, options, own, error))
-        return usage(error);
+    // A saved plan names its own objects: the folder argument is not asked for.
+    const bool planned = std::any_of(args.begin(), args.end(), [](const QString &a) {
+        return a == u"--plan" || a.startsWith(QStringLiteral("--plan="));
+    });
+    QStringList parsed = args;
+    if (planned && !args.contains(QStringLiteral("--help")) && !args.contains(QStringLiteral("-h")))
+        parsed.append(QStringLiteral("/"));
+    if (!parseTargetOptions(parsed, ownOptions, options, own, error))
+        return usage(planned
+                         ? QStringLiteral("--plan takes no folder, paths or rule (%1)").arg(error)
+                         : error);
+    if (planned &&
+        (options.fileMode || options.folder != u"/" || options.search != u"*" ||
+         !options.replace.isEmpty() || options.recursive ||
+         own.contains(QStringLiteral("--from-list")) || own.contains(QStringLiteral("--mode")) ||
+         own.contains(QStringLiteral("--dest"))))
+        return usage(
+            QStringLiteral("--plan takes no folder, paths, rule, list, mode or destination"));
     if (options.help) {
         std::fputs(kRenameUsage, stdout);
         std::fputs(qPrintable(targetOptionsHelp()), stdout);
@@ -278,6 +314,10 @@ int runRename(const QStringList &args)
         numbering.step = number;
     }
     PageExecution::applyNumbering(request, ini, QStringLiteral("Rename"), numbering);
+    request.orderChains =
+        own.contains(QStringLiteral("--order-chains")) || PageExecution::loadOrderChains(ini);
+    request.companions =
+        own.value(QStringLiteral("--companions"), PageExecution::loadCompanions(ini));
 
     const QString onError = own.value(QStringLiteral("--on-error"),
                                       interactive ? QStringLiteral("ask") : QStringLiteral("skip"));
@@ -299,6 +339,9 @@ int runRename(const QStringList &args)
     request.progress = &report;
     request.reload = false;
 
+    if (planned)
+        return runPlan(own.value(QStringLiteral("--plan")), request,
+                       own.contains(QStringLiteral("--quiet")));
     std::unique_ptr<CRenameBase> page = createRulePage(options, error);
     if (!page)
         return usage(error);
@@ -310,6 +353,11 @@ int runRename(const QStringList &args)
         return ExitSomeFailed;
     }
     const int missing = gatherTargets(*page, options, "rename");
+    if (own.contains(QStringLiteral("--from-list")) &&
+        !applyNameListFile(*page, own.value(QStringLiteral("--from-list")), "rename")) {
+        std::fputs("Nothing was changed.\n", stdout);
+        return ExitUsage;
+    }
     // Named before anything changes, so that a user asked to confirm can still decline; the
     // rows that are fine are carried out, and the exit code tells that something was left.
     const QList<CRenameBase::Problem> problems = page->problems();
@@ -324,6 +372,13 @@ int runRename(const QStringList &args)
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     const Result<ExecutionSummary> summary = PageExecution::Execute(*page, mode, request);
+    return finishRun(summary, missing == 0 && problems.isEmpty());
+}
+
+namespace {
+
+int finishRun(const Result<ExecutionSummary> &summary, bool listedAll)
+{
     std::fflush(stdout);
     if (!summary) {
         std::fprintf(stderr, "vexmoor-cli rename: %s\n",
@@ -343,7 +398,31 @@ int runRename(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli rename: %s\n",
                      FileName::encode(summary->logProblem).constData());
     const bool allDone = summary->skipped == 0 && summary->failed == 0 &&
-                         summary->notReached == 0 && summary->logProblem.isEmpty() &&
-                         missing == 0 && problems.isEmpty();
+                         summary->notReached == 0 && summary->logProblem.isEmpty() && listedAll;
     return allDone ? ExitSuccess : ExitSomeFailed;
 }
+
+int runPlan(const QString &file, ExecutionRequest &request, bool quiet)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "vexmoor-cli rename: cannot read %s: %s\n",
+                     FileName::encode(file).constData(), qPrintable(in.errorString()));
+        return ExitUsage;
+    }
+    const Result<SavedPlan> plan = SavedPlan::fromJson(in.readAll());
+    if (!plan) {
+        std::fprintf(stderr, "vexmoor-cli rename: %s: %s\n", FileName::encode(file).constData(),
+                     FileName::encode(plan.error().message).constData());
+        std::fputs("Nothing was changed.\n", stdout);
+        return ExitUsage;
+    }
+    Report report(plan->mode, quiet);
+    request.progress = &report;
+    static char buffer[1 << 16];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+    QList<ExecutionEntry> entries;
+    return finishRun(plan->carryOut(request, entries), true);
+}
+
+} // namespace

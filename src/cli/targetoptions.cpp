@@ -6,11 +6,13 @@
 #include "core/filename.h"
 #include "core/folders.h"
 #include "core/inifile.h"
+#include "engine/namelist.h"
 #include "search/presetstore.h"
 #include "search/renamepage.h"
 #include "tagrename/tagrenamepage.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSet>
 
@@ -685,4 +687,22 @@ std::unique_ptr<CRenameBase> createScriptPage(QStringList optionArgs, const char
     if (!page)
         std::fprintf(stderr, "vexmoor-cli %s: %s\n", command, qPrintable(error));
     return page;
+}
+
+bool applyNameListFile(CRenameBase &page, const QString &file, const char *command)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) {
+        std::fprintf(stderr, "vexmoor-cli %s: cannot read %s: %s\n", command,
+                     FileName::encode(file).constData(), qPrintable(in.errorString()));
+        return false;
+    }
+    const Result<void> applied = NameList::apply(page, in.readAll());
+    if (!applied) {
+        std::fprintf(stderr, "vexmoor-cli %s: %s: %s\n", command,
+                     FileName::encode(file).constData(),
+                     FileName::encode(applied.error().message).constData());
+        return false;
+    }
+    return true;
 }

@@ -94,3 +94,7 @@ std::unique_ptr<CRenameBase> createScriptPage(QStringList optionArgs, const char
 /// display order. Returns how many given paths (file mode) were not listed for a reason the
 /// page names in problems() (a path that does not exist, or cannot be read).
 int gatherTargets(CRenameBase &page, const TargetOptions &options, const char *command);
+
+/// Reads the new names of --from-list FILE and sets them on page's rows as typed. False after
+/// naming the problem ("vexmoor-cli COMMAND: ..."); nothing is set then.
+bool applyNameListFile(CRenameBase &page, const QString &file, const char *command);

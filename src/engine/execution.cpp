@@ -2,6 +2,7 @@
 
 #include "renameitem.h"
 
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <cerrno>
@@ -407,7 +408,7 @@ Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int in
     const ExecutionEntry &e = entries.at(index);
     Plan plan;
     plan.folder = currentFolder(entries, index);
-    plan.source = joinPath(plan.folder, e.name);
+    plan.source = m_parked.value(index, joinPath(plan.folder, e.name));
     // Mode Rename keeps each object in its folder; the others target the destination base,
     // below it the relative path rebuilt from the ancestors' new names with create-subfolders.
     plan.destBase = isDestinationMode(mode) ? m_options.destination : e.baseFolder;
@@ -432,7 +433,7 @@ Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, in
     Plan plan = planItem(entries, index);
     ExecutionEntry &e = entries[index];
     e.outcome = ItemOutcome{};
-    e.outcome.source = plan.source;
+    e.outcome.source = joinPath(plan.folder, e.name);
     e.outcome.target = plan.target;
     const bool operation = !plan.badName && !plan.unchanged && !plan.createFolder &&
                            m_options.mode != OperationMode::Trash;
@@ -634,6 +635,89 @@ bool Execution::askAboutError(ExecutionEntry &e, const Plan &plan, const Result<
     return false;
 }
 
+// Display order, or with ordering each row after the one whose name it takes. Names are
+// compared case-folded: where case matters that only adds a needless step aside, never a
+// collision.
+QList<ChainOrder::Step> Execution::orderOf(const QList<ExecutionEntry> &entries) const
+{
+    QList<ChainOrder::Step> steps;
+    if (!m_options.orderChains || !isLoggedMode(m_options.mode)) {
+        steps.reserve(entries.size());
+        for (int i = 0; i < entries.size(); ++i) {
+            if (entries[i].process)
+                steps.append(ChainOrder::Step{i, ChainOrder::Step::Kind::Direct});
+        }
+        return steps;
+    }
+    const int n = int(entries.size());
+    std::vector<bool> moving(size_t(n), false);
+    std::vector<QString> targets(static_cast<size_t>(n));
+    QHash<QString, int> bySource;
+    bySource.reserve(n);
+    for (int i = 0; i < n; ++i) {
+        if (!entries[i].process)
+            continue;
+        const Plan plan = planItem(entries, i);
+        if (plan.badName || plan.unchanged || plan.createFolder)
+            continue;
+        moving[size_t(i)] = true;
+        targets[size_t(i)] = plan.target.toCaseFolded();
+        bySource.insert(plan.source.toCaseFolded(), i);
+    }
+    std::vector<int> next(static_cast<size_t>(n), -1);
+    for (int i = 0; i < n; ++i) {
+        if (!moving[size_t(i)])
+            continue;
+        const int other = bySource.value(targets[size_t(i)], -1);
+        if (other != i)
+            next[size_t(i)] = other;
+    }
+    std::vector<bool> process(static_cast<size_t>(n));
+    for (int i = 0; i < n; ++i)
+        process[size_t(i)] = entries[i].process;
+    return ChainOrder::order(next, process);
+}
+
+// Moves a ring's row to an unused hidden name in its own folder, logged like any rename, so
+// that undo and an interrupted run find it.
+void Execution::park(const QList<ExecutionEntry> &entries, int index)
+{
+    const Plan plan = planItem(entries, index);
+    static const char16_t kLetters[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QString name = QStringLiteral(".vexmoor-");
+        for (int k = 0; k < 8; ++k)
+            name += QChar(kLetters[QRandomGenerator::global()->bounded(36)]);
+        const QString temporary = joinPath(plan.folder, name);
+        if (m_fs.exists(temporary))
+            continue;
+        const Result<void> moved = recordedAhead(plan.source, temporary,
+                                                 [&] { return m_fs.move(plan.source, temporary); });
+        if (moved)
+            m_parked.insert(index, temporary);
+        // Not parked: the row meets its ring's conflict later and is settled as any conflict.
+        if (moved || moved.error().code != EEXIST)
+            return;
+    }
+}
+
+// A parked row that did not reach its new name goes back to its own name where that is free;
+// otherwise it stays parked, recorded in the log for undo.
+void Execution::unpark(QList<ExecutionEntry> &entries, int index)
+{
+    const QString temporary = m_parked.take(index);
+    ExecutionEntry &e = entries[index];
+    const QString original = joinPath(currentFolder(entries, index), e.name);
+    const Result<void> back =
+        recordedAhead(temporary, original, [&] { return m_fs.move(temporary, original); });
+    if (!back) {
+        e.currentPath = temporary;
+        const QString note = QStringLiteral("left as %1; undo restores it").arg(temporary);
+        e.outcome.reason =
+            e.outcome.reason.isEmpty() ? note : e.outcome.reason + QStringLiteral("; ") + note;
+    }
+}
+
 Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
 {
     if (const Result<void> ok = check(entries); !ok)
@@ -666,17 +750,27 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
 
     if (m_progress)
         m_progress->begin(total);
+    m_parked.clear();
+    const QList<ChainOrder::Step> order = orderOf(entries);
     int done = 0;
-    for (int i = 0; i < entries.size(); ++i) {
+    for (const ChainOrder::Step &planned : order) {
+        const int i = planned.row;
         ExecutionEntry &e = entries[i];
-        if (!e.process)
+        if (planned.kind == ChainOrder::Step::Kind::ToTemporary) {
+            if (!m_aborted)
+                park(entries, i);
             continue;
+        }
         if (m_aborted) {
+            if (m_parked.contains(i))
+                unpark(entries, i);
             e.outcome = ItemOutcome{};
             ++summary.notReached;
             continue;
         }
         const Step step = process(entries, i, done, total);
+        if (m_parked.contains(i) && step != Step::Done)
+            unpark(entries, i);
         ++done;
         switch (step) {
         case Step::Done:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "chainorder.h"
 #include "conflicttreatment.h"
 #include "executionfeedback.h"
 #include "undolog.h"
@@ -7,6 +8,7 @@
 #include "core/platform/filesystem.h"
 #include "core/result.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -77,6 +79,9 @@ struct ExecutionOptions
     bool skipAllErrors = false;                   // skip failing items without asking
     bool selectedOnly = false;                    // for the confirmation text
     QString logPath;                              // the page's undo log (Rename, Move)
+    /// Rename, Move: rows taking each other's names run tail first, rings through a temporary
+    /// name ("Rename"/"OrderChains"); off, rows run in display order.
+    bool orderChains = false;
     /// Writes lines 1 and 2 (WriteLogHeader); called with null in the unlogged modes.
     std::function<Result<void>(UndoLog *)> writeLogHeader;
 };
@@ -138,6 +143,9 @@ private:
     Plan planItem(const QList<ExecutionEntry> &entries, int index) const;
 
     Step process(QList<ExecutionEntry> &entries, int index, int done, int total);
+    QList<ChainOrder::Step> orderOf(const QList<ExecutionEntry> &entries) const;
+    void park(const QList<ExecutionEntry> &entries, int index);
+    void unpark(QList<ExecutionEntry> &entries, int index);
     Result<void> carryOut(const Plan &plan);
     std::optional<Step> settleFailure(ExecutionEntry &entry, Plan &plan, Result<void> &result);
     std::optional<ConflictChoice> chooseTreatment(const Plan &plan, const QString &reason);
@@ -176,6 +184,7 @@ private:
     QSet<QString> m_producedPaths;   // targets this run made, which it never overwrites
     QSet<std::pair<quint64, quint64>> m_producedObjects; // and their devices and inodes
     QStringList m_producedUnread; // produced paths whose inode is not yet in m_producedObjects
+    QHash<int, QString> m_parked; // rows moved out of a ring's way, and their temporary paths
     bool m_skipAllErrors = false;
     bool m_errorOccurred = false;
     bool m_aborted = false;

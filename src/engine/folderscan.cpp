@@ -97,7 +97,7 @@ void FolderScan::probeAttributes()
         ::fgetxattr(m_fd, "system.ntfs_attrib", buf, sizeof buf) >= 0 || errno != ENOTSUP;
 }
 
-Result<void> FolderScan::readEntries()
+Result<void> FolderScan::readEntries(bool ordered)
 {
     const int dupFd = ::dup(m_fd);
     if (dupFd < 0)
@@ -155,6 +155,8 @@ Result<void> FolderScan::readEntries()
     ::closedir(dir);
     if (err)
         return errnoError(err, m_path);
+    if (!ordered)
+        return {};
     // Upper-cased once per entry rather than twice per comparison; the keys then compare as
     // plain UTF-16, which is the order lessByUpperName gives.
     std::vector<QString> keys;

@@ -48,8 +48,9 @@ public:
     /// Opens the subfolder entry of an open parent relative to it (never through a link), so
     /// neither a swapped-in link above it nor the length of the full path matters.
     Result<void> openChild(const FolderScan &parent, const Entry &entry);
-    /// Reads and orders all entries ("." and ".." left out).
-    Result<void> readEntries();
+    /// Reads and orders all entries ("." and ".." left out); unordered, as the folder gives
+    /// them (for a look-up of names, where the order costs more than the reading).
+    Result<void> readEntries(bool ordered = true);
 
     const std::vector<Entry> &entries() const { return m_entries; }
     /// statx of an entry (a link is not followed).

@@ -1,5 +1,6 @@
 #include "pageexecution.h"
 
+#include "companions.h"
 #include "operationidle.h"
 #include "renamebase.h"
 #include "undolog.h"
@@ -109,6 +110,7 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
     options.skipAllErrors = request.skipAllErrors;
     options.selectedOnly = !request.selectedRows.isEmpty();
     options.logPath = undoLogPath(page);
+    options.orderChains = request.orderChains.value_or(settings.orderChains);
     options.writeLogHeader = [&page](UndoLog *log) { return writeHeader(page, log); };
 
     // Numbers follow the display order, so every new name is made current before anything
@@ -146,6 +148,22 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
     for (const int row : request.selectedRows) {
         if (row >= 0 && row < entries.size())
             entries[row].process = true;
+    }
+    // Companions follow the rows, in the row's folder as the row reaches it.
+    if (const QStringList extensions = Companions::parseExtensions(request.companions);
+        !extensions.isEmpty() && mode != OperationMode::Trash) {
+        QList<Companions::Row> rows;
+        rows.reserve(entries.size());
+        for (size_t row = 0; row < items.size(); ++row)
+            rows.append(Companions::Row{items[row]->folderDisplay(), items[row]->m_strName,
+                                        entries[qsizetype(row)].newName, items[row]->m_bFolder});
+        for (const Companions::Companion &c : Companions::find(rows, extensions)) {
+            ExecutionEntry e = entries[c.row];
+            e.name = c.name;
+            e.newName = c.newName;
+            e.doneName = c.name;
+            entries.append(std::move(e));
+        }
     }
 
     Execution execution(fileSystemOf(request.fileSystem), options);
@@ -365,6 +383,16 @@ Result<void> pushDestination(CIniFile &ini, const QString &section, const QStrin
     for (qsizetype i = history.size() - 1; i >= 0; --i)
         entries.append(QStringLiteral("Destination=") + history.at(i));
     return ini.WriteSection(destinationSection, entries);
+}
+
+QString loadCompanions(const CIniFile &ini)
+{
+    return ini.GetString(QStringLiteral("Rename"), QStringLiteral("Companions"), QString());
+}
+
+bool loadOrderChains(const CIniFile &ini)
+{
+    return ini.GetInt(QStringLiteral("Rename"), QStringLiteral("OrderChains"), 0) != 0;
 }
 
 } // namespace PageExecution

@@ -34,6 +34,8 @@ struct ExecutionRequest
     bool autoNumberingMode = false;               // "RenameOption" "ConflictionMode" = 1
     NumberingSettings programNumbering;           // the "RenameOption" numbering
     bool reload = true;                           // reload the list afterwards
+    std::optional<bool> orderChains;              // null: the page's "OrderChains" setting
+    QString companions; // extensions of companion files renamed with their rows ("xmp;thm")
 };
 
 /// The execution and undo operations of a rename page (CRenameBase): Execute, ConfirmUndo's
@@ -68,6 +70,10 @@ Result<void> CompleteLogOnClose(const CRenameBase &page);
 
 /// The program-wide conflict option of the main settings ("RenameOption").
 NumberingSettings loadProgramNumbering(const CIniFile &ini, bool *autoNumberingMode);
+/// Whether runs order chains and rings ("Rename"/"OrderChains").
+bool loadOrderChains(const CIniFile &ini);
+/// The extensions of companion files ("Rename"/"Companions"; empty: none).
+QString loadCompanions(const CIniFile &ini);
 /// The page's numbering settings ("Duplicate..." keys of its section).
 NumberingSettings loadPageNumbering(const CIniFile &ini, const QString &section);
 /// Writes the page's numbering settings at once (after Auto Numbering was chosen).

@@ -115,6 +115,7 @@ public:
         bool useScript = false;                              ///< "UseScript" (section "Rename")
         QString scriptLanguage = QStringLiteral("VBScript"); ///< "ScriptLanguage"
         int scriptTimeLimit = 1000; ///< "ScriptTimeLimit" (section "Rename"), ms per evaluation
+        bool orderChains = false;   ///< "OrderChains" (section "Rename")
     };
 
     using ItemList = std::vector<std::unique_ptr<CRenameItem>>;

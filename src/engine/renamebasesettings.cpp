@@ -31,6 +31,7 @@ void CRenameBase::LoadSettings(CIniFile &ini)
     s.scriptLanguage =
         ini.GetString(rename, QStringLiteral("ScriptLanguage"), QStringLiteral("VBScript"));
     s.scriptTimeLimit = ini.GetInt(rename, QStringLiteral("ScriptTimeLimit"), 1000);
+    s.orderChains = ini.GetInt(rename, QStringLiteral("OrderChains"), 0) != 0;
     setSettings(s);
 }
 
@@ -58,4 +59,5 @@ void CRenameBase::SaveSettings(CIniFile &ini) const
     ini.WriteInt(rename, QStringLiteral("UseScript"), s.useScript ? 1 : 0);
     ini.WriteString(rename, QStringLiteral("ScriptLanguage"), s.scriptLanguage);
     ini.WriteInt(rename, QStringLiteral("ScriptTimeLimit"), s.scriptTimeLimit);
+    ini.WriteInt(rename, QStringLiteral("OrderChains"), s.orderChains ? 1 : 0);
 }

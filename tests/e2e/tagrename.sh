@@ -39,7 +39,7 @@ expect_text "every tag empty keeps the name" $'03.mp3\t03.mp3' \
 check "group by a tag" 0 v preview --page TagRename --tag-format '<ID3.Artist>' --group '<ID3.Genre>' "$d"
 
 expect_text "json rows carry their tags" \
-    '"newName": "2009-08-15.jpg", "folder": "'"$d"'", "isFolder": false, "size": 292, "changed": true, "tags": {"<EXIF.Maker>": "Maker", "<EXIF.Model>": "Model"}}' \
+    '"newName": "2009-08-15.jpg", "folder": "'"$d"'", "isFolder": false, "size": 292, "changed": true, "fate": "ok", "conflictsWith": [], "tags": {"<EXIF.Maker>": "Maker", "<EXIF.Model>": "Model"}}' \
     "$(v preview --page TagRename --tag-format '<EXIF.OriginalTime>' --tag-date-format '\Y-\m-\d' \
         --format json "$d" | grep -o '"newName".*' | sed 's/, "<EXIF.UserComment>.*}}/}}/')"
 check "no category and no tag in the format" 2 v preview --page TagRename --tag-format 'x' "$d"

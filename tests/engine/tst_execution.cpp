@@ -7,9 +7,14 @@
 #include "core/platform/realfilesystem.h"
 
 #include <QDir>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
+#include <numeric>
+#include <random>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -202,6 +207,12 @@ private Q_SLOTS:
     void logThatCannotBeMadeChangesNothing();
     void vanishedFolderIsNotMadeAgain_data();
     void vanishedFolderIsNotMadeAgain();
+    void orderedChains_data();
+    void orderedChains();
+    void orderedRunEndsWithThePlannedNames();
+    void bigRotationParksOneRow();
+    void crashPointSweepOverARing();
+    void failureInARingPutsTheParkedRowBack();
 };
 
 void tst_Execution::runAndUndo_data()
@@ -862,6 +873,256 @@ void tst_Execution::vanishedFolderIsNotMadeAgain()
     for (const ExecutionEntry &e : std::as_const(list))
         QVERIFY2(e.outcome.reason.contains(QStringLiteral("no longer exists")),
                  qPrintable(e.outcome.reason));
+}
+
+// Fails the test when a conflict is asked about: an ordered plan never meets one.
+class NoConflictExpected : public ConflictQuestion
+{
+public:
+    Answer askConflict(const ItemQuestion &q, std::optional<ConflictChoice>,
+                       const NumberingSettings &numbering) override
+    {
+        ++asked;
+        qWarning("conflict asked: %s -> %s", qPrintable(q.sourceName),
+                 qPrintable(q.destinationName));
+        return Answer{ConflictChoice::Skip, numbering};
+    }
+    void saveNumbering(const NumberingSettings &) override {}
+    int asked = 0;
+};
+
+void tst_Execution::orderedChains_data()
+{
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("order");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("done");
+
+    QTest::newRow("without ordering a chain head first meets its own rows")
+        << QStringList{"1", "2", "3"} << QStringList{"1>2", "2>3", "3>4"} << false
+        << QStringList{"1:1", "2:2", "4:3"} << 1;
+    QTest::newRow("ordered chain runs tail first")
+        << QStringList{"1", "2", "3"} << QStringList{"1>2", "2>3", "3>4"} << true
+        << QStringList{"2:1", "3:2", "4:3"} << 3;
+    QTest::newRow("ordered swap goes through one temporary name")
+        << QStringList{"a", "b"} << QStringList{"a>b", "b>a"} << true << QStringList{"a:b", "b:a"}
+        << 2;
+    QTest::newRow("ordered rotation of four")
+        << QStringList{"a", "b", "c", "d"} << QStringList{"a>b", "b>c", "c>d", "d>a"} << true
+        << QStringList{"a:d", "b:a", "c:b", "d:c"} << 4;
+    QTest::newRow("ring in other case where case matters")
+        << QStringList{"a", "b"} << QStringList{"a>B", "b>A"} << true << QStringList{"A:b", "B:a"}
+        << 2;
+    QTest::newRow("tail into a ring, a duplicate skipped and put back")
+        << QStringList{"t", "a", "b"} << QStringList{"t>a", "a>b", "b>a"} << true
+        << QStringList{"a:b", "b:a", "t:t"} << 2;
+    QTest::newRow("ring across folders by paths")
+        << QStringList{"d/", "a", "d/b"} << QStringList{"a>d/b", "d/b>$ROOT/a"} << true
+        << QStringList{"a:d/b", "d/", "d/b:a"} << 2;
+    QTest::newRow("independent rows keep their order beside a chain")
+        << QStringList{"x", "1", "2"} << QStringList{"x>y", "1>2", "2>3"} << true
+        << QStringList{"2:1", "3:2", "y:x"} << 3;
+}
+
+void tst_Execution::orderedChains()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, entries);
+    QFETCH(bool, order);
+    QFETCH(QStringList, after);
+    QFETCH(int, done);
+
+    QTemporaryDir dir;
+    const QString root = dir.path() + QStringLiteral("/t");
+    QVERIFY(::mkdir(native(root).constData(), 0755) == 0);
+    makeTree(root, files);
+    const QStringList before = tree(root);
+    RealFileSystem fs;
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    options.orderChains = order;
+    options.skipAllErrors = true;
+    QList<ExecutionEntry> list = makeEntries(root, entries);
+    Execution run(fs, options);
+    ScriptedConflicts skip; // every conflict skipped
+    skip.answers = {ConflictChoice::Skip, ConflictChoice::Skip, ConflictChoice::Skip};
+    run.setConflictQuestion(&skip);
+    const Result<ExecutionSummary> summary = run.run(list);
+    QVERIFY(summary);
+    QCOMPARE(tree(root), after);
+    QCOMPARE(summary->done, done);
+    const UndoRun::Report report = UndoRun(fs).run(options.logPath);
+    QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+    QCOMPARE(tree(root), before);
+}
+
+void tst_Execution::orderedRunEndsWithThePlannedNames()
+{
+    // Random permutations and shifts of up to a thousand names, in shuffled display order.
+    QRandomGenerator random(20261213);
+    const QList<int> sizes{2, 3, 7, 50, 1000};
+    for (int round = 0; round < 12; ++round) {
+        const int n = sizes[round % sizes.size()];
+        QList<int> targets(n);
+        std::iota(targets.begin(), targets.end(), 0);
+        const bool shift = round % 3 == 2;
+        if (shift) {
+            for (int &t : targets)
+                t += 1; // the last one moves to a free name
+        } else {
+            std::shuffle(targets.begin(), targets.end(), std::mt19937(random.generate()));
+        }
+        QList<int> display(n);
+        std::iota(display.begin(), display.end(), 0);
+        std::shuffle(display.begin(), display.end(), std::mt19937(random.generate()));
+
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/t");
+        QVERIFY(::mkdir(native(root).constData(), 0755) == 0);
+        const auto name = [](int k) { return QStringLiteral("IMG_%1").arg(k, 6, 10, QChar(u'0')); };
+        QStringList files, lines, expected;
+        for (int k = 0; k < n; ++k)
+            files.append(name(k));
+        for (const int k : display)
+            lines.append(name(k) + u'>' + name(targets[k]));
+        for (int k = 0; k < n; ++k)
+            expected.append(name(targets[k]) + u':' + name(k));
+        expected.sort();
+        makeTree(root, files);
+        const QStringList before = tree(root);
+
+        RealFileSystem fs;
+        ExecutionOptions options;
+        options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+        options.orderChains = true;
+        QList<ExecutionEntry> list = makeEntries(root, lines);
+        NoConflictExpected noConflict;
+        Execution run(fs, options);
+        run.setConflictQuestion(&noConflict);
+        const Result<ExecutionSummary> summary = run.run(list);
+        QVERIFY(summary);
+        QCOMPARE(noConflict.asked, 0);
+        QCOMPARE(tree(root), expected);
+        const UndoRun::Report report = UndoRun(fs).run(options.logPath);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+        QCOMPARE(tree(root), before);
+    }
+}
+
+void tst_Execution::bigRotationParksOneRow()
+{
+    // 100,000 rows taking each other's names in one ring: one row steps aside, once.
+    const int n = 100000;
+    std::vector<int> next(n);
+    for (int i = 0; i < n; ++i)
+        next[size_t(i)] = (i + 1) % n;
+    const QList<ChainOrder::Step> steps = ChainOrder::order(next, std::vector<bool>(n, true));
+    QCOMPARE(steps.size(), n + 1);
+    QCOMPARE(steps.first().kind, ChainOrder::Step::Kind::ToTemporary);
+    QCOMPARE(steps.last().kind, ChainOrder::Step::Kind::FromTemporary);
+    QCOMPARE(steps.first().row, steps.last().row);
+    int parked = 0;
+    for (const ChainOrder::Step &s : steps)
+        parked += s.kind == ChainOrder::Step::Kind::ToTemporary ? 1 : 0;
+    QCOMPARE(parked, 1);
+    // Each row runs after the row whose name it takes.
+    std::vector<int> at(n, -1);
+    for (int k = 1; k < steps.size(); ++k)
+        at[size_t(steps[k].row)] = k;
+    for (int i = 0; i < n; ++i) {
+        if (i != steps.first().row)
+            QVERIFY(at[size_t(i)] > at[size_t(next[size_t(i)])] ||
+                    next[size_t(i)] == steps.first().row);
+    }
+}
+
+void tst_Execution::crashPointSweepOverARing()
+{
+    // A rotation of three and a chain leading into a free name, ordered; the process ends
+    // before step k (for every k), and undo gives back every name, the parked one too.
+    const QStringList files{"a", "b", "c", "1", "2"};
+    const QStringList plan{"a>b", "b>c", "c>a", "1>2", "2>3"};
+    int steps = 0;
+    for (int k = 1; k < 100; ++k) {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/t");
+        ::mkdir(native(root).constData(), 0755);
+        makeTree(root, files);
+        const QStringList before = tree(root);
+        const QString logPath = dir.filePath(QStringLiteral("Rename.log"));
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            RealFileSystem real;
+            FaultyFileSystem fs(real);
+            fs.setStepHook([k](int step, FaultyFileSystem::Call, const QString &, const QString &) {
+                if (step == k)
+                    ::_exit(3);
+            });
+            ExecutionOptions options;
+            options.logPath = logPath;
+            options.orderChains = true;
+            QList<ExecutionEntry> list = makeEntries(root, plan);
+            const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+            ::_exit(summary && summary->done == 5 ? 100 + fs.steps() : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        QVERIFY(WIFEXITED(status));
+        const int code = WEXITSTATUS(status);
+        if (code >= 100) {
+            steps = code - 100;
+            QVERIFY(!UndoLog::isInterrupted(logPath));
+            QCOMPARE(tree(root), (QStringList{"2:1", "3:2", "a:c", "b:a", "c:b"}));
+        } else {
+            QCOMPARE(code, 3);
+            QVERIFY2(k == 1 || UndoLog::isInterrupted(logPath), qPrintable(QString::number(k)));
+        }
+        RealFileSystem real;
+        const UndoRun::Report report = UndoRun(real).run(logPath);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+        QCOMPARE(tree(root), before);
+        if (code >= 100)
+            break;
+    }
+    QVERIFY(steps >= 6); // five renames and the step aside
+}
+
+void tst_Execution::failureInARingPutsTheParkedRowBack()
+{
+    // Step k of a ring of three fails; the rest are skipped on their conflicts. The parked row
+    // goes back to its own name where that is free, else its outcome says where it is; undo
+    // restores the start either way.
+    for (int k = 1; k <= 4; ++k) {
+        QTemporaryDir dir;
+        const QString root = dir.path() + QStringLiteral("/t");
+        ::mkdir(native(root).constData(), 0755);
+        makeTree(root, {"a", "b", "c"});
+        const QStringList before = tree(root);
+        RealFileSystem real;
+        FaultyFileSystem fs(real);
+        fs.failStep(k, EIO);
+        ExecutionOptions options;
+        options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+        options.orderChains = true;
+        options.skipAllErrors = true;
+        options.conflictPreset = ConflictChoice::SkipAll;
+        QList<ExecutionEntry> list = makeEntries(root, {"a>b", "b>c", "c>a"});
+        QVERIFY(Execution(fs, options).run(list));
+        const QStringList after = tree(root);
+        QCOMPARE(after.size(), 3);
+        const QStringList parked = after.filter(QStringLiteral(".vexmoor-"));
+        if (!parked.isEmpty()) {
+            const QString name = parked.first().section(u':', 0, 0);
+            QVERIFY2(
+                list[0].outcome.reason.contains(QStringLiteral("left as ") + root + u'/' + name),
+                qPrintable(list[0].outcome.reason));
+        }
+        const UndoRun::Report report = UndoRun(real).run(options.logPath);
+        QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+        QCOMPARE(tree(root), before);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Execution)
