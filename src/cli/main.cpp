@@ -103,11 +103,16 @@ int main(int argc, char **argv)
     }
 
     const std::map<QString, std::function<int(const QStringList &)>> commands = {
-        {QStringLiteral("settings"), runSettings},   {QStringLiteral("preview"), runPreview},
-        {QStringLiteral("rename"), runRename},       {QStringLiteral("undo"), runUndo},
-        {QStringLiteral("check-log"), runCheckLog},  {QStringLiteral("attribute"), runAttribute},
-        {QStringLiteral("numbered"), runNumbered},   {QStringLiteral("eval"), runEval},
-        {QStringLiteral("functions"), runFunctions}, {QStringLiteral("tags"), runTags},
+        {QStringLiteral("settings"), runSettings},
+        {QStringLiteral("preview"), runPreview},
+        {QStringLiteral("rename"), runRename},
+        {QStringLiteral("undo"), runUndo},
+        {QStringLiteral("check-log"), runCheckLog},
+        {QStringLiteral("attribute"), runAttribute},
+        {QStringLiteral("numbered"), runNumbered},
+        {QStringLiteral("eval"), runEval},
+        {QStringLiteral("functions"), runFunctions},
+        {QStringLiteral("tags"), runTags},
         {QStringLiteral("lexal"), runLexal},
         {QStringLiteral("presets"), runPresets},
         {QStringLiteral("typical"), runTypical},

@@ -187,11 +187,10 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--page"),        QStringLiteral("--tag-format"),
             QStringLiteral("--category"),    QStringLiteral("--tag-date-format"),
             QStringLiteral("--conversion"),  QStringLiteral("--definition"),
-            QStringLiteral("--preset"),
-            QStringLiteral("--typical"),     QStringLiteral("--digits"),
-            QStringLiteral("--position"),    QStringLiteral("--add-string"),
-            QStringLiteral("--src-string"),  QStringLiteral("--dest-string"),
-            QStringLiteral("--time-format")};
+            QStringLiteral("--preset"),      QStringLiteral("--typical"),
+            QStringLiteral("--digits"),      QStringLiteral("--position"),
+            QStringLiteral("--add-string"),  QStringLiteral("--src-string"),
+            QStringLiteral("--dest-string"), QStringLiteral("--time-format")};
         static const QStringList typicalParameters{
             QStringLiteral("--digits"),      QStringLiteral("--position"),
             QStringLiteral("--add-string"),  QStringLiteral("--src-string"),
