@@ -265,6 +265,7 @@ void CRenameBase::startSearch()
     }
     r->thread = QThread::create([this, r] {
         runSearch(r);
+        CScriptObject::releaseThreadEngines();
         const quint64 gen = r->generation;
         QMetaObject::invokeMethod(
             this, [this, gen] { onSearchFinished(gen); }, Qt::QueuedConnection);
@@ -553,6 +554,7 @@ void CRenameBase::RefreshPreview()
                 reported = i + 1;
             }
         }
+        CScriptObject::releaseThreadEngines();
         const quint64 gen = r->generation;
         const bool completed = i == count;
         if (reported < i) {

@@ -60,6 +60,8 @@ public:
         }
     }
 
+    static void clear() { local().clear(); }
+
 private:
     static std::vector<Entry> &local()
     {
@@ -83,6 +85,11 @@ CScriptObject::~CScriptObject()
         g_live.erase(m_id);
     }
     Cache::drop(m_id); // the owner thread's engine goes with the object
+}
+
+void CScriptObject::releaseThreadEngines()
+{
+    Cache::clear();
 }
 
 void CScriptObject::SetLanguage(const QString &language)

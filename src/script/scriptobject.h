@@ -25,6 +25,10 @@ public:
     CScriptObject();
     ~CScriptObject();
     CScriptObject(const CScriptObject &) = delete;
+    /// Destroys the calling thread's engines now. A worker thread calls it before it ends:
+    /// thread_local destructors run after QThread::wait() has returned, when the program
+    /// may already be on its way out.
+    static void releaseThreadEngines();
     CScriptObject &operator=(const CScriptObject &) = delete;
 
     /// Stores the language name and discards all added code.
