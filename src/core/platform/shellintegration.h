@@ -54,7 +54,7 @@ public:
     QStringList folderMenuFiles() const;
     QStringList sendToFiles(Page page) const;
 
-    /// One Exec argument quoted as the Desktop Entry specification asks (before the value is
+    /// One Exec argument quoted as desktop entries require (before the value is
     /// escaped as a string).
     static QString quoteExecArgument(const QString &argument);
     /// A desktop entry string value: backslash, tab and line breaks escaped.
