@@ -1,4 +1,5 @@
 #include "olefile.h"
+#include "littleendian.h"
 
 #include "core/textcodec.h"
 
@@ -16,21 +17,6 @@ constexpr int kEntrySize = 128;
 constexpr int kHeaderDifatEntries = 109;
 // Office files hold a few dozen entries; this keeps a hostile directory's memory bounded.
 constexpr qint64 kMaxEntries = 65536;
-
-quint16 u16(const QByteArray &b, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
-
-quint32 u32(const QByteArray &b, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
-
-quint64 u64(const QByteArray &b, qsizetype at)
-{
-    return qFromLittleEndian<quint64>(b.constData() + at);
-}
 
 void fail(QString *error, const char *reason)
 {

@@ -1,4 +1,5 @@
 #include "ziparchive.h"
+#include "littleendian.h"
 
 #include <QtEndian>
 
@@ -17,21 +18,6 @@ constexpr int kEndSize = 22;
 constexpr int kCentralSize = 46;
 constexpr int kLocalSize = 30;
 constexpr qint64 kMaxComment = 0xFFFF;
-
-quint16 u16(const QByteArray &b, qsizetype at)
-{
-    return qFromLittleEndian<quint16>(b.constData() + at);
-}
-
-quint32 u32(const QByteArray &b, qsizetype at)
-{
-    return qFromLittleEndian<quint32>(b.constData() + at);
-}
-
-quint64 u64(const QByteArray &b, qsizetype at)
-{
-    return qFromLittleEndian<quint64>(b.constData() + at);
-}
 
 void fail(QString *error, const char *reason)
 {
