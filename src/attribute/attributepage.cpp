@@ -55,12 +55,18 @@ QString childPath(const QString &folder, const QString &name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-QString folderOf(const QString &path)
+// The folder part of path, without a copy.
+QStringView folderView(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+        return u".";
+    return QStringView(path).left(slash == 0 ? 1 : slash);
+}
+
+QString folderOf(const QString &path)
+{
+    return folderView(path).toString();
 }
 
 QString nameOf(const QString &path)
@@ -170,43 +176,53 @@ bool CAttributePage::passesTargets(bool isFolder) const
     return isFolder ? m_settings.targetFolders || m_settings.recursive : m_settings.targetFiles;
 }
 
-bool CAttributePage::isListedHidden(const QString &folder, const QString &name)
+bool CAttributePage::isListedHidden(QStringView folder, const QString &name)
 {
-    auto it = m_hiddenLists.find(folder);
-    if (it == m_hiddenLists.end()) {
-        const Result<QStringList> names = m_fs.hiddenNames(folder);
-        QSet<QString> set;
-        if (names)
-            set = QSet<QString>(names->cbegin(), names->cend());
-        it = m_hiddenLists.insert(folder, set);
+    // Objects come folder by folder: the last folder's list is kept at hand.
+    if (m_hiddenFolder.isNull() || m_hiddenFolder != folder) {
+        m_hiddenFolder = folder.toString();
+        auto it = m_hiddenLists.find(m_hiddenFolder);
+        if (it == m_hiddenLists.end()) {
+            const Result<QStringList> names = m_fs.hiddenNames(m_hiddenFolder);
+            QSet<QString> set;
+            if (names)
+                set = QSet<QString>(names->cbegin(), names->cend());
+            it = m_hiddenLists.insert(m_hiddenFolder, set);
+        }
+        m_hiddenNames = *it;
     }
-    return it->contains(name);
+    return !m_hiddenNames.isEmpty() && m_hiddenNames.contains(name);
 }
 
-std::optional<AttributeRow> CAttributePage::readRow(const QString &path, const AttributeRow *listed)
+std::optional<AttributeRow> CAttributePage::readRow(const QString &path)
 {
     const Result<Platform::FileStatus> status = m_fs.status(path);
     if (!status)
         return std::nullopt;
+    return rowOf(*status, path, nameOf(path), nullptr, true);
+}
+
+AttributeRow CAttributePage::rowOf(const Platform::FileStatus &status, const QString &path,
+                                   const QString &name, const AttributeRow *listed, bool withDos)
+{
     AttributeRow row;
     row.path = path;
-    row.isFolder = status->isFolder;
-    row.isSymLink = status->isSymLink;
-    row.size = status->size;
-    row.mode = status->mode;
-    row.updated = FileTime::fromTimespec(status->modified);
-    row.accessed = FileTime::fromTimespec(status->accessed);
-    if (status->hasBirth)
-        row.created = FileTime::fromTimespec(status->birth);
-    row.changed = FileTime::fromTimespec(status->changed);
-    row.device = status->device;
-    row.inode = status->inode;
+    row.isFolder = status.isFolder;
+    row.isSymLink = status.isSymLink;
+    row.size = status.size;
+    row.mode = status.mode;
+    row.updated = FileTime::fromTimespec(status.modified);
+    row.accessed = FileTime::fromTimespec(status.accessed);
+    if (status.hasBirth)
+        row.created = FileTime::fromTimespec(status.birth);
+    row.changed = FileTime::fromTimespec(status.changed);
+    row.device = status.device;
+    row.inode = status.inode;
     if (!row.isSymLink && (row.mode & 0222) == 0)
         row.attributes |= AttributeReadOnly;
-    const QString name = nameOf(path);
-    if (name.startsWith(QLatin1Char('.')) || isListedHidden(folderOf(path), name))
+    if (name.startsWith(QLatin1Char('.')) || isListedHidden(folderView(path), name))
         row.attributes |= AttributeHidden;
-    if (row.isSymLink)
+    if (row.isSymLink || !withDos)
         return row; // a link holds no DOS bits of its own
     if (listed && listed->changed.isValid() && listed->changed == row.changed &&
         listed->device == row.device && listed->inode == row.inode) {
@@ -219,24 +235,44 @@ std::optional<AttributeRow> CAttributePage::readRow(const QString &path, const A
     return row;
 }
 
-Result<void> CAttributePage::loadFolder(const QString &folder, const std::atomic<bool> *stop)
+Result<void> CAttributePage::loadFolder(const QString &folder, const std::atomic<bool> *stop,
+                                        bool withValues)
 {
     m_rows.clear();
     m_hiddenLists.clear();
+    m_hiddenFolder.clear();
     m_dosStores.clear();
     FolderScan scan;
     if (Result<void> opened = scan.open(FileName::encode(folder), false); !opened)
         return opened;
     if (Result<void> read = scan.readEntries(); !read)
         return read;
+    const Platform::OpenFolder open = m_fs.openFolder(folder, false);
+    m_rows.reserve(qsizetype(scan.entries().size()));
     for (const FolderScan::Entry &entry : scan.entries()) {
         if (stop && stop->load())
             break;
-        std::optional<AttributeRow> row = readRow(childPath(folder, entry.name));
-        if (!row || !passesTargets(row->isFolder))
+        const QString path = childPath(folder, entry.name);
+        AttributeRow row;
+        if (withValues || entry.kind == FolderScan::Kind::Unknown) {
+            const Result<Platform::FileStatus> status = m_fs.statusAt(open, entry.bytes);
+            if (!status)
+                continue;
+            if (withValues) {
+                row = rowOf(*status, path, entry.name, nullptr, true);
+            } else {
+                row.isFolder = status->isFolder;
+                row.isSymLink = status->isSymLink;
+            }
+        } else {
+            row.isFolder = entry.kind == FolderScan::Kind::Folder;
+            row.isSymLink = entry.kind == FolderScan::Kind::SymLink;
+        }
+        if (!passesTargets(row.isFolder))
             continue;
-        row->ghosted = row->isFolder && !m_settings.targetFolders;
-        m_rows.append(*row);
+        row.path = path;
+        row.ghosted = row.isFolder && !m_settings.targetFolders;
+        m_rows.append(std::move(row));
     }
     return {};
 }
@@ -301,11 +337,14 @@ QList<AttributeOutcome> CAttributePage::StartModify(const QList<int> &selection,
     m_outcomes.clear();
     m_hiddenEdits.clear();
     m_hiddenLists.clear();
+    m_hiddenFolder.clear();
     m_dosStores.clear();
     m_summary = {};
     m_progress = progress;
     m_question = question;
     m_dryRun = dryRun;
+    m_readsDos = m_reportsKeptDosBits || m_settings.system != AttributeChoice::Keep ||
+                 m_settings.archive != AttributeChoice::Keep;
     m_skipAll = false;
     m_cancelled = false;
     m_birthUnsupported = false;
@@ -321,21 +360,30 @@ QList<AttributeOutcome> CAttributePage::StartModify(const QList<int> &selection,
     const int total = int(order.size());
     if (m_progress)
         m_progress->begin(total);
+    m_outcomes.reserve(total);
+    Platform::OpenFolder open; // the folder of the rows at hand
+    const auto modifyRow = [&](const AttributeRow &row) {
+        const QStringView folder = folderView(row.path);
+        if (open.path().isNull() || open.path() != folder)
+            open = m_fs.openFolder(folder.toString(), false);
+        const QString name = nameOf(row.path);
+        ModifyObject(open, name, FileName::encode(name), row.path, &row);
+    };
     int k = 0;
     for (; k < total; ++k) {
         if (stopping())
             break;
-        const AttributeRow row = m_rows.at(order.at(k));
+        const AttributeRow &row = m_rows.at(order.at(k));
         m_percent = int(qint64(k) * 100 / total);
         if (m_progress)
             m_progress->step(row.path, m_percent);
         if (row.isFolder) {
             if (m_settings.targetFolders)
-                ModifyObject(row.path, &row);
+                modifyRow(row);
             if (m_settings.recursive && !stopping())
                 ModifyFolderContents(row.path);
         } else if (m_settings.targetFiles) {
-            ModifyObject(row.path, &row);
+            modifyRow(row);
         }
     }
     // The listed rows' own folders get their hidden lists last, once each.
@@ -422,31 +470,32 @@ void CAttributePage::ModifyFolderContents(const QString &folder)
         finish(m_outcomes.size() - 1);
         return;
     }
+    const Platform::OpenFolder open = m_fs.openFolder(folder, true);
     for (const FolderScan::Entry &entry : scan.entries()) {
         if (stopping())
             break;
         const QString path = childPath(folder, entry.name);
         bool isFolder = entry.kind == FolderScan::Kind::Folder;
         if (entry.kind == FolderScan::Kind::Unknown) {
-            const Result<Platform::FileStatus> status = m_fs.status(path);
+            const Result<Platform::FileStatus> status = m_fs.statusAt(open, entry.bytes);
             isFolder = status && status->isFolder;
         }
         if (m_progress)
             m_progress->step(path, m_percent);
         if (isFolder) {
             if (m_settings.targetFolders)
-                ModifyObject(path);
+                ModifyObject(open, entry.name, entry.bytes, path);
             if (m_settings.recursive && !stopping())
                 ModifyFolderContents(path);
         } else if (m_settings.targetFiles) {
-            ModifyObject(path);
+            ModifyObject(open, entry.name, entry.bytes, path);
         }
     }
     if (m_hiddenEdits.contains(folder))
         finishHidden(folder);
 }
 
-void CAttributePage::planObject(AttributeOutcome &o, const AttributeRow &row)
+void CAttributePage::planObject(AttributeOutcome &o, const AttributeRow &row, const QString &name)
 {
     o.isFolder = row.isFolder;
     o.attributes = row.attributes;
@@ -462,7 +511,7 @@ void CAttributePage::planObject(AttributeOutcome &o, const AttributeRow &row)
         o.problems << QStringLiteral(
             "a symbolic link has no read-only, system or archive state of its own; left alone");
     }
-    if (nameOf(row.path).startsWith(QLatin1Char('.')) && !(wanted & AttributeHidden)) {
+    if (name.startsWith(QLatin1Char('.')) && !(wanted & AttributeHidden)) {
         wanted |= AttributeHidden;
         o.problems << QStringLiteral("its name starts with a dot, so it stays hidden");
     }
@@ -566,35 +615,35 @@ void CAttributePage::planObject(AttributeOutcome &o, const AttributeRow &row)
     }
 }
 
-void CAttributePage::ModifyObject(const QString &path, const AttributeRow *listed)
+void CAttributePage::ModifyObject(const Platform::OpenFolder &folder, const QString &name,
+                                  const QByteArray &bytes, const QString &path,
+                                  const AttributeRow *listed)
 {
-    AttributeOutcome o;
+    const qsizetype index = m_outcomes.size();
+    m_outcomes.emplace_back();
+    AttributeOutcome &o = m_outcomes.last();
     o.path = path;
-    std::optional<AttributeRow> row = readRow(path, listed);
-    if (!row) {
-        const Result<Platform::FileStatus> status = m_fs.status(path);
-        o.status = m_dryRun ? AttributeStatus::NotReached : AttributeStatus::Failed;
-        o.reason = status ? QStringLiteral("cannot be read") : status.error().message;
-        o.problems << o.reason;
+    const Result<Platform::FileStatus> status = m_fs.statusAt(folder, bytes);
+    if (!status) {
         ++m_counter;
-        m_outcomes.append(o);
-        finish(m_outcomes.size() - 1);
+        o.status = m_dryRun ? AttributeStatus::NotReached : AttributeStatus::Failed;
+        o.reason = status.error().message;
+        o.problems << o.reason;
+        finish(index);
         return;
     }
-    planObject(o, *row);
+    planObject(o, rowOf(*status, path, name, listed, m_readsDos), name);
     ++m_counter;
-    const qsizetype index = m_outcomes.size();
-    m_outcomes.append(o);
     if (m_dryRun)
         return;
     if (o.planFails) {
-        m_outcomes[index].status = AttributeStatus::Failed;
-        m_outcomes[index].reason = o.problems.join(QStringLiteral("; "));
+        o.status = AttributeStatus::Failed;
+        o.reason = o.problems.join(QStringLiteral("; "));
         finish(index);
         return;
     }
     for (;;) {
-        const Result<void> written = writeObject(index);
+        const Result<void> written = writeObject(index, folder, bytes);
         if (written)
             break;
         const ErrorChoice choice = ask(path, written.error());
@@ -615,7 +664,8 @@ void CAttributePage::ModifyObject(const QString &path, const AttributeRow *liste
     finish(index);
 }
 
-Result<void> CAttributePage::writeObject(qsizetype index)
+Result<void> CAttributePage::writeObject(qsizetype index, const Platform::OpenFolder &folder,
+                                         const QByteArray &name)
 {
     AttributeOutcome &o = m_outcomes[index];
     const QString &path = o.path;
@@ -624,10 +674,12 @@ Result<void> CAttributePage::writeObject(qsizetype index)
         const auto spec = [](const std::optional<FileTime> &t) {
             return t ? std::optional<timespec>(t->toTimespec()) : std::nullopt;
         };
-        if (Result<void> set = m_fs.setTimes(path, spec(o.newUpdated), spec(o.newAccessed)); !set)
+        if (Result<void> set =
+                m_fs.setTimesAt(folder, name, spec(o.newUpdated), spec(o.newAccessed));
+            !set)
             return set;
         if (unusual(o.newUpdated) || unusual(o.newAccessed)) {
-            const Result<Platform::FileStatus> back = m_fs.status(path);
+            const Result<Platform::FileStatus> back = m_fs.statusAt(folder, name);
             QString stored;
             if (back && o.newUpdated && clamped(*o.newUpdated, back->modified))
                 stored = LocalTime::isoText(FileTime::fromTimespec(back->modified));
@@ -662,7 +714,7 @@ Result<void> CAttributePage::writeObject(qsizetype index)
         const std::uint32_t mode = (o.newAttributes & AttributeReadOnly)
                                        ? o.mode & ~std::uint32_t(0222)
                                        : o.mode | S_IWUSR;
-        if (Result<void> set = m_fs.setMode(path, mode); !set) {
+        if (Result<void> set = m_fs.setModeAt(folder, name, mode); !set) {
             AttributeOutcome timesOnly = o;
             timesOnly.newAttributes = o.attributes;
             putBack(timesOnly);
@@ -744,6 +796,7 @@ void CAttributePage::finishHidden(const QString &folder)
         break;
     }
     m_hiddenLists.remove(folder);
+    m_hiddenFolder.clear();
     for (const qsizetype index : edit.pending) {
         AttributeOutcome &o = m_outcomes[index];
         if (written) {

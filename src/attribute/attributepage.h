@@ -102,13 +102,20 @@ public:
     void setSeed(std::uint32_t seed);
     /// Where Make the Same reads the date a picture was taken; null: nowhere.
     void setPhotoTakenSource(PhotoTakenSource *source);
+    /// Whether outcomes carry the old system and archive bits where the run keeps them (the
+    /// default); a front end whose report does not show them spares a run that keeps them an
+    /// extended-attribute read per object.
+    void setReportsKeptDosBits(bool reports) { m_reportsKeptDosBits = reports; }
     /// Called with true when a run begins and false when it ends, also after a failure, so
     /// that the folder monitor holds its notifications meanwhile.
     void setOperationIdleHook(std::function<void(bool running)> hook);
 
     /// Lists the folder's entries that pass the target boxes (one level), stopping between
-    /// entries once stop is set; the rows so far stay. Replaces the list.
-    Result<void> loadFolder(const QString &folder, const std::atomic<bool> *stop = nullptr);
+    /// entries once stop is set; the rows so far stay. Replaces the list. Without values the
+    /// rows hold only path and kind, all a run needs (it reads each object again): for a
+    /// front end that shows no list.
+    Result<void> loadFolder(const QString &folder, const std::atomic<bool> *stop = nullptr,
+                            bool withValues = true);
     /// Adds dropped objects that pass the target boxes; returns how many were added. progress
     /// (above ExecutionProgress::kProgressWindowThreshold paths) may cancel the adding.
     int addDropped(const QStringList &paths, ExecutionProgress *progress = nullptr);
@@ -136,16 +143,24 @@ private:
         QList<qsizetype> pending; // outcomes waiting for this folder's list
     };
 
-    /// The object's current values. listed: the same object as listed, whose DOS bits still
-    /// hold when its change time has not moved (they cost an extended-attribute read).
-    std::optional<AttributeRow> readRow(const QString &path, const AttributeRow *listed = nullptr);
-    bool isListedHidden(const QString &folder, const QString &name);
+    /// The current values of the object at path (a dropped one).
+    std::optional<AttributeRow> readRow(const QString &path);
+    /// A row from the object's status; name is its last component. listed: the same object as
+    /// listed, whose DOS bits still hold when its change time has not moved (they cost an
+    /// extended-attribute read). withDos false leaves the system and archive bits unread.
+    AttributeRow rowOf(const Platform::FileStatus &status, const QString &path, const QString &name,
+                       const AttributeRow *listed, bool withDos);
+    bool isListedHidden(QStringView folder, const QString &name);
     bool passesTargets(bool isFolder) const;
 
-    void ModifyObject(const QString &path, const AttributeRow *listed = nullptr);
+    /// name and bytes: the object's entry in folder, as shown and as stored.
+    void ModifyObject(const Platform::OpenFolder &folder, const QString &name,
+                      const QByteArray &bytes, const QString &path,
+                      const AttributeRow *listed = nullptr);
     void ModifyFolderContents(const QString &folder);
-    void planObject(AttributeOutcome &outcome, const AttributeRow &row);
-    Result<void> writeObject(qsizetype index);
+    void planObject(AttributeOutcome &outcome, const AttributeRow &row, const QString &name);
+    Result<void> writeObject(qsizetype index, const Platform::OpenFolder &folder,
+                             const QByteArray &name);
     void putBack(const AttributeOutcome &outcome);
     void finishHidden(const QString &folder);
     void settle(AttributeOutcome &outcome);
@@ -163,12 +178,16 @@ private:
     // The run under way.
     QList<AttributeOutcome> m_outcomes;
     QHash<QString, HiddenEdit> m_hiddenEdits;
-    QHash<QString, QSet<QString>> m_hiddenLists;          // folder -> names in its ".hidden"
+    QHash<QString, QSet<QString>> m_hiddenLists; // folder -> names in its ".hidden"
+    QString m_hiddenFolder;                      // the folder of m_hiddenNames
+    QSet<QString> m_hiddenNames;
     QHash<std::uint64_t, Platform::DosStore> m_dosStores; // device -> where its DOS bits live
     AttributeSummary m_summary;
     ExecutionProgress *m_progress = nullptr;
     ErrorQuestion *m_question = nullptr;
     bool m_dryRun = false;
+    bool m_reportsKeptDosBits = true;
+    bool m_readsDos = true; // the run reads the DOS bits of each object
     bool m_skipAll = false;
     bool m_cancelled = false;
     bool m_birthUnsupported = false;

@@ -488,7 +488,9 @@ int runAttribute(const QStringList &args)
         }
         page.addDropped(paths);
     } else {
-        const Result<void> listed = page.loadFolder(absolutePath(o.paths.first()));
+        // The run reads each object itself; the listing only needs names and kinds.
+        const Result<void> listed =
+            page.loadFolder(absolutePath(o.paths.first()), nullptr, /*withValues=*/false);
         if (!listed) {
             std::fprintf(stderr, "vexmoor-cli attribute: %s\n",
                          FileName::encode(listed.error().message).constData());
@@ -502,6 +504,8 @@ int runAttribute(const QStringList &args)
 
     const bool dryRun = has("--dry-run");
     const bool quiet = has("--quiet");
+    // A run's table names only what failed; the other reports show every object's letters.
+    page.setReportsKeptDosBits(dryRun || format != Format::Table);
     static char buffer[1 << 16];
     std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
     if (dryRun) {

@@ -2,6 +2,7 @@
 
 #include "core/result.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +44,30 @@ enum class DosStore : std::uint8_t {
     Ntfs,    // system.ntfs_attrib
     Samba,   // user.DOSATTRIB only
     None,    // neither can be held
+};
+
+/// A folder held open for the FileSystem calls whose names end in "At": they reach an entry by
+/// its name from the open folder, one look-up instead of one per path component. Without a
+/// descriptor (a test double, a folder that could not be opened) those calls take the path.
+class OpenFolder
+{
+public:
+    OpenFolder() = default;
+    OpenFolder(const QString &path, int descriptor);
+    OpenFolder(OpenFolder &&other) noexcept;
+    OpenFolder &operator=(OpenFolder &&other) noexcept;
+    OpenFolder(const OpenFolder &) = delete;
+    OpenFolder &operator=(const OpenFolder &) = delete;
+    ~OpenFolder();
+
+    const QString &path() const { return m_path; }
+    int descriptor() const { return m_descriptor; }
+    /// The path of the entry name (bytes as stored) in this folder.
+    QString pathOf(const QByteArray &name) const;
+
+private:
+    QString m_path;
+    int m_descriptor = -1;
 };
 
 /// The file-system operations of execution and undo. Paths are UTF-16 with surrogate-escaped
@@ -132,6 +157,23 @@ public:
     /// Creates a new file of size bytes (sparse); EEXIST when something is there. A file whose
     /// length cannot be set is removed again.
     virtual Result<void> createFile(const QString &path, std::uint64_t size) = 0;
+
+    /// Opens folder for the calls below (noFollow: a link as its last component is refused).
+    /// When it cannot be opened the handle has no descriptor and the calls go by path, so a
+    /// failure is told by the call on the entry, as without a handle.
+    virtual OpenFolder openFolder(const QString &folder, bool noFollow);
+    /// status of the entry name (bytes as stored) of folder.
+    virtual Result<FileStatus> statusAt(const OpenFolder &folder, const QByteArray &name);
+    /// setTimes of the entry name of folder.
+    virtual Result<void> setTimesAt(const OpenFolder &folder, const QByteArray &name,
+                                    const std::optional<timespec> &modified,
+                                    const std::optional<timespec> &accessed);
+    /// setMode of the entry name of folder.
+    virtual Result<void> setModeAt(const OpenFolder &folder, const QByteArray &name,
+                                   std::uint32_t mode);
+    /// createFile of the entry name in folder.
+    virtual Result<void> createFileAt(const OpenFolder &folder, const QByteArray &name,
+                                      std::uint64_t size);
 };
 
 /// The real file system of this machine.

@@ -37,6 +37,16 @@ public:
     Result<QStringList> hiddenNames(const QString &folder) override;
     Result<void> setHiddenNames(const QString &folder, const QStringList &names) override;
     Result<void> createFile(const QString &path, std::uint64_t size) override;
+
+    OpenFolder openFolder(const QString &folder, bool noFollow) override;
+    Result<FileStatus> statusAt(const OpenFolder &folder, const QByteArray &name) override;
+    Result<void> setTimesAt(const OpenFolder &folder, const QByteArray &name,
+                            const std::optional<timespec> &modified,
+                            const std::optional<timespec> &accessed) override;
+    Result<void> setModeAt(const OpenFolder &folder, const QByteArray &name,
+                           std::uint32_t mode) override;
+    Result<void> createFileAt(const OpenFolder &folder, const QByteArray &name,
+                              std::uint64_t size) override;
 };
 
 } // namespace Platform

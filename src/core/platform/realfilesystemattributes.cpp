@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -72,10 +73,10 @@ bool unsupported(int code)
     return code == ENOTSUP || code == EOPNOTSUPP || code == ENOSYS;
 }
 
-} // namespace
+// The calls below take a folder descriptor (AT_FDCWD for a path) and a name in it; 0 or errno.
 
-Result<void> RealFileSystem::setTimes(const QString &path, const std::optional<timespec> &modified,
-                                      const std::optional<timespec> &accessed)
+int timesIn(int folder, const char *name, const std::optional<timespec> &modified,
+            const std::optional<timespec> &accessed)
 {
     timespec times[2];
     times[0].tv_sec = 0;
@@ -85,8 +86,64 @@ Result<void> RealFileSystem::setTimes(const QString &path, const std::optional<t
         times[0] = *accessed;
     if (modified)
         times[1] = *modified;
-    if (::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
-        return failure(errno, QStringLiteral("Cannot set the times of %1"), path);
+    return ::utimensat(folder, name, times, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int modeIn(int folder, const char *name, std::uint32_t mode)
+{
+    // fchmodat2 (Linux 6.6) refuses a link itself, in one call; the C library's fchmodat
+    // needs four (and the status read below) to do the same. Any failure (a link, an older
+    // kernel, a filter on new calls) takes the long way, which gives the reason.
+    if (::syscall(kFchmodat2, folder, name, mode & 07777, AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    struct stat st;
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (S_ISLNK(st.st_mode))
+        return ELOOP;
+    if (::fchmodat(folder, name, mode & 07777, AT_SYMLINK_NOFOLLOW) == 0)
+        return 0;
+    const int e = errno;
+    // Without /proc the C library cannot honour the flag; the check above has to do.
+    if (unsupported(e))
+        return ::fchmodat(folder, name, mode & 07777, 0) == 0 ? 0 : errno;
+    return e;
+}
+
+int createIn(int folder, const char *name, std::uint64_t size)
+{
+    if (size > quint64(std::numeric_limits<off_t>::max()))
+        return EFBIG;
+    const int fd =
+        ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno;
+    int e = 0;
+    if (size > 0 && ::ftruncate(fd, off_t(size)) != 0)
+        e = errno;
+    if (::close(fd) != 0 && e == 0)
+        e = errno;
+    // A file of the wrong length under the final name would pass for a finished one.
+    if (e)
+        ::unlinkat(folder, name, 0);
+    return e;
+}
+
+timespec toTimespec(const statx_timestamp &t)
+{
+    timespec result{};
+    result.tv_sec = t.tv_sec;
+    result.tv_nsec = t.tv_nsec;
+    return result;
+}
+
+} // namespace
+
+Result<void> RealFileSystem::setTimes(const QString &path, const std::optional<timespec> &modified,
+                                      const std::optional<timespec> &accessed)
+{
+    if (const int e = timesIn(AT_FDCWD, native(path).constData(), modified, accessed))
+        return failure(e, QStringLiteral("Cannot set the times of %1"), path);
     return {};
 }
 
@@ -109,26 +166,8 @@ Result<void> RealFileSystem::setBirthTime(const QString &path, const timespec &b
 
 Result<void> RealFileSystem::setMode(const QString &path, std::uint32_t mode)
 {
-    const QString text = QStringLiteral("Cannot change the permissions of %1");
-    const QByteArray file = native(path);
-    // fchmodat2 (Linux 6.6) refuses a link itself, in one call; the C library's fchmodat
-    // needs four (and the status read below) to do the same. Any failure (a link, an older
-    // kernel, a filter on new calls) takes the long way, which gives the reason.
-    if (::syscall(kFchmodat2, AT_FDCWD, file.constData(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0)
-        return {};
-    struct stat st;
-    if (const int e = Posix::linkStatus(file, st))
-        return failure(e, text, path);
-    if (S_ISLNK(st.st_mode))
-        return failure(ELOOP, text, path);
-    if (::fchmodat(AT_FDCWD, file.constData(), mode & 07777, AT_SYMLINK_NOFOLLOW) == 0)
-        return {};
-    int e = errno;
-    // Without /proc the C library cannot honour the flag; the check above has to do.
-    if (unsupported(e))
-        e = ::chmod(file.constData(), mode & 07777) == 0 ? 0 : errno;
-    if (e)
-        return failure(e, text, path);
+    if (const int e = modeIn(AT_FDCWD, native(path).constData(), mode))
+        return failure(e, QStringLiteral("Cannot change the permissions of %1"), path);
     return {};
 }
 
@@ -318,24 +357,73 @@ Result<void> RealFileSystem::setHiddenNames(const QString &folder, const QString
 
 Result<void> RealFileSystem::createFile(const QString &path, std::uint64_t size)
 {
-    const QString text = QStringLiteral("Cannot create the file %1");
-    const QByteArray file = native(path);
-    if (size > quint64(std::numeric_limits<off_t>::max()))
-        return failure(EFBIG, text, path);
-    const int fd =
-        ::open(file.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return failure(errno, text, path);
-    int e = 0;
-    if (size > 0 && ::ftruncate(fd, off_t(size)) != 0)
-        e = errno;
-    if (::close(fd) != 0 && e == 0)
-        e = errno;
-    if (e) {
-        // A file of the wrong length under the final name would pass for a finished one.
-        ::unlink(file.constData());
-        return failure(e, text, path);
-    }
+    if (const int e = createIn(AT_FDCWD, native(path).constData(), size))
+        return failure(e, QStringLiteral("Cannot create the file %1"), path);
+    return {};
+}
+
+OpenFolder RealFileSystem::openFolder(const QString &folder, bool noFollow)
+{
+    // O_PATH: only a handle for look-ups, so no read permission is needed and nothing blocks.
+    const int fd = ::open(native(folder).constData(),
+                          O_PATH | O_DIRECTORY | O_CLOEXEC | (noFollow ? O_NOFOLLOW : 0));
+    return OpenFolder(folder, fd);
+}
+
+Result<FileStatus> RealFileSystem::statusAt(const OpenFolder &folder, const QByteArray &name)
+{
+    if (folder.descriptor() < 0)
+        return FileSystem::statusAt(folder, name);
+    struct statx sx;
+    if (::statx(folder.descriptor(), name.constData(), AT_SYMLINK_NOFOLLOW,
+                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return failure(errno, QStringLiteral("Cannot read %1"), folder.pathOf(name));
+    FileStatus result;
+    result.isFolder = S_ISDIR(sx.stx_mode);
+    result.isSymLink = S_ISLNK(sx.stx_mode);
+    result.size = sx.stx_size;
+    result.mode = sx.stx_mode;
+    result.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    result.inode = sx.stx_ino;
+    result.links = sx.stx_nlink;
+    result.modified = toTimespec(sx.stx_mtime);
+    result.accessed = toTimespec(sx.stx_atime);
+    result.changed = toTimespec(sx.stx_ctime);
+    result.hasBirth = sx.stx_mask & STATX_BTIME;
+    if (result.hasBirth)
+        result.birth = toTimespec(sx.stx_btime);
+    return result;
+}
+
+Result<void> RealFileSystem::setTimesAt(const OpenFolder &folder, const QByteArray &name,
+                                        const std::optional<timespec> &modified,
+                                        const std::optional<timespec> &accessed)
+{
+    if (folder.descriptor() < 0)
+        return FileSystem::setTimesAt(folder, name, modified, accessed);
+    if (const int e = timesIn(folder.descriptor(), name.constData(), modified, accessed))
+        return failure(e, QStringLiteral("Cannot set the times of %1"), folder.pathOf(name));
+    return {};
+}
+
+Result<void> RealFileSystem::setModeAt(const OpenFolder &folder, const QByteArray &name,
+                                       std::uint32_t mode)
+{
+    if (folder.descriptor() < 0)
+        return FileSystem::setModeAt(folder, name, mode);
+    if (const int e = modeIn(folder.descriptor(), name.constData(), mode))
+        return failure(e, QStringLiteral("Cannot change the permissions of %1"),
+                       folder.pathOf(name));
+    return {};
+}
+
+Result<void> RealFileSystem::createFileAt(const OpenFolder &folder, const QByteArray &name,
+                                          std::uint64_t size)
+{
+    if (folder.descriptor() < 0)
+        return FileSystem::createFileAt(folder, name, size);
+    if (const int e = createIn(folder.descriptor(), name.constData(), size))
+        return failure(e, QStringLiteral("Cannot create the file %1"), folder.pathOf(name));
     return {};
 }
 
