@@ -52,7 +52,15 @@ bool clamped(const FileTime &wanted, const timespec &stored)
 
 QString childPath(const QString &folder, const QString &name)
 {
-    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+    // One allocation: this runs once per object.
+    const bool slash = !folder.endsWith(QLatin1Char('/'));
+    QString path;
+    path.reserve(folder.size() + qsizetype(slash) + name.size());
+    path.append(folder);
+    if (slash)
+        path.append(QLatin1Char('/'));
+    path.append(name);
+    return path;
 }
 
 // The folder part of path, without a copy.
@@ -176,7 +184,7 @@ bool CAttributePage::passesTargets(bool isFolder) const
     return isFolder ? m_settings.targetFolders || m_settings.recursive : m_settings.targetFiles;
 }
 
-bool CAttributePage::isListedHidden(QStringView folder, const QString &name)
+bool CAttributePage::isListedHidden(QStringView folder, QStringView name)
 {
     // Objects come folder by folder: the last folder's list is kept at hand.
     if (m_hiddenFolder.isNull() || m_hiddenFolder != folder) {
@@ -191,7 +199,7 @@ bool CAttributePage::isListedHidden(QStringView folder, const QString &name)
         }
         m_hiddenNames = *it;
     }
-    return !m_hiddenNames.isEmpty() && m_hiddenNames.contains(name);
+    return !m_hiddenNames.isEmpty() && m_hiddenNames.contains(name.toString());
 }
 
 std::optional<AttributeRow> CAttributePage::readRow(const QString &path)
@@ -203,7 +211,7 @@ std::optional<AttributeRow> CAttributePage::readRow(const QString &path)
 }
 
 AttributeRow CAttributePage::rowOf(const Platform::FileStatus &status, const QString &path,
-                                   const QString &name, const AttributeRow *listed, bool withDos)
+                                   QStringView name, const AttributeRow *listed, bool withDos)
 {
     AttributeRow row;
     row.path = path;
@@ -366,8 +374,8 @@ QList<AttributeOutcome> CAttributePage::StartModify(const QList<int> &selection,
         const QStringView folder = folderView(row.path);
         if (open.path().isNull() || open.path() != folder)
             open = m_fs.openFolder(folder.toString(), false);
-        const QString name = nameOf(row.path);
-        ModifyObject(open, name, FileName::encode(name), row.path, &row);
+        const QStringView name = QStringView(row.path).mid(row.path.lastIndexOf(u'/') + 1);
+        ModifyObject(open, name, FileName::encode(name.toString()), row.path, &row);
     };
     int k = 0;
     for (; k < total; ++k) {
@@ -495,7 +503,7 @@ void CAttributePage::ModifyFolderContents(const QString &folder)
         finishHidden(folder);
 }
 
-void CAttributePage::planObject(AttributeOutcome &o, const AttributeRow &row, const QString &name)
+void CAttributePage::planObject(AttributeOutcome &o, const AttributeRow &row, QStringView name)
 {
     o.isFolder = row.isFolder;
     o.attributes = row.attributes;
@@ -615,7 +623,7 @@ void CAttributePage::planObject(AttributeOutcome &o, const AttributeRow &row, co
     }
 }
 
-void CAttributePage::ModifyObject(const Platform::OpenFolder &folder, const QString &name,
+void CAttributePage::ModifyObject(const Platform::OpenFolder &folder, QStringView name,
                                   const QByteArray &bytes, const QString &path,
                                   const AttributeRow *listed)
 {

@@ -148,17 +148,16 @@ private:
     /// A row from the object's status; name is its last component. listed: the same object as
     /// listed, whose DOS bits still hold when its change time has not moved (they cost an
     /// extended-attribute read). withDos false leaves the system and archive bits unread.
-    AttributeRow rowOf(const Platform::FileStatus &status, const QString &path, const QString &name,
+    AttributeRow rowOf(const Platform::FileStatus &status, const QString &path, QStringView name,
                        const AttributeRow *listed, bool withDos);
-    bool isListedHidden(QStringView folder, const QString &name);
+    bool isListedHidden(QStringView folder, QStringView name);
     bool passesTargets(bool isFolder) const;
 
     /// name and bytes: the object's entry in folder, as shown and as stored.
-    void ModifyObject(const Platform::OpenFolder &folder, const QString &name,
-                      const QByteArray &bytes, const QString &path,
-                      const AttributeRow *listed = nullptr);
+    void ModifyObject(const Platform::OpenFolder &folder, QStringView name, const QByteArray &bytes,
+                      const QString &path, const AttributeRow *listed = nullptr);
     void ModifyFolderContents(const QString &folder);
-    void planObject(AttributeOutcome &outcome, const AttributeRow &row, const QString &name);
+    void planObject(AttributeOutcome &outcome, const AttributeRow &row, QStringView name);
     Result<void> writeObject(qsizetype index, const Platform::OpenFolder &folder,
                              const QByteArray &name);
     void putBack(const AttributeOutcome &outcome);

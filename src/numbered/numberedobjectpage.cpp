@@ -201,14 +201,15 @@ std::optional<CNumberedObjectPage::Refusal> CNumberedObjectPage::validate()
     return std::nullopt;
 }
 
-Result<void> CNumberedObjectPage::createOne(const QString &path)
+Result<void> CNumberedObjectPage::createOne(const Platform::OpenFolder &folder, const QString &name,
+                                            const QString &path)
 {
     const Error taken{EEXIST, QStringLiteral("it already exists")};
     Result<void> made;
     switch (m_kind) {
     case NumberedKind::EmptyFile:
         // Exclusive creation tells a taken name itself; no look beforehand.
-        made = m_fs.createFile(path, m_size);
+        made = m_fs.createFileAt(folder, FileName::encode(name), m_size);
         break;
     case NumberedKind::EmptyFolder:
         made = m_fs.makeFolder(path);
@@ -237,10 +238,12 @@ QList<NumberedOutcome> CNumberedObjectPage::Create(ExecutionProgress *progress,
         progress->begin(int(m_amount));
     bool skipAll = question == nullptr;
     bool cancelled = false;
+    const Platform::OpenFolder folder = m_fs.openFolder(m_folder, false);
+    const QString prefix = m_folder.endsWith(u'/') ? m_folder : m_folder + u'/';
     for (qint64 i = 0; i < m_amount; ++i) {
         NumberedOutcome o;
-        o.path =
-            m_folder.endsWith(u'/') ? m_folder + objectName(i) : m_folder + u'/' + objectName(i);
+        const QString name = objectName(i);
+        o.path = prefix + name;
         if (cancelled || (progress && progress->cancelRequested())) {
             cancelled = true;
             outcomes.append(o);
@@ -249,7 +252,7 @@ QList<NumberedOutcome> CNumberedObjectPage::Create(ExecutionProgress *progress,
         if (showing)
             progress->step(o.path, int(i * 100 / m_amount));
         for (;;) {
-            const Result<void> made = createOne(o.path);
+            const Result<void> made = createOne(folder, name, o.path);
             if (made) {
                 o.status = NumberedStatus::Created;
                 break;
@@ -264,7 +267,7 @@ QList<NumberedOutcome> CNumberedObjectPage::Create(ExecutionProgress *progress,
             if (!skipAll) {
                 ItemQuestion q;
                 q.folder = m_folder;
-                q.sourceName = objectName(i);
+                q.sourceName = name;
                 q.destinationName = q.sourceName;
                 q.reason = o.reason;
                 choice = question->askError(q);

@@ -105,7 +105,9 @@ public:
     QList<NumberedOutcome> Create(ExecutionProgress *progress, ErrorQuestion *question);
 
 private:
-    Result<void> createOne(const QString &path);
+    /// Creates the object name (full path path) in folder.
+    Result<void> createOne(const Platform::OpenFolder &folder, const QString &name,
+                           const QString &path);
 
     Platform::FileSystem &m_fs;
     NumberedKind m_kind = NumberedKind::EmptyFile;

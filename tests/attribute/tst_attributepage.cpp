@@ -115,6 +115,19 @@ public:
     }
 };
 
+// Counts the reads of DOS bits, which the journal leaves out.
+class CountingFileSystem : public FaultyFileSystem
+{
+public:
+    using FaultyFileSystem::FaultyFileSystem;
+    Result<std::uint32_t> dosAttributes(const QString &path) override
+    {
+        ++dosReads;
+        return FaultyFileSystem::dosAttributes(path);
+    }
+    int dosReads = 0;
+};
+
 class FixedPhotoDates : public PhotoTakenSource
 {
 public:
@@ -759,6 +772,116 @@ private Q_SLOTS:
         QVERIFY(page.loadFolder(m_root));
         QCOMPARE(page.rows().size(), 1);
         QCOMPARE(page.addDropped({m_root + "/d"}), 0);
+    }
+
+    void listingWithoutValuesRunsAlike_data()
+    {
+        QTest::addColumn<Configure>("configure");
+        QTest::newRow("read-only and a time") << Configure([](AttributeSettings &s) {
+            s.readOnly = AttributeChoice::Set;
+            s.updated = local("2021-03-04 05:06:07");
+        });
+        QTest::newRow("hidden, folders and contents") << Configure([](AttributeSettings &s) {
+            s.hidden = AttributeChoice::Set;
+            s.targetFolders = true;
+            s.recursive = true;
+        });
+        QTest::newRow("shift with folder times") << Configure([](AttributeSettings &s) {
+            s.mode = TimestampMode::Shift;
+            s.shiftDays = 3;
+            s.applyUpdated = true;
+            s.targetFolders = true;
+            s.folderTimes = true;
+        });
+    }
+    void listingWithoutValuesRunsAlike()
+    {
+        // A front end without a list loads names and kinds only; its run must not differ.
+        QFETCH(Configure, configure);
+        for (const char *name : {"a", ".dot", "ro"})
+            QVERIFY(makeFile(m_root + '/' + name, name[0] == 'r' ? 0444 : 0644));
+        QVERIFY(QDir().mkdir(m_root + "/d"));
+        QVERIFY(makeFile(m_root + "/d/inner"));
+        QVERIFY(::symlink("a", bytes(m_root + "/link").constData()) == 0);
+        QVERIFY(::mkfifo(bytes(m_root + "/fifo").constData(), 0644) == 0);
+        CAttributePage full;
+        CAttributePage bare;
+        configure(full.settings());
+        configure(bare.settings());
+        QVERIFY(full.loadFolder(m_root));
+        QVERIFY(bare.loadFolder(m_root, nullptr, false));
+        QCOMPARE(bare.rows().size(), full.rows().size());
+        for (qsizetype i = 0; i < full.rows().size(); ++i) {
+            QCOMPARE(bare.rows().at(i).path, full.rows().at(i).path);
+            QCOMPARE(bare.rows().at(i).isFolder, full.rows().at(i).isFolder);
+            QCOMPARE(bare.rows().at(i).isSymLink, full.rows().at(i).isSymLink);
+            QCOMPARE(bare.rows().at(i).ghosted, full.rows().at(i).ghosted);
+        }
+        const QList<AttributeOutcome> planned = full.StartModify({}, nullptr, nullptr, true);
+        const QList<AttributeOutcome> outcomes = bare.StartModify({}, nullptr, nullptr);
+        QCOMPARE(outcomes.size(), planned.size());
+        for (qsizetype i = 0; i < planned.size(); ++i) {
+            const AttributeOutcome &p = planned.at(i);
+            const AttributeOutcome &o = outcomes.at(i);
+            QCOMPARE(o.path, p.path);
+            QCOMPARE(o.attributes, p.attributes);
+            QCOMPARE(o.newAttributes, p.newAttributes);
+            QCOMPARE(o.newUpdated, p.newUpdated);
+            QCOMPARE(o.problems, p.problems);
+            QVERIFY2(o.status == AttributeStatus::Done || o.status == AttributeStatus::PartlyDone ||
+                         o.status == AttributeStatus::Skipped,
+                     qPrintable(o.path + ": " + o.reason));
+        }
+        // What the run wrote is what a fresh listing shows.
+        QVERIFY(full.loadFolder(m_root));
+        for (const AttributeRow &row : full.rows()) {
+            for (const AttributeOutcome &o : outcomes) {
+                if (o.path != row.path)
+                    continue;
+                QCOMPARE(AttributeOutcome::letters(row.attributes),
+                         AttributeOutcome::letters(o.newAttributes));
+                if (o.newUpdated)
+                    QCOMPARE(row.updated, *o.newUpdated);
+            }
+        }
+    }
+
+    void keptDosBitsNeedNoRead_data()
+    {
+        QTest::addColumn<bool>("reports");
+        QTest::addColumn<AttributeChoice>("system");
+        QTest::addColumn<bool>("reads");
+        QTest::addColumn<QString>("lettersAfter");
+        QTest::newRow("kept and not reported: not read, left as it is")
+            << false << AttributeChoice::Keep << false << "RS";
+        QTest::newRow("kept and reported: read for the report")
+            << true << AttributeChoice::Keep << true << "RS";
+        QTest::newRow("changed though not reported: read, and cleared")
+            << false << AttributeChoice::Clear << true << "R";
+    }
+    void keptDosBitsNeedNoRead()
+    {
+        QFETCH(bool, reports);
+        QFETCH(AttributeChoice, system);
+        QFETCH(bool, reads);
+        QFETCH(QString, lettersAfter);
+        QVERIFY(makeFile(m_root + "/a"));
+        if (!Platform::realFileSystem().setDosAttributes(m_root + "/a", Platform::DosSystem))
+            QSKIP("this file system holds no DOS bits");
+        CountingFileSystem counting(Platform::realFileSystem());
+        CAttributePage page(counting);
+        QVERIFY(page.loadFolder(m_root, nullptr, false));
+        page.setReportsKeptDosBits(reports);
+        page.settings().readOnly = AttributeChoice::Set;
+        page.settings().system = system;
+        const QList<AttributeOutcome> outcomes = page.StartModify({}, nullptr, nullptr);
+        QCOMPARE(outcomes.size(), 1);
+        QCOMPARE(outcomes.at(0).status, AttributeStatus::Done);
+        QCOMPARE(counting.dosReads > 0, reads);
+        if (reads)
+            QCOMPARE(AttributeOutcome::letters(outcomes.at(0).attributes), "S");
+        QVERIFY(page.loadFolder(m_root));
+        QCOMPARE(AttributeOutcome::letters(page.rows().at(0).attributes), lettersAfter);
     }
 
 private:

@@ -4,6 +4,7 @@
 #include "core/platform/faultyfilesystem.h"
 #include "core/platform/filesystem.h"
 
+#include <QDir>
 #include <QTest>
 
 #include <csignal>
@@ -307,6 +308,89 @@ private Q_SLOTS:
         QVERIFY(!made);
         QCOMPARE(made.error().code, EFBIG);
         QVERIFY(!fs.exists(file));
+    }
+
+    // The calls on an open folder's entries, through its descriptor and, without one, by path:
+    // both must behave as the path calls do.
+    void entryCallsOfAnOpenFolder_data()
+    {
+        QTest::addColumn<bool>("opened");
+        QTest::newRow("through the folder's descriptor") << true;
+        QTest::newRow("by path when the folder has none") << false;
+    }
+    void entryCallsOfAnOpenFolder()
+    {
+        QFETCH(bool, opened);
+        QTemporaryDir dir;
+        const Platform::OpenFolder folder =
+            opened ? fs.openFolder(dir.path(), true) : Platform::OpenFolder(dir.path(), -1);
+        QCOMPARE(folder.descriptor() >= 0, opened);
+        QVERIFY(writeFile(dir.path() + "/target", "x", 0644));
+        QVERIFY(::symlink("target", bytes(dir.path() + "/link").constData()) == 0);
+        QVERIFY(::mkfifo(bytes(dir.path() + "/fifo").constData(), 0644) == 0);
+
+        const Result<Platform::FileStatus> link = fs.statusAt(folder, "link");
+        QVERIFY(link);
+        QVERIFY(link->isSymLink); // never followed
+        const Result<Platform::FileStatus> missing = fs.statusAt(folder, "missing");
+        QVERIFY(!missing);
+        QCOMPARE(missing.error().code, ENOENT);
+        QVERIFY(missing.error().message.contains(dir.path() + "/missing"));
+
+        // Only the given stamp; a link's own times; a FIFO without a writer does not block.
+        const timespec old = linkStatus(dir.path() + "/target").st_atim;
+        QVERIFY(fs.setTimesAt(folder, "target", at(1234567890, 5), std::nullopt));
+        QVERIFY(same(linkStatus(dir.path() + "/target").st_mtim, at(1234567890, 5)));
+        QVERIFY(same(linkStatus(dir.path() + "/target").st_atim, old));
+        QVERIFY(fs.setTimesAt(folder, "link", at(1500000000), std::nullopt));
+        QCOMPARE(linkStatus(dir.path() + "/link").st_mtim.tv_sec, 1500000000);
+        QCOMPARE(linkStatus(dir.path() + "/target").st_mtim.tv_sec, 1234567890);
+        QVERIFY(fs.setTimesAt(folder, "fifo", at(1500000000), at(1500000000)));
+
+        const Result<void> linked = fs.setModeAt(folder, "link", 0444);
+        QVERIFY(!linked);
+        QCOMPARE(linked.error().code, ELOOP);
+        QCOMPARE(linkStatus(dir.path() + "/target").st_mode & 07777, 0644u);
+        QVERIFY(fs.setModeAt(folder, "target", 0444));
+        QCOMPARE(linkStatus(dir.path() + "/target").st_mode & 07777, 0444u);
+
+        QVERIFY(fs.createFileAt(folder, "new", 1 << 20));
+        QCOMPARE(linkStatus(dir.path() + "/new").st_size, off_t(1) << 20);
+        const Result<void> taken = fs.createFileAt(folder, "target", 10);
+        QVERIFY(!taken);
+        QCOMPARE(taken.error().code, EEXIST);
+        QCOMPARE(readFile(dir.path() + "/target"), QByteArray("x"));
+        QVERIFY(::symlink("nowhere", bytes(dir.path() + "/dangling").constData()) == 0);
+        QVERIFY(!fs.createFileAt(folder, "dangling", 10));
+        QVERIFY(!fs.exists(dir.path() + "/nowhere"));
+    }
+
+    void openFolderRefusesALinkWhenAsked()
+    {
+        QTemporaryDir dir;
+        QVERIFY(QDir().mkdir(dir.path() + "/real"));
+        QVERIFY(::symlink("real", bytes(dir.path() + "/link").constData()) == 0);
+        QVERIFY(fs.openFolder(dir.path() + "/link", false).descriptor() >= 0);
+        QCOMPARE(fs.openFolder(dir.path() + "/link", true).descriptor(), -1);
+        QCOMPARE(fs.openFolder(dir.path() + "/missing", false).descriptor(), -1);
+        // Without a descriptor the calls still answer, by path.
+        Platform::OpenFolder none = fs.openFolder(dir.path() + "/missing", false);
+        QCOMPARE(fs.statusAt(none, "x").error().code, ENOENT);
+    }
+
+    void faultyFailsTheEntryCallsAsThePathCalls()
+    {
+        // A test double without descriptors fails an entry call like the path call it makes.
+        QTemporaryDir dir;
+        QVERIFY(writeFile(dir.path() + "/f", "x"));
+        FaultyFileSystem faulty(fs);
+        const Platform::OpenFolder folder = faulty.openFolder(dir.path(), true);
+        QCOMPARE(folder.descriptor(), -1);
+        faulty.failPath("/f", EACCES);
+        QCOMPARE(faulty.setModeAt(folder, "f", 0444).error().code, EACCES);
+        QCOMPARE(faulty.setTimesAt(folder, "f", at(1), std::nullopt).error().code, EACCES);
+        QCOMPARE(faulty.journal(), (QStringList{"setMode " + dir.path() + "/f FAILED",
+                                                "setTimes " + dir.path() + "/f FAILED"}));
     }
 
     void faultyFailsTheNewCalls_data()

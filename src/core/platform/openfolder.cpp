@@ -13,12 +13,14 @@ namespace Platform {
 OpenFolder::OpenFolder(const QString &path, int descriptor)
     : m_path(path)
     , m_descriptor(descriptor)
-{}
+{
+}
 
 OpenFolder::OpenFolder(OpenFolder &&other) noexcept
     : m_path(std::move(other.m_path))
     , m_descriptor(std::exchange(other.m_descriptor, -1))
-{}
+{
+}
 
 OpenFolder &OpenFolder::operator=(OpenFolder &&other) noexcept
 {
