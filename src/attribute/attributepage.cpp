@@ -1,6 +1,7 @@
 #include "attributepage.h"
 
 #include "core/filename.h"
+#include "core/platform/memory.h"
 #include "core/stringtable.h"
 #include "engine/folderscan.h"
 
@@ -53,14 +54,32 @@ bool clamped(const FileTime &wanted, const timespec &stored)
 QString childPath(const QString &folder, const QString &name)
 {
     // One allocation: this runs once per object.
-    const bool slash = !folder.endsWith(QLatin1Char('/'));
-    QString path;
-    path.reserve(folder.size() + qsizetype(slash) + name.size());
-    path.append(folder);
+    const qsizetype slash = folder.endsWith(QLatin1Char('/')) ? 0 : 1;
+    QString path(folder.size() + slash + name.size(), Qt::Uninitialized);
+    QChar *out = path.data();
+    std::copy(folder.cbegin(), folder.cend(), out);
     if (slash)
-        path.append(QLatin1Char('/'));
-    path.append(name);
+        out[folder.size()] = QLatin1Char('/');
+    std::copy(name.cbegin(), name.cend(), out + folder.size() + slash);
     return path;
+}
+
+// The stored bytes of an entry's name: an ASCII name (the common case) is copied into
+// buffer, without an allocation per object; others are encoded as FileName does.
+QByteArray entryBytes(QStringView name, char (&buffer)[256])
+{
+    if (name.size() < qsizetype(sizeof buffer)) {
+        char16_t all = 0;
+        for (qsizetype i = 0; i < name.size(); ++i) {
+            buffer[i] = char(name[i].unicode());
+            all |= name[i].unicode();
+        }
+        if (all < 0x80) {
+            buffer[name.size()] = '\0';
+            return QByteArray::fromRawData(buffer, name.size());
+        }
+    }
+    return FileName::encode(name.toString());
 }
 
 // The folder part of path, without a copy.
@@ -257,6 +276,8 @@ Result<void> CAttributePage::loadFolder(const QString &folder, const std::atomic
         return read;
     const Platform::OpenFolder open = m_fs.openFolder(folder, false);
     m_rows.reserve(qsizetype(scan.entries().size()));
+    Platform::preferLargePages(m_rows.constData(),
+                               size_t(m_rows.capacity()) * sizeof(AttributeRow));
     for (const FolderScan::Entry &entry : scan.entries()) {
         if (stop && stop->load())
             break;
@@ -369,13 +390,16 @@ QList<AttributeOutcome> CAttributePage::StartModify(const QList<int> &selection,
     if (m_progress)
         m_progress->begin(total);
     m_outcomes.reserve(total);
+    Platform::preferLargePages(m_outcomes.constData(),
+                               size_t(m_outcomes.capacity()) * sizeof(AttributeOutcome));
     Platform::OpenFolder open; // the folder of the rows at hand
     const auto modifyRow = [&](const AttributeRow &row) {
         const QStringView folder = folderView(row.path);
         if (open.path().isNull() || open.path() != folder)
             open = m_fs.openFolder(folder.toString(), false);
         const QStringView name = QStringView(row.path).mid(row.path.lastIndexOf(u'/') + 1);
-        ModifyObject(open, name, FileName::encode(name.toString()), row.path, &row);
+        char buffer[256];
+        ModifyObject(open, name, entryBytes(name, buffer), row.path, &row);
     };
     int k = 0;
     for (; k < total; ++k) {

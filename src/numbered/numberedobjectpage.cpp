@@ -1,6 +1,7 @@
 #include "numberedobjectpage.h"
 
 #include "core/filename.h"
+#include "core/platform/memory.h"
 #include "core/stringtable.h"
 #include "engine/conflicttreatment.h"
 
@@ -233,6 +234,8 @@ QList<NumberedOutcome> CNumberedObjectPage::Create(ExecutionProgress *progress,
 {
     QList<NumberedOutcome> outcomes;
     outcomes.reserve(m_amount);
+    Platform::preferLargePages(outcomes.constData(),
+                               size_t(outcomes.capacity()) * sizeof(NumberedOutcome));
     const bool showing = progress && showsProgress();
     if (progress)
         progress->begin(int(m_amount));
