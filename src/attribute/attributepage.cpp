@@ -410,10 +410,14 @@ QList<AttributeOutcome> CAttributePage::StartModify(const QList<int> &selection,
         if (m_progress)
             m_progress->step(row.path, m_percent);
         if (row.isFolder) {
+            // Listed before its own times are written: reading a folder sets its access time.
+            FolderScan contents;
+            const Result<void> listed =
+                m_settings.recursive ? readContents(row.path, contents) : Result<void>();
             if (m_settings.targetFolders)
                 modifyRow(row);
             if (m_settings.recursive && !stopping())
-                ModifyFolderContents(row.path);
+                ModifyFolderContents(row.path, contents, listed);
         } else if (m_settings.targetFiles) {
             modifyRow(row);
         }
@@ -485,12 +489,17 @@ ErrorChoice CAttributePage::ask(const QString &path, const Error &error)
     return choice;
 }
 
-void CAttributePage::ModifyFolderContents(const QString &folder)
+Result<void> CAttributePage::readContents(const QString &folder, FolderScan &scan)
 {
-    FolderScan scan;
     Result<void> listed = scan.open(FileName::encode(folder), true);
     if (listed)
         listed = scan.readEntries();
+    return listed;
+}
+
+void CAttributePage::ModifyFolderContents(const QString &folder, const FolderScan &scan,
+                                          const Result<void> &listed)
+{
     if (!listed) {
         AttributeOutcome o;
         o.path = folder;
@@ -515,10 +524,13 @@ void CAttributePage::ModifyFolderContents(const QString &folder)
         if (m_progress)
             m_progress->step(path, m_percent);
         if (isFolder) {
+            FolderScan contents;
+            const Result<void> read =
+                m_settings.recursive ? readContents(path, contents) : Result<void>();
             if (m_settings.targetFolders)
                 ModifyObject(open, entry.name, entry.bytes, path);
             if (m_settings.recursive && !stopping())
-                ModifyFolderContents(path);
+                ModifyFolderContents(path, contents, read);
         } else if (m_settings.targetFiles) {
             ModifyObject(open, entry.name, entry.bytes, path);
         }

@@ -19,6 +19,8 @@
 #include <optional>
 #include <random>
 
+class FolderScan;
+
 /// One listed object with its current values.
 struct AttributeRow
 {
@@ -156,7 +158,11 @@ private:
     /// name and bytes: the object's entry in folder, as shown and as stored.
     void ModifyObject(const Platform::OpenFolder &folder, QStringView name, const QByteArray &bytes,
                       const QString &path, const AttributeRow *listed = nullptr);
-    void ModifyFolderContents(const QString &folder);
+    /// Opens and reads a folder's entries for ModifyFolderContents (a link is refused).
+    static Result<void> readContents(const QString &folder, FolderScan &scan);
+    /// The walk over the contents read into scan (listed: how that reading went).
+    void ModifyFolderContents(const QString &folder, const FolderScan &scan,
+                              const Result<void> &listed);
     void planObject(AttributeOutcome &outcome, const AttributeRow &row, QStringView name);
     Result<void> writeObject(qsizetype index, const Platform::OpenFolder &folder,
                              const QByteArray &name);

@@ -774,6 +774,32 @@ private Q_SLOTS:
         QCOMPARE(page.addDropped({m_root + "/d"}), 0);
     }
 
+    void recursionKeepsTheFoldersWrittenAccessTime()
+    {
+        // Reading a folder's entries sets its access time (relatime does for one older than a
+        // day): the walk must read a folder before its own times are written, not after.
+        QVERIFY(QDir().mkdir(m_root + "/d"));
+        QVERIFY(QDir().mkdir(m_root + "/d/e"));
+        QVERIFY(makeFile(m_root + "/d/e/f"));
+        CAttributePage page;
+        page.settings().targetFolders = true;
+        page.settings().recursive = true;
+        page.settings().folderTimes = true;
+        page.settings().accessed = local("2016-01-02 03:04:05");
+        page.settings().updated = local("2015-06-01 10:00:00");
+        QVERIFY(page.loadFolder(m_root));
+        const QList<AttributeOutcome> outcomes = page.StartModify({}, nullptr, nullptr);
+        QCOMPARE(outcomes.size(), 3);
+        for (const AttributeOutcome &o : outcomes) {
+            QCOMPARE(o.status, AttributeStatus::Done);
+            const struct stat st = linkStatus(o.path);
+            QCOMPARE(LocalTime::isoText(FileTime::fromTimespec(st.st_atim)),
+                     "2016-01-02T03:04:05+01:00");
+            QCOMPARE(LocalTime::isoText(FileTime::fromTimespec(st.st_mtim)),
+                     "2015-06-01T10:00:00+02:00");
+        }
+    }
+
     void listingWithoutValuesRunsAlike_data()
     {
         QTest::addColumn<Configure>("configure");
