@@ -115,6 +115,7 @@ private Q_SLOTS:
     void incrementalMatchesFullCompute();
     void changeReportsOnlyTouchedRows();
     void foldersAreReadOnce();
+    void longSessionOfChangesMatchesFreshTable();
 };
 
 void tst_RowFate::fates_data()
@@ -301,6 +302,33 @@ void tst_RowFate::foldersAreReadOnce()
     table.setRows(makeRows(dir.path(), {"a>x", "b>y", "c>z"}));
     (void)table.setNewNames({{0, QStringLiteral("w")}}); // the fates are not the point here
     QCOMPARE(disk.reads, 1);
+}
+
+void tst_RowFate::longSessionOfChangesMatchesFreshTable()
+{
+    // Hundreds of new replace texts leave many names that were only wanted once; dropping
+    // them now and then must keep the sources, the names on disk and the claims right.
+    QTemporaryDir dir;
+    const QStringList files{"a", "b", "c", "d", "e", "f", "x"};
+    makeTree(dir.path(), files);
+    RealFileSystem fs;
+    RealFateDisk disk(fs);
+    FateTable table(disk, OperationMode::Rename);
+    table.setRows(makeRows(dir.path(), {"a>a", "b>b", "c>c", "d>d", "e>e", "f>f"}));
+    QStringList names;
+    for (int round = 0; round < 1500; ++round) {
+        names = QStringList{QStringLiteral("n%1").arg(round), "b" /* stays */, "a",
+                            QStringLiteral("n%1").arg(round), "x", "d"};
+        (void)table.setAllNewNames(names); // the fates themselves are compared below
+    }
+    std::vector<FateTable::Row> rows = makeRows(dir.path(), {"a>", "b>", "c>", "d>", "e>", "f>"});
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].newName = names[qsizetype(i)];
+    FateTable fresh(disk, OperationMode::Rename);
+    fresh.setRows(rows);
+    QCOMPARE(describe(table), describe(fresh));
+    QCOMPARE(describe(fresh), (QStringList{"duplicate:3", "unchanged", "chain:0", "duplicate:0",
+                                           "existing", "chain:3"}));
 }
 
 QTEST_GUILESS_MAIN(tst_RowFate)
