@@ -20,10 +20,10 @@ NewNamesDialog::NewNamesDialog(CRenameBase &page, QWidget *parent)
     setWindowTitle(QStringLiteral("Edit New Names as Text"));
     setObjectName(QStringLiteral("newNamesDialog"));
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(
-        QStringLiteral("One new name a line, in the order of the list (%1 rows):")
-            .arg(page.rowCount()),
-        this));
+    layout->addWidget(
+        new QLabel(QStringLiteral("One new name a line, in the order of the list (%1 rows):")
+                       .arg(page.rowCount()),
+                   this));
     m_editor->setObjectName(QStringLiteral("newNamesText"));
     m_editor->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_editor->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
@@ -38,6 +38,7 @@ NewNamesDialog::NewNamesDialog(CRenameBase &page, QWidget *parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
+    m_editor->setFocus();
     resize(520, 420);
 }
 
@@ -59,4 +60,5 @@ void NewNamesDialog::accept()
     QMessageBox::warning(this, windowTitle(),
                          QStringLiteral("The names were not taken; the list is unchanged.\n\n%1")
                              .arg(taken.error().message));
+    m_editor->setFocus(); // back to the text, which is still as typed
 }

@@ -328,13 +328,12 @@ void FateTable::resolveTarget(int index)
         s.targetFolder = folderId(folderOf(target));
         s.targetLeaf = target.mid(target.lastIndexOf(u'/') + 1);
     }
-    s.targetCompared = m_folders[size_t(s.targetFolder)].ignoresCase
-                           ? s.targetLeaf.toCaseFolded()
-                           : s.targetLeaf;
+    s.targetCompared =
+        m_folders[size_t(s.targetFolder)].ignoresCase ? s.targetLeaf.toCaseFolded() : s.targetLeaf;
     s.targetHash = hashOf(s.targetFolder, s.targetCompared);
     // A copy or link onto the object itself cannot be carried out: it wants a taken name.
-    s.claims = r.selected && (s.targetFolder != s.folder || s.targetLeaf != r.name ||
-                              isCopyLikeMode(m_mode));
+    s.claims = r.selected &&
+               (s.targetFolder != s.folder || s.targetLeaf != r.name || isCopyLikeMode(m_mode));
 }
 
 // Looks the target up and claims it.

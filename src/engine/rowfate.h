@@ -133,8 +133,8 @@ private:
     struct State
     {
         Row input;
-        int folder = -1; // the source's folder
-        int base = -1;   // the folder of new names without "/"
+        int folder = -1;     // the source's folder
+        int base = -1;       // the folder of new names without "/"
         int sourceName = -1; // into m_names
         int targetFolder = -1;
         QString targetLeaf;

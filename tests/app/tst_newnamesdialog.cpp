@@ -35,8 +35,7 @@ private Q_SLOTS:
             << QString("one\ntwo\nthree") << true << QStringList{"one", "two", "three"};
         QTest::newRow("empty line keeps the current name")
             << QString("one\n\nthree\n") << true << QStringList{"one", "b.txt", "three"};
-        QTest::newRow("a line too few changes nothing")
-            << QString("one\ntwo") << false << computed;
+        QTest::newRow("a line too few changes nothing") << QString("one\ntwo") << false << computed;
         QTest::newRow("a line too many changes nothing")
             << QString("one\ntwo\nthree\nfour") << false << computed;
     }

@@ -200,10 +200,9 @@ private Q_SLOTS:
                  QString("duplicate"));
         bool fateColumnChanged = false;
         for (const QList<QVariant> &signal : std::as_const(changed))
-            fateColumnChanged |= signal.at(0).toModelIndex().column() <=
-                                     RenameListModel::ColumnFate &&
-                                 signal.at(1).toModelIndex().column() >=
-                                     RenameListModel::ColumnFate;
+            fateColumnChanged |=
+                signal.at(0).toModelIndex().column() <= RenameListModel::ColumnFate &&
+                signal.at(1).toModelIndex().column() >= RenameListModel::ColumnFate;
         QVERIFY(fateColumnChanged);
         // A name of its own is free.
         QVERIFY(model.setData(model.index(0, CRenameBase::ColumnNewName), QString("free.txt")));

@@ -337,8 +337,12 @@ void tst_RowFate::longSessionOfChangesMatchesFreshTable()
     table.setRows(makeRows(dir.path(), {"a>a", "b>b", "c>c", "d>d", "e>e", "f>f"}));
     QStringList names;
     for (int round = 0; round < 1500; ++round) {
-        names = QStringList{QStringLiteral("n%1").arg(round), "b" /* stays */, "a",
-                            QStringLiteral("n%1").arg(round), "x", "d"};
+        names = QStringList{QStringLiteral("n%1").arg(round),
+                            "b" /* stays */,
+                            "a",
+                            QStringLiteral("n%1").arg(round),
+                            "x",
+                            "d"};
         (void)table.setAllNewNames(names); // the fates themselves are compared below
     }
     std::vector<FateTable::Row> rows = makeRows(dir.path(), {"a>", "b>", "c>", "d>", "e>", "f>"});
@@ -387,8 +391,8 @@ void tst_RowFate::recreatedSubfolders_data()
         << QStringList{"a/", "dest/", "dest/b"} << QStringList{"a/>b@"} << move
         << QStringList{"existing"};
     QTest::newRow("path out of the recreated subfolders and the destination is invalid")
-        << QStringList{"a/", "a/x", "dest/"} << QStringList{"a/x>../../x@a/", "a/x>../x@a/"}
-        << move << QStringList{"invalid", "ok"};
+        << QStringList{"a/", "a/x", "dest/"} << QStringList{"a/x>../../x@a/", "a/x>../x@a/"} << move
+        << QStringList{"invalid", "ok"};
 }
 
 void tst_RowFate::recreatedSubfolders()
@@ -444,8 +448,7 @@ void tst_RowFate::pageRowsCarryTheRecreatedSubfolders()
                  QStringLiteral("x"), false, 0, FileTime(), FileTime());
     page.RefreshPreview();
     const QString destination = dir.path() + QStringLiteral("/dest");
-    const std::vector<FateTable::Row> rows =
-        fateRowsOf(page, OperationMode::Copy, destination, {});
+    const std::vector<FateTable::Row> rows = fateRowsOf(page, OperationMode::Copy, destination, {});
     QCOMPARE(int(rows.size()), 2);
     QVERIFY(rows[0].madeAtTarget);
     QCOMPARE(rows[0].relative, QString());

@@ -91,11 +91,11 @@ void tst_SavedPlan::refusesBadPlans_data()
     QTest::newRow("unknown escape") << QByteArray(good).replace("\"a\"", "\"a\\q\"");
     QTest::newRow("short unicode escape") << QByteArray(good).replace("\"a\"", "\"\\u12\"");
     QTest::newRow("text after the plan") << good + "{}";
-    QTest::newRow("unknown value nested past any use")
-        << QByteArray(good).replace("\"mode\"", QByteArray(100, '[') + QByteArray(100, ']') +
-                                                     ", \"mode\"");
+    QTest::newRow("unknown value nested past any use") << QByteArray(good).replace(
+        "\"mode\"", QByteArray(100, '[') + QByteArray(100, ']') + ", \"mode\"");
     QTest::newRow("mtime of one part") << QByteArray(good).replace(", 123456789]", "]");
-    QTest::newRow("parent as text") << QByteArray(good).replace("\"parent\": -1", "\"parent\": \"-1\"");
+    QTest::newRow("parent as text")
+        << QByteArray(good).replace("\"parent\": -1", "\"parent\": \"-1\"");
 }
 
 void tst_SavedPlan::readsWhatOtherWritersWrite()
