@@ -2,6 +2,7 @@
 
 #include "foldermonitor.h"
 #include "foldertreemodel.h"
+#include "newnamesdialog.h"
 #include "renamelistmodel.h"
 #include "renamepagewidget.h"
 
@@ -388,6 +389,16 @@ void MainWindow::buildListActions()
         data->setData(QStringLiteral("text/plain"), text);
         QGuiApplication::clipboard()->setMimeData(data);
     });
+    // The new names in a text editor, taken back as typed names; anywhere in the window.
+    QAction *asText = add("editNewNamesAsText", QStringLiteral("Edit New Names as &Text..."),
+                          QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] {
+                              if (m_pageWidget->isRunning() || m_page->rowCount() == 0)
+                                  return;
+                              NewNamesDialog dialog(*m_page, this);
+                              dialog.exec();
+                          });
+    asText->setShortcutContext(Qt::WindowShortcut);
+    addAction(asText);
     m_view->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(m_view, &QWidget::customContextMenuRequested, this, &MainWindow::showListMenu);
 }

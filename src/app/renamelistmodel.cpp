@@ -3,6 +3,8 @@
 #include "commandline.h"
 
 #include "core/language.h"
+#include "core/platform/realfilesystem.h"
+#include "engine/pagefates.h"
 #include "engine/renameitem.h"
 
 #include <QFileIconProvider>
@@ -16,6 +18,13 @@ namespace {
 // String-table ids of the column titles, in column order.
 constexpr int kColumnTitles[] = {140, 141, 263, 156, 179, 180, 181};
 constexpr int kColumnCount = int(std::size(kColumnTitles));
+static_assert(RenameListModel::ColumnFate == kColumnCount);
+
+Platform::RealFileSystem &fateFileSystem()
+{
+    static Platform::RealFileSystem fs;
+    return fs;
+}
 
 } // namespace
 
@@ -60,7 +69,55 @@ RenameListModel::RenameListModel(CRenameBase *page, CRenameBase::TargetMode list
                 Q_EMIT dataChanged(index(first, CRenameBase::ColumnNewName),
                                    index(last, CRenameBase::ColumnNewName),
                                    {Qt::DisplayRole, Qt::ForegroundRole});
+                scheduleFates();
             });
+    m_fateTimer.setSingleShot(true);
+    m_fateTimer.setInterval(0);
+    connect(&m_fateTimer, &QTimer::timeout, this, &RenameListModel::refreshFates);
+    connect(page, &CRenameBase::listChanged, this, &RenameListModel::scheduleFates);
+    connect(page, &CRenameBase::listReset, this, &RenameListModel::scheduleFates);
+    connect(page, &CRenameBase::layoutChanged, this, &RenameListModel::scheduleFates);
+}
+
+RenameListModel::~RenameListModel() = default;
+
+void RenameListModel::scheduleFates()
+{
+    m_fateTimer.start();
+}
+
+void RenameListModel::refreshFates()
+{
+    // A pass still running ends with listChanged, which brings the fates of its names.
+    if (!isCurrent() || m_page->isSearching() || m_page->isPreviewing())
+        return;
+    if (!m_fates)
+        m_fates = std::make_unique<PageFates>(*m_page, fateFileSystem());
+    const QList<int> changed = m_fates->refresh();
+    if (changed.isEmpty() || rowCount() == 0)
+        return;
+    const int last = std::min(changed.last(), rowCount() - 1);
+    Q_EMIT dataChanged(index(changed.first(), ColumnFate), index(last, ColumnFate),
+                       {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
+}
+
+QVariant RenameListModel::fateData(int row, int role) const
+{
+    if (!isCurrent() || !m_fates || row >= m_fates->rowCount())
+        return {};
+    const RowFate fate = m_fates->fate(row);
+    switch (role) {
+    case Qt::DisplayRole:
+        return fate == RowFate::Unchanged ? QString() : fateName(fate);
+    case Qt::ToolTipRole:
+        return m_fates->explanation(row);
+    case Qt::ForegroundRole:
+        if (isBlockingFate(fate))
+            return QBrush(QColor(0xc0, 0x1c, 0x28)); // red: the run would stop here
+        return {};
+    default:
+        return {};
+    }
 }
 
 int RenameListModel::rowCount(const QModelIndex &parent) const
@@ -70,7 +127,7 @@ int RenameListModel::rowCount(const QModelIndex &parent) const
 
 int RenameListModel::columnCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : kColumnCount;
+    return parent.isValid() ? 0 : kColumnCount + 1;
 }
 
 CRenameItem *RenameListModel::itemAt(int row) const
@@ -87,6 +144,8 @@ QVariant RenameListModel::data(const QModelIndex &index, int role) const
         return {};
     const int row = index.row();
     const int column = index.column();
+    if (column == ColumnFate)
+        return fateData(row, role);
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -164,6 +223,8 @@ bool RenameListModel::dropMimeData(const QMimeData *data, Qt::DropAction action,
 
 QVariant RenameListModel::headerData(int section, Qt::Orientation orientation, int role) const
 {
+    if (orientation == Qt::Horizontal && section == ColumnFate && role == Qt::DisplayRole)
+        return QStringLiteral("Status");
     if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount)
         return QAbstractTableModel::headerData(section, orientation, role);
     if (role == Qt::DisplayRole)

@@ -6,8 +6,12 @@
 #include <QHash>
 #include <QIcon>
 #include <QList>
+#include <QTimer>
+
+#include <memory>
 
 class CRenameItem;
+class PageFates;
 
 /// The table of one list of a rename page (folder mode or file mode). It reads the engine's
 /// rows on demand and follows its batched signals, so a list of a million rows costs nothing
@@ -20,7 +24,12 @@ class RenameListModel : public QAbstractTableModel
     Q_OBJECT
 
 public:
+    /// The status column after the page's columns: each row's fate (see RowFate), with the
+    /// rows it meets in its tooltip.
+    static constexpr int ColumnFate = 7;
+
     RenameListModel(CRenameBase *page, CRenameBase::TargetMode list, QObject *parent = nullptr);
+    ~RenameListModel() override;
 
     CRenameBase *page() const { return m_page; }
     CRenameBase::TargetMode list() const { return m_list; }
@@ -73,6 +82,12 @@ private:
 
     CRenameBase *m_page;
     CRenameBase::TargetMode m_list;
+    void scheduleFates();
+    void refreshFates();
+    QVariant fateData(int row, int role) const;
+
+    std::unique_ptr<PageFates> m_fates;
+    QTimer m_fateTimer; // one refresh for a burst of changes
     mutable QHash<QString, QIcon> m_iconByExtension;
     mutable QIcon m_folderIcon;
     // Rows of the persistent indexes (the view's selection and current index) across a sort,

@@ -6,6 +6,8 @@
 
 #include "core/filename.h"
 
+#include <QHash>
+
 #include <algorithm>
 #include <cerrno>
 
@@ -20,6 +22,13 @@ QString folderOf(const QString &path)
 QString joinPath(const QString &folder, const QString &name)
 {
     return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
+}
+
+QString withoutTrailingSlash(QString path)
+{
+    while (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    return path;
 }
 
 QString swappedCase(const QString &name)
@@ -84,8 +93,13 @@ FateDisk::Folder RealFateDisk::read(const QString &folder)
         break;
     }
     facts.names.reserve(qsizetype(entries.size()));
-    for (const FolderScan::Entry &e : entries)
-        facts.names.insert(facts.ignoresCase ? e.name.toCaseFolded() : e.name);
+    for (const FolderScan::Entry &e : entries) {
+        const QString name = facts.ignoresCase ? e.name.toCaseFolded() : e.name;
+        facts.names.insert(name);
+        if (e.kind == FolderScan::Kind::Folder ||
+            (e.kind == FolderScan::Kind::Unknown && scan.status(e).isFolder))
+            facts.subfolders.insert(name);
+    }
     return facts;
 }
 
@@ -95,123 +109,304 @@ FateTable::FateTable(FateDisk &disk, OperationMode mode)
 {
 }
 
-const FateDisk::Folder &FateTable::folderFacts(const QString &folder)
+int FateTable::folderId(const QString &path)
 {
-    // Rows of one folder come together: most lookups are the folder of the one before.
-    if (m_lastFacts && folder == m_lastFolder)
-        return *m_lastFacts;
-    auto it = m_folders.find(folder);
-    if (it == m_folders.end())
-        it = m_folders.insert(folder, m_disk.read(folder));
-    m_lastFolder = folder;
-    m_lastFacts = &*it;
-    return *it;
+    if (m_lastFolder >= 0 && m_folders[size_t(m_lastFolder)].path == path)
+        return m_lastFolder;
+    if (const auto it = m_folderIds.constFind(path); it != m_folderIds.constEnd()) {
+        m_lastFolder = *it;
+        return *it;
+    }
+    const FateDisk::Folder facts = m_disk.read(path);
+    const int id = int(m_folders.size());
+    m_folders.push_back(FolderFacts{path, facts.exists, facts.ignoresCase});
+    m_folderIds.insert(path, id);
+    m_lastFolder = id;
+    for (const QString &name : facts.names)
+        m_names[size_t(placeName(id, name, hashOf(id, name)))].onDisk = true;
+    for (const QString &name : facts.subfolders)
+        m_names[size_t(placeName(id, name, hashOf(id, name)))].folderOnDisk = true;
+    m_knownNames = m_names.size();
+    return id;
 }
 
-QString FateTable::keyOf(const QString &path)
+quint32 FateTable::hashOf(int folder, QStringView name)
 {
-    const QString folder = folderOf(path);
-    if (!folderFacts(folder).ignoresCase)
-        return path;
-    return joinPath(folder, path.mid(path.lastIndexOf(u'/') + 1).toCaseFolded());
+    return quint32(qHash(name, size_t(folder)));
 }
 
-void FateTable::prepare(int index)
+int FateTable::findName(int folder, const QString &name, quint32 hash) const
+{
+    if (m_nameIndex.empty())
+        return -1;
+    const size_t mask = m_nameIndex.size() - 1;
+    for (size_t at = hash & mask;; at = (at + 1) & mask) {
+        const quint64 slot = m_nameIndex[at];
+        if (slot == 0)
+            return -1;
+        if (quint32(slot >> 32) != hash)
+            continue;
+        const int index = int(quint32(slot)) - 1;
+        const Name &n = m_names[size_t(index)];
+        if (n.folder == folder && n.name == name)
+            return index;
+    }
+}
+
+// The name's entry, added when it is new.
+int FateTable::placeName(int folder, const QString &name, quint32 hash)
+{
+    if ((m_names.size() + 1) * 2 > m_nameIndex.size())
+        growIndex();
+    const size_t mask = m_nameIndex.size() - 1;
+    size_t at = hash & mask;
+    for (;; at = (at + 1) & mask) {
+        const quint64 slot = m_nameIndex[at];
+        if (slot == 0)
+            break;
+        if (quint32(slot >> 32) != hash)
+            continue;
+        const int index = int(quint32(slot)) - 1;
+        const Name &n = m_names[size_t(index)];
+        if (n.folder == folder && n.name == name)
+            return index;
+    }
+    const int index = int(m_names.size());
+    Name added;
+    added.folder = folder;
+    added.name = name;
+    m_names.push_back(std::move(added));
+    m_nameIndex[at] = (quint64(hash) << 32) | quint64(index + 1);
+    return index;
+}
+
+void FateTable::growIndex()
+{
+    const size_t size = std::max<size_t>(1024, m_nameIndex.size() * 2);
+    std::vector<quint64> index(size, 0);
+    const size_t mask = size - 1;
+    for (const quint64 slot : m_nameIndex) {
+        if (slot == 0)
+            continue;
+        size_t at = (slot >> 32) & mask;
+        while (index[at] != 0)
+            at = (at + 1) & mask;
+        index[at] = slot;
+    }
+    m_nameIndex = std::move(index);
+}
+
+// Names that were only ever targets are dropped now and then, so that a long session of
+// changes does not keep every name it tried. Targets are placed again afterwards.
+void FateTable::dropUnknownNames()
+{
+    std::vector<int> moved(m_names.size(), -1);
+    std::vector<Name> kept;
+    kept.reserve(m_knownNames);
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        Name &n = m_names[i];
+        if (n.source < 0 && !n.onDisk && !n.folderOnDisk)
+            continue;
+        moved[i] = int(kept.size());
+        n.claimant = -1;
+        kept.push_back(std::move(n));
+    }
+    m_names = std::move(kept);
+    m_knownNames = m_names.size();
+    m_nameIndex.clear();
+    growIndex();
+    while (m_names.size() * 2 > m_nameIndex.size())
+        growIndex();
+    const size_t mask = m_nameIndex.size() - 1;
+    for (size_t i = 0; i < m_names.size(); ++i) {
+        const quint32 hash = hashOf(m_names[i].folder, m_names[i].name);
+        size_t at = hash & mask;
+        while (m_nameIndex[at] != 0)
+            at = (at + 1) & mask;
+        m_nameIndex[at] = (quint64(hash) << 32) | quint64(i + 1);
+    }
+    for (State &s : m_rows) {
+        s.sourceName = moved[size_t(s.sourceName)];
+        s.targetName = -1;
+    }
+}
+
+// The source's name and the folder of plain new names: fixed while the rows are.
+void FateTable::prepareSource(int index)
 {
     State &s = m_rows[size_t(index)];
     const Row &r = s.input;
-    s.source = joinPath(r.folder, r.name);
-    s.sourceKey = keyOf(s.source);
-    s.target.clear();
-    s.targetKey.clear();
+    s.folder = folderId(withoutTrailingSlash(r.folder));
+    const bool fold = m_folders[size_t(s.folder)].ignoresCase;
+    const QString name = fold ? r.name.toCaseFolded() : r.name;
+    s.sourceName = placeName(s.folder, name, hashOf(s.folder, name));
+    m_names[size_t(s.sourceName)].source = index;
+    if (r.relative.isEmpty() && r.targetBase == r.folder)
+        s.base = s.folder;
+    else if (r.relative.isEmpty())
+        s.base = folderId(withoutTrailingSlash(r.targetBase));
+    else
+        s.base = folderId(Execution::resolveTarget(r.targetBase, r.relative + u'.'));
+}
+
+void FateTable::prepareTarget(int index)
+{
+    resolveTarget(index);
+    placeTarget(index);
+}
+
+// Checks the new name and finds its target. A name without "/" stays in the row's base
+// folder, so its key is the name itself (folded only where the folder ignores case).
+void FateTable::resolveTarget(int index)
+{
+    State &s = m_rows[size_t(index)];
+    const Row &r = s.input;
+    // The strings are kept until they are replaced: most rows get a name again.
+    s.targetFolder = -1;
+    s.targetName = -1;
     s.invalid = Invalidity::None;
     s.claims = false;
-    if (m_mode == OperationMode::Trash)
+    s.duplicate = false;
+    s.owner = -1;
+    s.onDisk = false;
+    s.folderOnDisk = false;
+    if (m_mode == OperationMode::Trash) {
+        s.targetLeaf.clear();
+        s.targetCompared.clear();
         return;
-    const QString leaf = r.newName.mid(r.newName.lastIndexOf(u'/') + 1);
-    if (r.newName.contains(QChar(u'\0')))
+    }
+    const QString &name = r.newName;
+    qsizetype lastSlash = -1;
+    bool nul = false;
+    bool lineBreak = false;
+    for (qsizetype i = 0; i < name.size(); ++i) {
+        const char16_t c = name[i].unicode();
+        if (c > u'/')
+            continue;
+        if (c == u'/')
+            lastSlash = i;
+        else if (c == u'\0')
+            nul = true;
+        else if (c == u'\n')
+            lineBreak = true;
+    }
+    const QStringView leaf = QStringView(name).mid(lastSlash + 1);
+    if (nul)
         s.invalid = Invalidity::Nul;
-    else if (isLoggedMode(m_mode) && !UndoLog::canHold(r.newName))
+    else if (lineBreak && isLoggedMode(m_mode))
         s.invalid = Invalidity::LineBreak;
     else if (leaf.isEmpty())
         s.invalid = Invalidity::Empty;
     else if (leaf == u"." || leaf == u"..")
         s.invalid = Invalidity::Dot;
     // A UTF-16 unit takes at most three bytes: short names need no encoding to be measured.
-    if (s.invalid == Invalidity::None && r.newName.size() > 85) {
-        for (const QStringView part : QStringView(r.newName).split(u'/')) {
+    if (s.invalid == Invalidity::None && name.size() > 85) {
+        for (const QStringView part : QStringView(name).split(u'/')) {
             if (FileName::encode(part.toString()).size() > 255) {
                 s.invalid = Invalidity::TooLong;
                 break;
             }
         }
     }
-    if (s.invalid == Invalidity::None) {
-        s.target = Execution::resolveTarget(r.targetBase, r.newName);
-        // Only Rename may carry an object out of its folder by a path in the new name.
-        if (isDestinationMode(m_mode) && !s.target.startsWith(joinPath(r.targetBase, QString())))
-            s.invalid = Invalidity::Leaves;
-    }
     if (s.invalid != Invalidity::None) {
-        s.target.clear();
+        s.targetLeaf.clear();
+        s.targetCompared.clear();
         return;
     }
-    s.targetKey = keyOf(s.target);
+    if (lastSlash < 0 && r.relative.isEmpty()) {
+        s.targetFolder = s.base;
+        s.targetLeaf = name;
+    } else {
+        const QString target = Execution::resolveTarget(r.targetBase, r.relative + name);
+        // Only Rename may carry an object out of its folder by a path in the new name.
+        if (isDestinationMode(m_mode) && !target.startsWith(joinPath(r.targetBase, QString()))) {
+            s.invalid = Invalidity::Leaves;
+            s.targetLeaf.clear();
+            s.targetCompared.clear();
+            return;
+        }
+        s.targetFolder = folderId(folderOf(target));
+        s.targetLeaf = target.mid(target.lastIndexOf(u'/') + 1);
+    }
+    s.targetCompared =
+        m_folders[size_t(s.targetFolder)].ignoresCase ? s.targetLeaf.toCaseFolded() : s.targetLeaf;
+    s.targetHash = hashOf(s.targetFolder, s.targetCompared);
     // A copy or link onto the object itself cannot be carried out: it wants a taken name.
-    s.claims = r.selected && (s.target != s.source || isCopyLikeMode(m_mode));
+    s.claims = r.selected &&
+               (s.targetFolder != s.folder || s.targetLeaf != r.name || isCopyLikeMode(m_mode));
 }
 
-void FateTable::claim(int index)
+// Looks the target up and claims it.
+void FateTable::placeTarget(int index)
 {
-    const State &s = m_rows[size_t(index)];
+    State &s = m_rows[size_t(index)];
+    if (s.targetFolder < 0)
+        return;
+    // A name nobody claims is looked up, not kept.
+    s.targetName = s.claims ? placeName(s.targetFolder, s.targetCompared, s.targetHash)
+                            : findName(s.targetFolder, s.targetCompared, s.targetHash);
+    if (s.targetName < 0)
+        return;
+    Name &target = m_names[size_t(s.targetName)];
+    s.owner = target.source;
+    s.onDisk = target.onDisk;
+    s.folderOnDisk = target.folderOnDisk;
     if (!s.claims)
         return;
-    const auto it = m_byTarget.constFind(s.targetKey);
-    if (it == m_byTarget.constEnd()) {
-        m_byTarget.insert(s.targetKey, index);
+    if (target.generation != m_generation || target.claimant < 0) {
+        target.generation = m_generation;
+        target.claimant = index;
         return;
     }
-    QList<int> &all = m_shared[s.targetKey];
+    const int first = target.claimant;
+    s.duplicate = true;
+    m_rows[size_t(first)].duplicate = true;
+    QList<int> &all = m_shared[s.targetName];
     if (all.isEmpty())
-        all.append(*it);
+        all.append(first);
     all.append(index);
 }
 
 void FateTable::release(int index)
 {
-    const State &s = m_rows[size_t(index)];
-    if (!s.claims)
+    State &s = m_rows[size_t(index)];
+    if (!s.claims || s.targetName < 0)
         return;
-    const auto shared = m_shared.find(s.targetKey);
+    Name &target = m_names[size_t(s.targetName)];
+    const auto shared = m_shared.find(s.targetName);
     if (shared == m_shared.end()) {
-        m_byTarget.remove(s.targetKey);
+        target.claimant = -1;
         return;
     }
     shared->removeOne(index);
-    m_byTarget.insert(s.targetKey, shared->first());
-    if (shared->size() == 1)
+    s.duplicate = false;
+    target.claimant = shared->first();
+    if (shared->size() == 1) {
+        m_rows[size_t(shared->first())].duplicate = false;
         m_shared.erase(shared);
+    }
 }
 
-QList<int> FateTable::claimants(const QString &targetKey) const
+QList<int> FateTable::claimants(int name) const
 {
-    const auto shared = m_shared.constFind(targetKey);
+    if (name < 0)
+        return {};
+    const auto shared = m_shared.constFind(name);
     if (shared != m_shared.constEnd())
         return *shared;
-    const auto it = m_byTarget.constFind(targetKey);
-    return it == m_byTarget.constEnd() ? QList<int>() : QList<int>{*it};
+    const Name &n = m_names[size_t(name)];
+    if (n.generation != m_generation || n.claimant < 0)
+        return {};
+    return {n.claimant};
 }
 
 // The row whose name this one takes and which moves away itself: what has to run first.
 int FateTable::next(int index) const
 {
     const State &s = m_rows[size_t(index)];
-    if (!s.claims || !isLoggedMode(m_mode))
+    if (!s.claims || s.owner < 0 || s.owner == index || !isLoggedMode(m_mode))
         return -1;
-    const int other = m_bySource.value(s.targetKey, -1);
-    if (other < 0 || other == index || !m_rows[size_t(other)].claims)
-        return -1;
-    return other;
+    return m_rows[size_t(s.owner)].claims ? s.owner : -1;
 }
 
 QList<int> FateTable::ringThrough(int index) const
@@ -225,59 +420,47 @@ QList<int> FateTable::ringThrough(int index) const
     return {};
 }
 
-void FateTable::evaluate(int index)
+// Returns whether the fate or the conflicts changed.
+bool FateTable::evaluate(int index)
 {
     State &s = m_rows[size_t(index)];
-    s.conflicts.clear();
+    RowFate fate = RowFate::Ok;
+    QList<int> conflicts;
     if (!s.input.selected) {
-        s.fate = RowFate::Unchanged;
-        return;
-    }
-    if (m_mode == OperationMode::Trash) {
-        s.fate = RowFate::Ok;
-        return;
-    }
-    if (s.invalid != Invalidity::None) {
-        s.fate = RowFate::Invalid;
-        return;
-    }
-    if (!s.claims) {
-        s.fate = RowFate::Unchanged;
-        return;
-    }
-    const auto shared = m_shared.constFind(s.targetKey);
-    if (shared != m_shared.constEnd()) {
-        const QList<int> &group = *shared;
-        s.fate = RowFate::Duplicate;
-        for (const int other : group) {
+        fate = RowFate::Unchanged;
+    } else if (m_mode == OperationMode::Trash) {
+        fate = RowFate::Ok;
+    } else if (s.invalid != Invalidity::None) {
+        fate = RowFate::Invalid;
+    } else if (!s.claims) {
+        fate = RowFate::Unchanged;
+    } else if (s.duplicate) {
+        fate = RowFate::Duplicate;
+        for (const int other : m_shared.value(s.targetName)) {
             if (other != index)
-                s.conflicts.append(other);
+                conflicts.append(other);
         }
-        std::sort(s.conflicts.begin(), s.conflicts.end());
-        return;
-    }
-    const int owner = m_bySource.value(s.targetKey, -1);
-    if (owner == index) {
+        std::sort(conflicts.begin(), conflicts.end());
+    } else if (s.owner == index) {
         // Another case of its own name where case is ignored: the object itself.
-        s.fate = isCopyLikeMode(m_mode) ? RowFate::Existing : RowFate::Ok;
-        return;
-    }
-    if (owner >= 0) {
-        s.conflicts.append(owner);
-        s.fate = next(index) == owner ? (s.onCycle ? RowFate::Cycle : RowFate::Chain)
+        fate = isCopyLikeMode(m_mode) ? RowFate::Existing : RowFate::Ok;
+    } else if (s.owner >= 0) {
+        conflicts.append(s.owner);
+        fate = next(index) == s.owner ? (s.onCycle ? RowFate::Cycle : RowFate::Chain)
                                       : RowFate::Existing;
-        return;
+    } else if (!m_folders[size_t(s.targetFolder)].exists) {
+        fate = RowFate::Creates;
+    } else if (s.input.madeAtTarget) {
+        // A folder already there is taken as it is; a file in its place stops it.
+        fate = s.folderOnDisk ? RowFate::Ok : s.onDisk ? RowFate::Existing : RowFate::Creates;
+    } else {
+        fate = s.onDisk ? RowFate::Existing : RowFate::Ok;
     }
-    const QString folder = folderOf(s.target);
-    const FateDisk::Folder &facts = folderFacts(folder);
-    if (!facts.exists) {
-        s.fate = RowFate::Creates;
-        return;
-    }
-    const QString leaf = s.target.mid(s.target.lastIndexOf(u'/') + 1);
-    s.fate = facts.names.contains(facts.ignoresCase ? leaf.toCaseFolded() : leaf)
-                 ? RowFate::Existing
-                 : RowFate::Ok;
+    if (fate == s.fate && conflicts == s.conflicts)
+        return false;
+    s.fate = fate;
+    s.conflicts = std::move(conflicts);
+    return true;
 }
 
 void FateTable::setRows(std::vector<Row> rows)
@@ -286,25 +469,61 @@ void FateTable::setRows(std::vector<Row> rows)
     m_rows.resize(rows.size());
     for (size_t i = 0; i < rows.size(); ++i)
         m_rows[i].input = std::move(rows[i]);
-    computeAll();
+    readSources();
+    (void)computeAll(); // every row is new: there is nothing to compare with
 }
 
-void FateTable::computeAll()
+void FateTable::readSources()
 {
-    m_bySource.clear();
-    m_byTarget.clear();
+    m_folders.clear();
+    m_folderIds.clear();
+    m_names.clear();
+    m_nameIndex.clear();
     m_shared.clear();
-    m_bySource.reserve(qsizetype(m_rows.size()));
-    m_byTarget.reserve(qsizetype(m_rows.size()));
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        m_rows[i].onCycle = false;
-        prepare(int(i));
-        m_bySource.insert(m_rows[i].sourceKey, int(i));
-        claim(int(i));
+    m_lastFolder = -1;
+    m_knownNames = 0;
+    m_diskStale = false;
+    m_names.reserve(m_rows.size() * 2);
+    for (int i = 0; i < rowCount(); ++i)
+        prepareSource(i);
+    m_knownNames = m_names.size();
+}
+
+QList<int> FateTable::computeAll()
+{
+    if (m_names.size() > 2 * (m_knownNames + m_rows.size()) + 1024)
+        dropUnknownNames();
+    ++m_generation;
+    m_shared.clear();
+    const int n = rowCount();
+    for (int i = 0; i < n; ++i) {
+        m_rows[size_t(i)].onCycle = false;
+        resolveTarget(i);
+    }
+    // The index is far larger than the caches: each look-up is fetched some rows ahead.
+    if (m_names.size() + size_t(n) > m_nameIndex.size() / 2) {
+        while ((m_names.size() + size_t(n)) * 2 > m_nameIndex.size())
+            growIndex();
+    }
+    m_names.reserve(m_names.size() + size_t(n));
+    const size_t mask = m_nameIndex.size() - 1;
+    constexpr int ahead = 16;
+    for (int i = 0; i < n; ++i) {
+        if (i + ahead < n) {
+            const State &later = m_rows[size_t(i + ahead)];
+            __builtin_prefetch(&m_nameIndex[later.targetHash & mask]);
+        }
+        // Half-way there the index entry has come: fetch the name it points to.
+        if (i + ahead / 2 < n) {
+            const State &nearer = m_rows[size_t(i + ahead / 2)];
+            const quint64 slot = m_nameIndex[nearer.targetHash & mask];
+            if (slot != 0 && quint32(slot >> 32) == nearer.targetHash)
+                __builtin_prefetch(&m_names[size_t(quint32(slot)) - 1]);
+        }
+        placeTarget(i);
     }
     // Rings in one pass: each walk stops at a row met before; meeting one of its own rows
     // closes a ring from there.
-    const int n = rowCount();
     std::vector<int> walk(size_t(n), -1); // the walk a row was met in
     QList<int> path;
     for (int start = 0; start < n; ++start) {
@@ -322,72 +541,65 @@ void FateTable::computeAll()
                 m_rows[size_t(path[p])].onCycle = true;
         }
     }
-    for (int i = 0; i < n; ++i)
-        evaluate(i);
+    QList<int> differs;
+    for (int i = 0; i < n; ++i) {
+        if (evaluate(i))
+            differs.append(i);
+    }
+    return differs;
 }
 
 QList<int> FateTable::recheck(const QList<int> &changed, const std::function<void()> &apply)
 {
+    if (m_diskStale) {
+        apply();
+        readSources();
+        return computeAll();
+    }
     if (changed.size() > rowCount() / 4) {
         // Most rows changed (a new replace text): one pass over all is cheaper than the
         // bookkeeping of each change.
-        std::vector<std::pair<RowFate, QList<int>>> before;
-        before.reserve(m_rows.size());
-        for (const State &s : m_rows)
-            before.emplace_back(s.fate, s.conflicts);
         apply();
-        computeAll();
-        QList<int> differs;
-        for (size_t i = 0; i < m_rows.size(); ++i) {
-            if (m_rows[i].fate != before[i].first || m_rows[i].conflicts != before[i].second)
-                differs.append(int(i));
-        }
-        return differs;
+        return computeAll();
     }
-    QSet<int> affected;
+    std::vector<int> affected;
     for (const int c : changed) {
         if (m_rows[size_t(c)].onCycle) {
             for (const int r : ringThrough(c)) {
-                affected.insert(r);
+                affected.push_back(r);
                 m_rows[size_t(r)].onCycle = false;
             }
         }
-        m_rows[size_t(c)].onCycle = false;
-        affected.insert(c);
+        affected.push_back(c);
         if (m_rows[size_t(c)].claims) {
-            for (const int r : claimants(m_rows[size_t(c)].targetKey))
-                affected.insert(r);
+            for (const int r : claimants(m_rows[size_t(c)].targetName))
+                affected.push_back(r);
         }
         release(c);
     }
     apply();
+    for (const int c : changed)
+        prepareTarget(c);
     for (const int c : changed) {
-        prepare(c);
-        claim(c);
-    }
-    for (const int c : changed) {
-        const State &s = m_rows[size_t(c)];
-        if (s.claims) {
-            for (const int r : claimants(s.targetKey))
-                affected.insert(r);
+        if (m_rows[size_t(c)].claims) {
+            for (const int r : claimants(m_rows[size_t(c)].targetName))
+                affected.push_back(r);
         }
         // Rows that take this one's name: chain or existing depends on whether it moves.
-        for (const int r : claimants(s.sourceKey))
-            affected.insert(r);
+        for (const int r : claimants(m_rows[size_t(c)].sourceName))
+            affected.push_back(r);
         for (const int r : ringThrough(c)) {
-            affected.insert(r);
+            affected.push_back(r);
             m_rows[size_t(r)].onCycle = true;
         }
     }
+    std::sort(affected.begin(), affected.end());
+    affected.erase(std::unique(affected.begin(), affected.end()), affected.end());
     QList<int> differs;
-    for (const int r : std::as_const(affected)) {
-        const RowFate before = m_rows[size_t(r)].fate;
-        const QList<int> conflictsBefore = m_rows[size_t(r)].conflicts;
-        evaluate(r);
-        if (m_rows[size_t(r)].fate != before || m_rows[size_t(r)].conflicts != conflictsBefore)
+    for (const int r : affected) {
+        if (evaluate(r))
             differs.append(r);
     }
-    std::sort(differs.begin(), differs.end());
     return differs;
 }
 
@@ -404,13 +616,18 @@ QList<int> FateTable::setNewNames(const QList<std::pair<int, QString>> &changes)
 
 QList<int> FateTable::setAllNewNames(const QStringList &newNames)
 {
-    QList<std::pair<int, QString>> changes;
     const int n = std::min(rowCount(), int(newNames.size()));
+    QList<int> rows;
     for (int i = 0; i < n; ++i) {
         if (m_rows[size_t(i)].input.newName != newNames[i])
-            changes.append({i, newNames[i]});
+            rows.append(i);
     }
-    return changes.isEmpty() ? QList<int>() : setNewNames(changes);
+    if (rows.isEmpty())
+        return rows;
+    return recheck(rows, [&] {
+        for (const int i : std::as_const(rows))
+            m_rows[size_t(i)].input.newName = newNames[i];
+    });
 }
 
 QList<int> FateTable::setSelected(const QList<std::pair<int, bool>> &changes)
@@ -426,8 +643,15 @@ QList<int> FateTable::setSelected(const QList<std::pair<int, bool>> &changes)
 
 void FateTable::forgetDisk()
 {
-    m_folders.clear();
-    m_lastFacts = nullptr;
+    m_diskStale = true;
+}
+
+QString FateTable::target(int index) const
+{
+    const State &s = m_rows[size_t(index)];
+    if (s.targetFolder < 0)
+        return QString();
+    return joinPath(m_folders[size_t(s.targetFolder)].path, s.targetLeaf);
 }
 
 QString FateTable::invalidReason(int index) const
@@ -455,9 +679,19 @@ std::vector<FateTable::Row> fateRowsOf(CRenameBase &page, OperationMode mode,
                                        const QString &destination, const QList<int> &selectedRows)
 {
     page.assignNumbers();
+    const CRenameBase::Settings &settings = page.settings();
+    // As a run decides it: the searched folders recreated below the destination.
+    const bool createSubfolders = isDestinationMode(mode) && settings.enableSub &&
+                                  settings.copyFolderStructure && page.TargetsFolders();
+    const int count = page.rowCount();
+    QHash<const CRenameItem *, int> rowOf;
+    if (createSubfolders) {
+        for (int r = 0; r < count; ++r)
+            rowOf.insert(page.item(r), r);
+    }
     std::vector<FateTable::Row> rows;
-    rows.reserve(size_t(page.rowCount()));
-    for (int r = 0; r < page.rowCount(); ++r) {
+    rows.reserve(size_t(count));
+    for (int r = 0; r < count; ++r) {
         const CRenameItem *item = page.item(r);
         FateTable::Row row;
         row.folder = item->folderDisplay();
@@ -465,7 +699,27 @@ std::vector<FateTable::Row> fateRowsOf(CRenameBase &page, OperationMode mode,
         row.targetBase = isDestinationMode(mode) ? destination : row.folder;
         row.newName = mode == OperationMode::Trash ? item->m_strName : page.newName(r);
         row.selected = selectedRows.isEmpty();
+        row.madeAtTarget = item->m_bFolder && (createSubfolders || isCopyLikeMode(mode)) &&
+                           mode != OperationMode::Trash;
         rows.push_back(std::move(row));
+    }
+    if (createSubfolders) {
+        // Below a listed folder the path carries the folder's new name, as the run makes it.
+        std::vector<int> done(size_t(count), 0);
+        const std::function<QString(int)> relativeOf = [&](int r) -> QString {
+            FateTable::Row &row = rows[size_t(r)];
+            if (done[size_t(r)])
+                return row.relative;
+            done[size_t(r)] = 1;
+            const CRenameItem *item = page.item(r);
+            const int parent = item->m_pParent ? rowOf.value(item->m_pParent, -1) : -1;
+            row.relative = parent < 0 ? item->m_strSubPath
+                                      : relativeOf(parent) + rows[size_t(parent)].newName + u'/' +
+                                            CRenameItem::belowParent(item->m_strSubPath);
+            return row.relative;
+        };
+        for (int r = 0; r < count; ++r)
+            (void)relativeOf(r);
     }
     for (const int r : selectedRows) {
         if (r >= 0 && r < int(rows.size()))

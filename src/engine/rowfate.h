@@ -40,7 +40,8 @@ public:
     {
         bool exists = false;
         bool ignoresCase = false;
-        QSet<QString> names; // case-folded where the folder ignores case
+        QSet<QString> names;      // case-folded where the folder ignores case
+        QSet<QString> subfolders; // those of the names that are folders
     };
     virtual ~FateDisk() = default;
     /// Reads one folder (each folder is asked once per table until forgotten).
@@ -64,8 +65,8 @@ private:
 
 /// The fates of every row of a list, kept current as single new names change: a change
 /// re-checks only the rows whose targets or sources meet the changed row's, and the rings and
-/// chains through it. Targets are keyed by folder and name as the folder's file system
-/// compares them.
+/// chains through it. Names are keyed by a folder number and the name as the folder's file
+/// system compares it, so no path is built for a name that stays in its folder.
 class FateTable
 {
 public:
@@ -75,8 +76,10 @@ public:
         QString folder;     // where the object is now, no trailing "/"
         QString name;       // its current name
         QString targetBase; // where new names are resolved: its folder, or the destination
+        QString relative;   // below targetBase: the recreated subfolders ("" or ending in "/")
         QString newName;    // may hold "/"
         bool selected = true;
+        bool madeAtTarget = false; // a folder made at its target rather than moved there
     };
 
     FateTable(FateDisk &disk, OperationMode mode);
@@ -99,55 +102,97 @@ public:
     /// source a chain or cycle takes, the staying row whose name an existing target is.
     const QList<int> &conflictsWith(int index) const { return m_rows[size_t(index)].conflicts; }
     /// The resolved target of a row (empty for an invalid name).
-    const QString &target(int index) const { return m_rows[size_t(index)].target; }
+    QString target(int index) const;
     /// Why a row is invalid (empty otherwise).
     QString invalidReason(int index) const;
 
 private:
     enum class Invalidity : std::uint8_t { None, Empty, Dot, TooLong, Nul, LineBreak, Leaves };
 
+    /// A name in a folder as the folder's file system compares names, and what is known of
+    /// it: the row whose source it is, whether it is on the disk, and the row claiming it as
+    /// a target (valid in the claims' generation only).
+    struct Name
+    {
+        int folder = -1;
+        QString name;
+        int source = -1;
+        int claimant = -1;
+        quint32 generation = 0;
+        bool onDisk = false;
+        bool folderOnDisk = false;
+    };
+
+    struct FolderFacts
+    {
+        QString path;
+        bool exists = false;
+        bool ignoresCase = false;
+    };
+
     struct State
     {
         Row input;
-        QString source;    // folder + name
-        QString sourceKey; // as the folder compares names
-        QString target;
-        QString targetKey;
+        int folder = -1;     // the source's folder
+        int base = -1;       // the folder of new names without "/"
+        int sourceName = -1; // into m_names
+        int targetFolder = -1;
+        QString targetLeaf;
+        QString targetCompared; // the leaf as the target's folder compares names
+        quint32 targetHash = 0;
+        int targetName = -1; // into m_names; -1: a name nobody else has
+        int owner = -1;      // the row whose source the target is
         RowFate fate = RowFate::Unchanged;
         QList<int> conflicts;
         Invalidity invalid = Invalidity::None;
         bool claims = false; // selected, valid and not staying: its target is wanted
         bool onCycle = false;
+        bool duplicate = false;
+        bool onDisk = false;
+        bool folderOnDisk = false;
     };
 
-    const FateDisk::Folder &folderFacts(const QString &folder);
-    QString keyOf(const QString &path);
-    void prepare(int index);
+    int folderId(const QString &path);
+    static quint32 hashOf(int folder, QStringView name);
+    int findName(int folder, const QString &name, quint32 hash) const;
+    int placeName(int folder, const QString &name, quint32 hash);
+    void growIndex();
+    void dropUnknownNames();
+    void prepareSource(int index);
+    void prepareTarget(int index);
+    void resolveTarget(int index);
+    void placeTarget(int index);
     void claim(int index);
     void release(int index);
+    QList<int> claimants(int name) const;
     int next(int index) const;
     QList<int> ringThrough(int index) const;
-    void evaluate(int index);
-    void computeAll();
+    bool evaluate(int index);
+    void readSources();
+    QList<int> computeAll();
     QList<int> recheck(const QList<int> &changed, const std::function<void()> &apply);
 
     FateDisk &m_disk;
     OperationMode m_mode;
     std::vector<State> m_rows;
-    QHash<QString, int> m_bySource;
-    QList<int> claimants(const QString &targetKey) const;
-    // The row claiming each target; the targets claimed by several rows also list them all
-    // (kept apart so that the usual single claim costs no list of its own).
-    QHash<QString, int> m_byTarget;
-    QHash<QString, QList<int>> m_shared;
-    QHash<QString, FateDisk::Folder> m_folders;
-    QString m_lastFolder;
-    const FateDisk::Folder *m_lastFacts = nullptr; // into m_folders, which only grows
+    std::vector<FolderFacts> m_folders;
+    QHash<QString, int> m_folderIds;
+    int m_lastFolder = -1; // rows of one folder come together
+    // Names in one flat list, found through an open-addressing index of their hashes: a
+    // probe compares the stored hash before it looks at a name.
+    std::vector<Name> m_names;
+    std::vector<quint64> m_nameIndex; // hash << 32 | (name + 1); 0: free. Size a power of 2.
+    size_t m_knownNames = 0;          // sources and names on disk, which a clean-up keeps
+    // The targets claimed by several rows, with every claimant.
+    QHash<int, QList<int>> m_shared;
+    quint32 m_generation = 0;
+    bool m_diskStale = false;
 };
 
 class CRenameBase;
 
 /// The fate rows of a page's current list for mode, every new name made current first (numbers
-/// in display order, as a run makes them); selectedRows empty: every row.
+/// in display order, as a run makes them); selectedRows empty: every row. Where the run would
+/// recreate the searched folders below the destination, each row's relative path says where.
 std::vector<FateTable::Row> fateRowsOf(CRenameBase &page, OperationMode mode,
                                        const QString &destination, const QList<int> &selectedRows);

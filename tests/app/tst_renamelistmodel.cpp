@@ -162,7 +162,7 @@ private Q_SLOTS:
         page.setReplaceText(QStringLiteral("picture.\\1"));
         page.Reload(true);
         QCOMPARE(model.rowCount(), 1);
-        QCOMPARE(model.columnCount(), 7);
+        QCOMPARE(model.columnCount(), 8); // the page's seven and the status column
         QCOMPARE(model.index(0, CRenameBase::ColumnName).data().toString(), QString("photo.jpg"));
         QCOMPARE(model.index(0, CRenameBase::ColumnNewName).data().toString(),
                  QString("picture.jpg"));
@@ -172,6 +172,41 @@ private Q_SLOTS:
                  QString("New Name"));
         QVERIFY(model.index(0, CRenameBase::ColumnSize).data(Qt::TextAlignmentRole).toInt() &
                 Qt::AlignRight);
+    }
+
+    void statusColumnShowsFatesAndTheRowsTheyMeet()
+    {
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        startPage(page);
+        page.setSearchText(QStringLiteral("*.txt"));
+        page.setReplaceText(QStringLiteral("same.txt"));
+        QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+        page.Reload(true);
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.headerData(RenameListModel::ColumnFate, Qt::Horizontal).toString(),
+                 QString("Status"));
+        const QModelIndex first = model.index(0, RenameListModel::ColumnFate);
+        QTRY_COMPARE(first.data().toString(), QString("duplicate"));
+        const QString second = model.index(1, CRenameBase::ColumnName).data().toString();
+        QVERIFY2(first.data(Qt::ToolTipRole).toString().contains(second),
+                 qPrintable(first.data(Qt::ToolTipRole).toString()));
+        QVERIFY(first.data(Qt::ForegroundRole).isValid());
+        // A typed name onto an unlisted file meets that file; the others still collide.
+        changed.clear();
+        QVERIFY(model.setData(model.index(0, CRenameBase::ColumnNewName), QString("photo.jpg")));
+        QTRY_COMPARE(first.data().toString(), QString("existing"));
+        QCOMPARE(model.index(1, RenameListModel::ColumnFate).data().toString(),
+                 QString("duplicate"));
+        bool fateColumnChanged = false;
+        for (const QList<QVariant> &signal : std::as_const(changed))
+            fateColumnChanged |=
+                signal.at(0).toModelIndex().column() <= RenameListModel::ColumnFate &&
+                signal.at(1).toModelIndex().column() >= RenameListModel::ColumnFate;
+        QVERIFY(fateColumnChanged);
+        // A name of its own is free.
+        QVERIFY(model.setData(model.index(0, CRenameBase::ColumnNewName), QString("free.txt")));
+        QTRY_COMPARE(first.data().toString(), QString("ok"));
     }
 
     void newNameIsGreyOnlyWhenUnchanged_data()

@@ -1,3 +1,5 @@
+#include "engine/renamebase.h"
+#include "engine/renameitem.h"
 #include "engine/rowfate.h"
 
 #include "core/filename.h"
@@ -102,6 +104,21 @@ QStringList describe(const FateTable &table)
 
 using Changes = QList<std::pair<int, QString>>;
 
+// New names in capitals; folders are listed too.
+class UpperPage : public CRenameBase
+{
+public:
+    UpperPage()
+        : CRenameBase(QStringLiteral("Rename"))
+    {
+    }
+    QString GetHintText() override { return {}; }
+    void ApplyPreset(int, const QString &, const QString &, const QString &, bool) override {}
+    QString ApplyRule(const CRenameItem *item) override { return item->m_strName.toUpper(); }
+    QString NewNameExpression() const override { return QStringLiteral("upper"); }
+    int TargetsFolders() override { return 1; }
+};
+
 } // namespace
 
 class tst_RowFate : public QObject
@@ -115,6 +132,10 @@ private Q_SLOTS:
     void incrementalMatchesFullCompute();
     void changeReportsOnlyTouchedRows();
     void foldersAreReadOnce();
+    void longSessionOfChangesMatchesFreshTable();
+    void recreatedSubfolders_data();
+    void recreatedSubfolders();
+    void pageRowsCarryTheRecreatedSubfolders();
 };
 
 void tst_RowFate::fates_data()
@@ -301,6 +322,144 @@ void tst_RowFate::foldersAreReadOnce()
     table.setRows(makeRows(dir.path(), {"a>x", "b>y", "c>z"}));
     (void)table.setNewNames({{0, QStringLiteral("w")}}); // the fates are not the point here
     QCOMPARE(disk.reads, 1);
+}
+
+void tst_RowFate::longSessionOfChangesMatchesFreshTable()
+{
+    // Hundreds of new replace texts leave many names that were only wanted once; dropping
+    // them now and then must keep the sources, the names on disk and the claims right.
+    QTemporaryDir dir;
+    const QStringList files{"a", "b", "c", "d", "e", "f", "x"};
+    makeTree(dir.path(), files);
+    RealFileSystem fs;
+    RealFateDisk disk(fs);
+    FateTable table(disk, OperationMode::Rename);
+    table.setRows(makeRows(dir.path(), {"a>a", "b>b", "c>c", "d>d", "e>e", "f>f"}));
+    QStringList names;
+    for (int round = 0; round < 1500; ++round) {
+        names = QStringList{QStringLiteral("n%1").arg(round),
+                            "b" /* stays */,
+                            "a",
+                            QStringLiteral("n%1").arg(round),
+                            "x",
+                            "d"};
+        (void)table.setAllNewNames(names); // the fates themselves are compared below
+    }
+    std::vector<FateTable::Row> rows = makeRows(dir.path(), {"a>", "b>", "c>", "d>", "e>", "f>"});
+    for (size_t i = 0; i < rows.size(); ++i)
+        rows[i].newName = names[qsizetype(i)];
+    FateTable fresh(disk, OperationMode::Rename);
+    fresh.setRows(rows);
+    QCOMPARE(describe(table), describe(fresh));
+    QCOMPARE(describe(fresh), (QStringList{"duplicate:3", "unchanged", "chain:0", "duplicate:0",
+                                           "existing", "chain:3"}));
+}
+
+void tst_RowFate::recreatedSubfolders_data()
+{
+    // Rows "path>newName@relative", a trailing "/" on the path: a folder made at its target;
+    // the destination is "dest".
+    QTest::addColumn<QStringList>("files");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<QStringList>("expected");
+    const int move = int(OperationMode::Move);
+    const int copy = int(OperationMode::Copy);
+    QTest::newRow("missing subfolder under the destination is created")
+        << QStringList{"a/", "a/x", "dest/"} << QStringList{"a/x>y@a/"} << move
+        << QStringList{"creates"};
+    QTest::newRow("missing destination is created")
+        << QStringList{"a/", "a/x"} << QStringList{"a/x>y@a/"} << copy << QStringList{"creates"};
+    QTest::newRow("present subfolder with a free name is ok")
+        << QStringList{"a/", "a/x", "dest/", "dest/a/"} << QStringList{"a/x>y@a/"} << move
+        << QStringList{"ok"};
+    QTest::newRow("taken name in the recreated subfolder is existing")
+        << QStringList{"a/", "a/x", "dest/", "dest/a/", "dest/a/y"} << QStringList{"a/x>y@a/"}
+        << copy << QStringList{"existing"};
+    QTest::newRow("one name from two subfolders does not collide")
+        << QStringList{"a/", "b/", "a/x", "b/x", "dest/"} << QStringList{"a/x>y@a/", "b/x>y@b/"}
+        << move << QStringList{"creates", "creates"};
+    QTest::newRow("one name twice in one subfolder is a duplicate")
+        << QStringList{"a/", "a/x", "a/z", "dest/", "dest/a/"}
+        << QStringList{"a/x>y@a/", "a/z>y@a/"} << move << QStringList{"duplicate:1", "duplicate:0"};
+    QTest::newRow("folder made at a missing target is created")
+        << QStringList{"a/", "dest/"} << QStringList{"a/>b@"} << copy << QStringList{"creates"};
+    QTest::newRow("folder made where a folder is takes that folder")
+        << QStringList{"a/", "dest/", "dest/b/"} << QStringList{"a/>b@"} << copy
+        << QStringList{"ok"};
+    QTest::newRow("folder made where a file is meets the file")
+        << QStringList{"a/", "dest/", "dest/b"} << QStringList{"a/>b@"} << move
+        << QStringList{"existing"};
+    QTest::newRow("path out of the recreated subfolders and the destination is invalid")
+        << QStringList{"a/", "a/x", "dest/"} << QStringList{"a/x>../../x@a/", "a/x>../x@a/"} << move
+        << QStringList{"invalid", "ok"};
+}
+
+void tst_RowFate::recreatedSubfolders()
+{
+    QFETCH(QStringList, files);
+    QFETCH(QStringList, rows);
+    QFETCH(int, mode);
+    QFETCH(QStringList, expected);
+
+    QTemporaryDir dir;
+    makeTree(dir.path(), files);
+    std::vector<FateTable::Row> table;
+    for (const QString &line : rows) {
+        const qsizetype arrow = line.indexOf(u'>');
+        const qsizetype at = line.lastIndexOf(u'@');
+        QString path = line.left(arrow);
+        FateTable::Row row;
+        row.madeAtTarget = path.endsWith(u'/');
+        if (row.madeAtTarget)
+            path.chop(1);
+        const qsizetype slash = path.lastIndexOf(u'/');
+        row.folder = slash < 0 ? dir.path() : dir.path() + u'/' + path.left(slash);
+        row.name = path.mid(slash + 1);
+        row.newName = line.mid(arrow + 1, at - arrow - 1);
+        row.relative = line.mid(at + 1);
+        row.targetBase = dir.path() + QStringLiteral("/dest");
+        table.push_back(row);
+    }
+    RealFileSystem fs;
+    RealFateDisk disk(fs);
+    FateTable fates(disk, OperationMode(mode));
+    fates.setRows(table);
+    QCOMPARE(describe(fates), expected);
+}
+
+void tst_RowFate::pageRowsCarryTheRecreatedSubfolders()
+{
+    // A copy recreating the searched folders puts a listed folder's files below its new name.
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"sub/", "sub/x", "dest/"});
+    UpperPage page;
+    page.setSynchronous(true);
+    page.setTargetMode(CRenameBase::TargetMode::File);
+    CRenameBase::Settings settings = page.settings();
+    settings.enableSub = true;
+    settings.copyFolderStructure = true;
+    page.setSettings(settings);
+    CRenameItem *folder =
+        page.AddItem(CRenameBase::TargetMode::File, nullptr, dir.path() + u'/', QString(),
+                     QStringLiteral("sub"), true, 0, FileTime(), FileTime());
+    QVERIFY(folder);
+    page.AddItem(CRenameBase::TargetMode::File, folder, dir.path() + u'/', QStringLiteral("sub/"),
+                 QStringLiteral("x"), false, 0, FileTime(), FileTime());
+    page.RefreshPreview();
+    const QString destination = dir.path() + QStringLiteral("/dest");
+    const std::vector<FateTable::Row> rows = fateRowsOf(page, OperationMode::Copy, destination, {});
+    QCOMPARE(int(rows.size()), 2);
+    QVERIFY(rows[0].madeAtTarget);
+    QCOMPARE(rows[0].relative, QString());
+    QVERIFY(!rows[1].madeAtTarget);
+    QCOMPARE(rows[1].relative, QStringLiteral("SUB/"));
+    RealFileSystem fs;
+    RealFateDisk disk(fs);
+    FateTable fates(disk, OperationMode::Copy);
+    fates.setRows(rows);
+    QCOMPARE(describe(fates), (QStringList{"creates", "creates"}));
+    QCOMPARE(fates.target(1), destination + QStringLiteral("/SUB/X"));
 }
 
 QTEST_GUILESS_MAIN(tst_RowFate)

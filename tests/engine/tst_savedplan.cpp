@@ -40,6 +40,7 @@ private Q_SLOTS:
     void roundTrip();
     void refusesBadPlans_data();
     void refusesBadPlans();
+    void readsWhatOtherWritersWrite();
     void changedSourcesAreFound();
 };
 
@@ -85,6 +86,35 @@ void tst_SavedPlan::refusesBadPlans_data()
     QTest::newRow("parent after its child")
         << QByteArray(good).replace("\"parent\": -1", "\"parent\": 1");
     QTest::newRow("size lost") << QByteArray(good).replace("\"size\"", "\"sighs\"");
+    QTest::newRow("name not UTF-8") << QByteArray(good).replace("\"a\"", "\"a\xC3\"");
+    QTest::newRow("raw line break in a name") << QByteArray(good).replace("\"a\"", "\"a\n\"");
+    QTest::newRow("unknown escape") << QByteArray(good).replace("\"a\"", "\"a\\q\"");
+    QTest::newRow("short unicode escape") << QByteArray(good).replace("\"a\"", "\"\\u12\"");
+    QTest::newRow("text after the plan") << good + "{}";
+    QTest::newRow("unknown value nested past any use") << QByteArray(good).replace(
+        "\"mode\"", QByteArray(100, '[') + QByteArray(100, ']') + ", \"mode\"");
+    QTest::newRow("mtime of one part") << QByteArray(good).replace(", 123456789]", "]");
+    QTest::newRow("parent as text")
+        << QByteArray(good).replace("\"parent\": -1", "\"parent\": \"-1\"");
+}
+
+void tst_SavedPlan::readsWhatOtherWritersWrite()
+{
+    // Another tool may write the plan with other spacing, escapes and keys of its own.
+    const QByteArray bytes =
+        "\t{ \"comment\" : {\"nested\": [1.5e3, true, null, \"x\"]}, \"vexmoorPlan\":1.0,"
+        "\"mode\":\"rename\",\"rows\":[{\"name\":\"\\u00e9\\ud800b\",\"newName\":\"n\xC3\xA9\","
+        "\"baseFolder\":\"\\/d\",\"subPath\":\"\",\"parent\":-1,\"size\":\"1\",\"device\":\"2\","
+        "\"inode\":\"3\",\"mtime\":[4,5],\"extra\":{}}]}\r\n";
+    const Result<SavedPlan> plan = SavedPlan::fromJson(bytes);
+    QVERIFY2(plan, plan ? "" : qPrintable(plan.error().message));
+    QCOMPARE(plan->rows.size(), 1);
+    const ExecutionEntry &e = plan->rows[0].entry;
+    QCOMPARE(e.name, QStringLiteral("\u00e9") + QChar(0xd800) + u'b');
+    QCOMPARE(e.baseFolder, QStringLiteral("/d"));
+    QCOMPARE(e.newName, QStringLiteral("n\u00e9"));
+    QCOMPARE(plan->rows[0].modifiedNanoseconds, 5);
+    QVERIFY(e.process);
 }
 
 void tst_SavedPlan::refusesBadPlans()

@@ -1,0 +1,70 @@
+#include "pagefates.h"
+
+#include "renamebase.h"
+#include "renameitem.h"
+
+PageFates::PageFates(CRenameBase &page, Platform::FileSystem &fs)
+    : m_page(page)
+    , m_disk(fs)
+    , m_table(m_disk, OperationMode::Rename)
+{
+}
+
+QList<int> PageFates::refresh()
+{
+    const int count = m_page.rowCount();
+    bool sameRows = int(m_items.size()) == count;
+    for (int r = 0; sameRows && r < count; ++r)
+        sameRows = m_items[size_t(r)] == m_page.item(r);
+    if (!sameRows) {
+        m_table.setRows(fateRowsOf(m_page, OperationMode::Rename, QString(), {}));
+        m_items.resize(size_t(count));
+        for (int r = 0; r < count; ++r)
+            m_items[size_t(r)] = m_page.item(r);
+        QList<int> all(count);
+        for (int r = 0; r < count; ++r)
+            all[r] = r;
+        return all;
+    }
+    m_page.assignNumbers();
+    QStringList names;
+    names.reserve(count);
+    for (int r = 0; r < count; ++r)
+        names.append(m_page.newName(r));
+    return m_table.setAllNewNames(names);
+}
+
+QString PageFates::explanation(int row) const
+{
+    if (row < 0 || row >= m_table.rowCount())
+        return QString();
+    QStringList others;
+    for (const int other : m_table.conflictsWith(row))
+        others.append(QStringLiteral("%1 (row %2)").arg(m_table.row(other).name).arg(other + 1));
+    const QString list = others.join(QStringLiteral(", "));
+    switch (m_table.fate(row)) {
+    case RowFate::Unchanged:
+        return QStringLiteral("The name stays as it is.");
+    case RowFate::Ok:
+        return QStringLiteral("The new name is free.");
+    case RowFate::Existing:
+        return list.isEmpty()
+                   ? QStringLiteral("An object of the new name exists already.")
+                   : QStringLiteral("The new name is the name of %1, which stays.").arg(list);
+    case RowFate::Duplicate:
+        return QStringLiteral("The same new name is wanted by %1.").arg(list);
+    case RowFate::Chain:
+        return QStringLiteral("The new name is taken by %1, which moves away first once the "
+                              "rows are ordered.")
+            .arg(list);
+    case RowFate::Cycle:
+        return QStringLiteral("The rows take each other's names in a ring (next: %1); ordered, "
+                              "the ring runs through one temporary name.")
+            .arg(list);
+    case RowFate::Invalid:
+        return QStringLiteral("The new name cannot be used: %1.").arg(m_table.invalidReason(row));
+    case RowFate::Creates:
+        return QStringLiteral("A missing folder on the way is created.");
+    }
+    return QString();
+}
