@@ -12,6 +12,7 @@
 #include "engine/pageexecution.h"
 #include "engine/previewline.h"
 #include "search/renamepage.h"
+#include "search/typicalrenamepage.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -197,6 +198,8 @@ MainWindow::~MainWindow()
     m_page->SaveSettings(ini);
     m_page->SaveMethodTexts(false);
     m_page->SaveFilterHistory();
+    if (CTypicalRenamePage *typical = m_page->typical())
+        typical->saveSettings();
     (void)PageExecution::CompleteLogOnClose(*m_page); // nothing to tell once the window is gone
     // The views read the page until they go: remove them first.
     delete m_view;
