@@ -1,6 +1,7 @@
 #include "renamepagewidget.h"
 
 #include "executiondialogs.h"
+#include "presetmenu.h"
 #include "typicalpanel.h"
 
 #include "core/application.h"
@@ -106,6 +107,7 @@ RenamePageWidget::RenamePageWidget(CRenamePage *page, QWidget *parent)
     }
     buildControls();
     buildFaces();
+    buildPresetButton();
     showTexts();
     showHistories();
     showButtons();
@@ -352,6 +354,17 @@ void RenamePageWidget::buildFaces()
         m_showing = false;
     });
     showFace();
+}
+
+void RenamePageWidget::buildPresetButton()
+{
+    m_preset = new QPushButton(QStringLiteral("Preset"), this);
+    m_preset->setObjectName(QStringLiteral("preset"));
+    m_preset->setMenu(new PresetMenu(m_page, m_preset));
+    QWidget *column = m_ruleFace ? m_ruleFace : this;
+    auto *box = qobject_cast<QVBoxLayout *>(column->layout());
+    box->insertWidget(box->indexOf(m_hint), m_preset, 0, Qt::AlignLeft);
+    setTabOrder(m_replace, m_preset);
 }
 
 void RenamePageWidget::showFace()

@@ -85,6 +85,7 @@ private:
     void applyFilter();
     void setRunning(bool running);
     void buildFaces();
+    void buildPresetButton();
     void showFace();
 
     CRenamePage *m_page;
@@ -107,6 +108,7 @@ private:
     QCheckBox *m_advanced = nullptr;
     QWidget *m_ruleFace = nullptr;
     TypicalPanel *m_typicalPanel = nullptr;
+    QPushButton *m_preset = nullptr;
 
     struct Dialogs;
     std::unique_ptr<Dialogs> m_dialogs;

@@ -27,8 +27,9 @@ enum : int {
 };
 
 const QStyle::StandardPixmap kGroupIcons[TypicalCatalogue::kGroups] = {
-    QStyle::SP_FileDialogNewFolder, QStyle::SP_TrashIcon,       QStyle::SP_FileDialogDetailedView,
-    QStyle::SP_BrowserReload,       QStyle::SP_FileDialogListView, QStyle::SP_FileIcon,
+    QStyle::SP_FileDialogNewFolder,    QStyle::SP_TrashIcon,
+    QStyle::SP_FileDialogDetailedView, QStyle::SP_BrowserReload,
+    QStyle::SP_FileDialogListView,     QStyle::SP_FileIcon,
 };
 
 QComboBox *textCombo(const QString &name, QWidget *parent)
@@ -155,8 +156,7 @@ TypicalPanel::TypicalPanel(CTypicalRenamePage *typical, QWidget *parent)
         showSample();
     });
     connect(m_typical, &CTypicalRenamePage::controlsChanged, this, &TypicalPanel::showControls);
-    connect(m_typical, &CTypicalRenamePage::parametersChanged, this,
-            &TypicalPanel::showParameters);
+    connect(m_typical, &CTypicalRenamePage::parametersChanged, this, &TypicalPanel::showParameters);
     connect(m_typical, &CTypicalRenamePage::historiesChanged, this, &TypicalPanel::showHistories);
 
     showHistories();
@@ -210,10 +210,14 @@ void TypicalPanel::showControls()
 {
     const quint32 shown = m_typical->visibleControls();
     const std::pair<QWidget *, quint32> rows[] = {
-        {m_add, ControlAddString},          {m_startNum, ControlStartNum},
-        {m_digits, ControlDigit},           {m_source, ControlSrcString},
-        {m_destination, ControlDestString}, {m_timeFormat, ControlTimeFormat},
-        {m_sample, ControlTimeFormat},      {m_position, ControlPosition},
+        {m_add, ControlAddString},
+        {m_startNum, ControlStartNum},
+        {m_digits, ControlDigit},
+        {m_source, ControlSrcString},
+        {m_destination, ControlDestString},
+        {m_timeFormat, ControlTimeFormat},
+        {m_sample, ControlTimeFormat},
+        {m_position, ControlPosition},
         {m_value, ControlValue},
     };
     for (const auto &[widget, control] : rows)

@@ -166,8 +166,8 @@ private Q_SLOTS:
         QTest::addColumn<QString>("operation");
         QTest::addColumn<QStringList>("shown");
         QTest::newRow("a heading showing parameters") << "Insert Number or String" << QStringList{};
-        QTest::newRow("a string operation hiding AddString") << "String at start"
-                                                             << QStringList{"typicalAdd"};
+        QTest::newRow("a string operation hiding AddString")
+            << "String at start" << QStringList{"typicalAdd"};
         QTest::newRow("numbering without its digits and start")
             << "Number at position"
             << QStringList{"typicalStartNum", "typicalDigits", "typicalPosition"};
@@ -184,9 +184,9 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         choose(window, operation);
-        const char *all[] = {"typicalAdd",      "typicalStartNum",    "typicalDigits",
-                             "typicalSource",   "typicalDestination", "typicalTimeFormat",
-                             "typicalSample",   "typicalPosition",    "typicalValue"};
+        const char *all[] = {"typicalAdd",    "typicalStartNum",    "typicalDigits",
+                             "typicalSource", "typicalDestination", "typicalTimeFormat",
+                             "typicalSample", "typicalPosition",    "typicalValue"};
         for (const char *name : all) {
             QWidget *control = child<QWidget>(window, name);
             QVERIFY2(control, name);
@@ -232,7 +232,8 @@ private Q_SLOTS:
         type(child<QComboBox>(window, "typicalAdd"), QStringLiteral("x"));
         auto *link = child<QLabel>(window, "typicalLink");
         QVERIFY(link->isEnabled());
-        QMetaObject::invokeMethod(link, "linkActivated", Q_ARG(QString, QStringLiteral("advanced")));
+        QMetaObject::invokeMethod(link, "linkActivated",
+                                  Q_ARG(QString, QStringLiteral("advanced")));
         QVERIFY(child<QCheckBox>(window, "advanced")->isChecked());
         QVERIFY(child<QWidget>(window, "ruleFace")->isVisible());
         QVERIFY(!child<TypicalPanel>(window, "typicalPanel")->isVisible());
