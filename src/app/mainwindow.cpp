@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "favoritesmenu.h"
+
 #include "foldermonitor.h"
 #include "foldertreemodel.h"
 #include "renamelistmodel.h"
@@ -29,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -185,6 +188,7 @@ MainWindow::MainWindow(QWidget *parent)
         if (!running && m_closeWhenIdle)
             QTimer::singleShot(0, this, &MainWindow::closeWhenIdle);
     });
+    menuBar()->addMenu(new FavoritesMenu(this));
     restoreFrameState();
 }
 

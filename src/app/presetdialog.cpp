@@ -68,8 +68,7 @@ PresetDialog::PresetDialog(PresetStore &store, std::optional<Preset> adding, QWi
     m_table->setObjectName(QStringLiteral("presets"));
     m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    m_table->setEditTriggers(QAbstractItemView::EditKeyPressed |
-                             QAbstractItemView::DoubleClicked);
+    m_table->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
     m_table->verticalHeader()->hide();
     m_table->setHorizontalHeaderLabels({LoadMUIStr(TextPresetName), LoadMUIStr(TextSearchMethod),
                                         LoadMUIStr(TextScript), LoadMUIStr(TextSearch),
@@ -93,7 +92,8 @@ PresetDialog::PresetDialog(PresetStore &store, std::optional<Preset> adding, QWi
     }
     buttons->addStretch();
     auto *box = new QDialogButtonBox(Qt::Vertical, this);
-    QPushButton *save = box->addButton(QStringLiteral("Save && Close"), QDialogButtonBox::AcceptRole);
+    QPushButton *save =
+        box->addButton(QStringLiteral("Save && Close"), QDialogButtonBox::AcceptRole);
     save->setObjectName(QStringLiteral("save"));
     box->addButton(QDialogButtonBox::Cancel);
     connect(box, &QDialogButtonBox::accepted, this, &PresetDialog::save);
@@ -167,8 +167,7 @@ void PresetDialog::selectRows(const QList<int> &rows)
     m_table->clearSelection();
     for (int row : rows) {
         m_table->selectionModel()->select(m_table->model()->index(row, 0),
-                                          QItemSelectionModel::Select |
-                                              QItemSelectionModel::Rows);
+                                          QItemSelectionModel::Select | QItemSelectionModel::Rows);
         m_table->scrollToItem(m_table->item(row, 0));
     }
     if (!rows.isEmpty())

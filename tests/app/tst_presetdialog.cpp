@@ -99,15 +99,13 @@ private Q_SLOTS:
 
     void menuListsPresetsInStoredOrder()
     {
-        store({preset(0, "*.jpeg", "\\1.jpg", "To JPG"),
-               preset(1, "a", "b", "R&D", "VBScript")});
+        store({preset(0, "*.jpeg", "\\1.jpg", "To JPG"), preset(1, "a", "b", "R&D", "VBScript")});
         CRenamePage page;
         page.setSearchText(QStringLiteral("x"));
         PresetMenu menu(&page);
-        QCOMPARE(menuTexts(menu), (QStringList{"To JPG\t*.jpeg=>\\1.jpg",
-                                               "R&&D\ta=>b(VBScript)",
-                                               "&Add Current Search/Replace Setting",
-                                               "&Order Preset"}));
+        QCOMPARE(menuTexts(menu),
+                 (QStringList{"To JPG\t*.jpeg=>\\1.jpg", "R&&D\ta=>b(VBScript)",
+                              "&Add Current Search/Replace Setting", "&Order Preset"}));
         QVERIFY(menu.addAction()->isEnabled());
     }
 
