@@ -211,8 +211,8 @@ void FavoritesMenu::refill()
     const QFileIconProvider icons;
     for (int k = 0; k < folders.size(); ++k) {
         const QString folder = folders[k];
-        QAction *action = addAction(icons.icon(QFileIconProvider::Folder),
-                                    Favorites::menuText(k, folder));
+        QAction *action =
+            addAction(icons.icon(QFileIconProvider::Folder), Favorites::menuText(k, folder));
         connect(action, &QAction::triggered, m_window,
                 [this, folder] { m_window->openFolder(folder); });
     }

@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "favoritesmenu.h"
+#include "optionsdialog.h"
 
 #include "foldermonitor.h"
 #include "foldertreemodel.h"
@@ -189,6 +190,12 @@ MainWindow::MainWindow(QWidget *parent)
             QTimer::singleShot(0, this, &MainWindow::closeWhenIdle);
     });
     menuBar()->addMenu(new FavoritesMenu(this));
+    QMenu *tool = menuBar()->addMenu(QStringLiteral("&Tool"));
+    tool->setObjectName(QStringLiteral("toolMenu"));
+    tool->addAction(QStringLiteral("&Options..."), this, [this] {
+        OptionsDialog options({}, {}, this);
+        options.exec();
+    });
     restoreFrameState();
 }
 
