@@ -188,8 +188,8 @@ QString OptionsDialog::applyIntegration()
 {
     QStringList problems;
     if (m_folderMenu->isChecked() != m_shell->folderMenuInstalled()) {
-        const Result<void> done = m_folderMenu->isChecked() ? m_shell->installFolderMenu()
-                                                            : m_shell->removeFolderMenu();
+        const Result<void> done =
+            m_folderMenu->isChecked() ? m_shell->installFolderMenu() : m_shell->removeFolderMenu();
         if (!done)
             problems.append(failure(m_folderMenu->text().remove(u'&'), done));
     }

@@ -35,6 +35,16 @@ wait_for 30 no_dialogs || bad "a dialog stayed after the run: $(dialogs)"
 shot typical-done
 stop_window
 # The settings file is UTF-16.
-iconv -f UTF-16 -t UTF-8 "$home/Vexmoor.ini" | tr -d '\r' | grep -qx 'SelectedItem=101' ||
-    bad "the chosen operation was not stored"
+settings() { iconv -f UTF-16 -t UTF-8 "$home/Vexmoor.ini" | tr -d '\r'; }
+settings | grep -qx 'SelectedItem=101' || bad "the chosen operation was not stored"
+
+# A window that ends without closing leaves no operation chosen for the next start.
+start_window --home "$home" "$folder"
+kill -KILL "$gui_pid"
+wait "$gui_pid" 2>/dev/null
+gui_pid=
+start_window --home "$home" "$folder"
+stop_window
+settings | grep -qx 'SelectedItem=0' ||
+    bad "the operation stayed chosen after an abnormal end: $(settings | grep SelectedItem)"
 exit $fail
