@@ -348,6 +348,11 @@ void RenamePageWidget::buildFaces()
         showFace();
     });
     connect(m_typicalPanel, &TypicalPanel::advancedEntered, this, &RenamePageWidget::showFace);
+    // The page's Start is the panel's StartNum and Value too: operations using it follow.
+    connect(m_numberStart, &QSpinBox::valueChanged, this, [this, typical](int start) {
+        if (!m_showing && start != typical->parameters().start)
+            typical->setStart(start);
+    });
     connect(typical, &CTypicalRenamePage::parametersChanged, this, [this] {
         m_showing = true;
         m_numberStart->setValue(m_page->settings().numberingBase);

@@ -169,12 +169,15 @@ private Q_SLOTS:
         MainWindow window;
         FavoritesMenu *menu = menuOf(window);
         menu->setDialogHook([&](FavoritesDialog &dialog) {
+            QTimer::singleShot(0, &dialog, &FavoritesDialog::accept);
             QCOMPARE(dialog.folders(), (QStringList{"/a", "/b", "/c"}));
+            // The top entry comes selected; the rows of the case replace it.
+            QVERIFY(dialog.list()->item(0)->isSelected());
+            dialog.list()->clearSelection();
             for (int row : selected)
                 dialog.list()->item(row)->setSelected(true);
             dialog.findChild<QPushButton *>(button)->click();
             QCOMPARE(dialog.folders(), after);
-            QTimer::singleShot(0, &dialog, &FavoritesDialog::accept);
         });
         menu->organizeAction()->trigger();
         QCOMPARE(storedFavorites(), after);

@@ -108,7 +108,8 @@ private Q_SLOTS:
         dialog.findChild<QSpinBox *>("step")->setValue(-2);
         dialog.accept();
         bool autoNumbering = false;
-        const NumberingSettings n = PageExecution::loadProgramNumbering(mainSettings(), &autoNumbering);
+        const NumberingSettings n =
+            PageExecution::loadProgramNumbering(mainSettings(), &autoNumbering);
         QVERIFY(autoNumbering);
         QVERIFY(!n.atEnd);
         QCOMPARE(n.start, 5);
@@ -119,7 +120,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("folderMenu");
         QTest::addColumn<QString>("named");
-        QTest::newRow("an unwritable data folder reported as registered") << true << "Folder Context Menu";
+        QTest::newRow("an unwritable data folder reported as registered")
+            << true << "Folder Context Menu";
         QTest::newRow("a missing Lexal library reported as registered") << false << "Lexal";
     }
 

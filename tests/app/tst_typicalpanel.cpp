@@ -207,6 +207,12 @@ private Q_SLOTS:
         value->setValue(-3);
         QCOMPARE(startNum->value(), -3);
         QCOMPARE(window.renamePage()->settings().numberingBase, -3);
+        // The page's own Start is the same number.
+        QCOMPARE(child<QSpinBox>(window, "numberStart")->value(), -3);
+        child<QSpinBox>(window, "numberStart")->setValue(11);
+        QCOMPARE(startNum->value(), 11);
+        QCOMPARE(value->value(), 11);
+        QCOMPARE(window.renamePage()->typical()->parameters().start, 11);
     }
 
     void sampleShowsTheTimeFormat()
