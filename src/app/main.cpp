@@ -108,8 +108,11 @@ int main(int argc, char **argv)
     CIniFile &settings = mainSettings();
     Session session(Folders::stateFolder(), Folders::tempFolder());
     // A previous window that ended without closing leaves the Rename page's simple face.
-    if (session.start(settings))
+    // No operation is pre-selected either: the last one chosen may be what went wrong.
+    if (session.start(settings)) {
         (void)settings.WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"), 0);
+        (void)settings.WriteInt(QStringLiteral("Rename"), QStringLiteral("SelectedItem"), 0);
+    }
 
     auto window = std::make_unique<MainWindow>();
     closeOnSignals(*window);

@@ -1,5 +1,8 @@
 #include "mainwindow.h"
 
+#include "favoritesmenu.h"
+#include "optionsdialog.h"
+
 #include "foldermonitor.h"
 #include "foldertreemodel.h"
 #include "newnamesdialog.h"
@@ -13,6 +16,7 @@
 #include "engine/pageexecution.h"
 #include "engine/previewline.h"
 #include "search/renamepage.h"
+#include "search/typicalrenamepage.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -29,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QStatusBar>
@@ -185,6 +190,13 @@ MainWindow::MainWindow(QWidget *parent)
         if (!running && m_closeWhenIdle)
             QTimer::singleShot(0, this, &MainWindow::closeWhenIdle);
     });
+    menuBar()->addMenu(new FavoritesMenu(this));
+    QMenu *tool = menuBar()->addMenu(QStringLiteral("&Tool"));
+    tool->setObjectName(QStringLiteral("toolMenu"));
+    tool->addAction(QStringLiteral("&Options..."), this, [this] {
+        OptionsDialog options({}, {}, this);
+        options.exec();
+    });
     restoreFrameState();
 }
 
@@ -198,6 +210,8 @@ MainWindow::~MainWindow()
     m_page->SaveSettings(ini);
     m_page->SaveMethodTexts(false);
     m_page->SaveFilterHistory();
+    if (CTypicalRenamePage *typical = m_page->typical())
+        typical->saveSettings();
     (void)PageExecution::CompleteLogOnClose(*m_page); // nothing to tell once the window is gone
     // The views read the page until they go: remove them first.
     delete m_view;

@@ -1,11 +1,14 @@
 #include "renamepagewidget.h"
 
 #include "executiondialogs.h"
+#include "presetmenu.h"
+#include "typicalpanel.h"
 
 #include "core/application.h"
 #include "core/language.h"
 #include "engine/pageexecution.h"
 #include "search/renamepage.h"
+#include "search/typicalrenamepage.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -95,15 +98,22 @@ RenamePageWidget::RenamePageWidget(CRenamePage *page, QWidget *parent)
     , m_page(page)
     , m_dialogs(std::make_unique<Dialogs>(this))
 {
+    // The simple face's controls come first in the tab order, as they come first on screen.
+    if (CTypicalRenamePage *typical = m_page->typical()) {
+        m_advanced = new QCheckBox(QStringLiteral("&Advanced Rename"), this);
+        m_advanced->setObjectName(QStringLiteral("advanced"));
+        m_typicalPanel = new TypicalPanel(typical, this);
+        m_typicalPanel->setObjectName(QStringLiteral("typicalPanel"));
+    }
     buildControls();
-    // The typical-operations face is not built yet: the page always shows its rule controls.
-    if (!m_page->advanced())
-        m_page->SwitchAdvanced(true, true);
+    buildFaces();
+    buildPresetButton();
     showTexts();
     showHistories();
     showButtons();
 
     connect(m_page, &CRenamePage::textsChanged, this, &RenamePageWidget::showTexts);
+    connect(m_page, &CRenamePage::textsChanged, this, &RenamePageWidget::showFace);
     connect(m_page, &CRenamePage::historiesChanged, this, &RenamePageWidget::showHistories);
     connect(m_page, &CRenameBase::busyChanged, this, &RenamePageWidget::showButtons);
     connect(m_page, &CRenameBase::listChanged, this, &RenamePageWidget::showButtons);
@@ -296,6 +306,82 @@ void RenamePageWidget::buildControls()
     layout->addStretch();
     connect(m_rename, &QPushButton::clicked, this, &RenamePageWidget::execute);
     connect(m_undo, &QPushButton::clicked, this, &RenamePageWidget::undo);
+}
+
+// The search-and-replace controls become one face; the typical panel is the other, shown
+// while "Advanced Rename" is clear.
+void RenamePageWidget::buildFaces()
+{
+    auto *box = qobject_cast<QVBoxLayout *>(layout());
+    CTypicalRenamePage *typical = m_page->typical();
+    if (!m_typicalPanel) {
+        // Nothing to choose from: the page keeps its rule controls.
+        if (!m_page->advanced())
+            m_page->SwitchAdvanced(true, true);
+        return;
+    }
+    m_ruleFace = new QWidget(this);
+    m_ruleFace->setObjectName(QStringLiteral("ruleFace"));
+    auto *faceLayout = new QVBoxLayout(m_ruleFace);
+    faceLayout->setContentsMargins(0, 0, 0, 0);
+    const int first = box->indexOf(m_methodButtons.first()->parentWidget());
+    const int last = box->indexOf(m_hint);
+    for (int i = first; i <= last; ++i) {
+        QLayoutItem *item = box->takeAt(first);
+        if (QWidget *widget = item->widget()) {
+            delete item;
+            faceLayout->addWidget(widget);
+        } else if (QLayout *inner = item->layout()) {
+            inner->setParent(nullptr);
+            faceLayout->addLayout(inner);
+        } else {
+            delete item;
+        }
+    }
+    box->insertWidget(first, m_advanced);
+    box->insertWidget(first + 1, m_ruleFace);
+    box->insertWidget(first + 2, m_typicalPanel, 1);
+    connect(m_advanced, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_showing)
+            return;
+        m_page->SwitchAdvanced(on, true);
+        showFace();
+    });
+    connect(m_typicalPanel, &TypicalPanel::advancedEntered, this, &RenamePageWidget::showFace);
+    // The page's Start is the panel's StartNum and Value too: operations using it follow.
+    connect(m_numberStart, &QSpinBox::valueChanged, this, [this, typical](int start) {
+        if (!m_showing && start != typical->parameters().start)
+            typical->setStart(start);
+    });
+    connect(typical, &CTypicalRenamePage::parametersChanged, this, [this] {
+        m_showing = true;
+        m_numberStart->setValue(m_page->settings().numberingBase);
+        m_showing = false;
+    });
+    showFace();
+}
+
+void RenamePageWidget::buildPresetButton()
+{
+    m_preset = new QPushButton(QStringLiteral("Preset"), this);
+    m_preset->setObjectName(QStringLiteral("preset"));
+    m_preset->setMenu(new PresetMenu(m_page, m_preset));
+    QWidget *column = m_ruleFace ? m_ruleFace : this;
+    auto *box = qobject_cast<QVBoxLayout *>(column->layout());
+    box->insertWidget(box->indexOf(m_hint), m_preset, 0, Qt::AlignLeft);
+    setTabOrder(m_replace, m_preset);
+}
+
+void RenamePageWidget::showFace()
+{
+    if (!m_typicalPanel)
+        return;
+    const bool advanced = m_page->advanced();
+    m_showing = true;
+    m_advanced->setChecked(advanced);
+    m_showing = false;
+    m_ruleFace->setVisible(advanced);
+    m_typicalPanel->setVisible(!advanced);
 }
 
 void RenamePageWidget::setQuestions(const Questions &questions)

@@ -16,6 +16,7 @@ class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class TypicalPanel;
 
 /// The Rename page's controls: they forward the user's gestures to CRenamePage and show its
 /// state. Pressing Rename runs the page's execution with the window's dialogs; Undo reverses
@@ -51,6 +52,9 @@ public:
     /// Whether the page's undo log exists, so that Undo has something to do.
     bool canUndo() const;
 
+    /// The simple face (null when the page has no typical operations loaded).
+    TypicalPanel *typicalPanel() const { return m_typicalPanel; }
+
     /// The hint line's current text.
     QString hintText() const;
     /// Shows a message of the page (the questions' inform, else a message box).
@@ -80,6 +84,9 @@ private:
     void applyRecursion();
     void applyFilter();
     void setRunning(bool running);
+    void buildFaces();
+    void buildPresetButton();
+    void showFace();
 
     CRenamePage *m_page;
     QList<QRadioButton *> m_methodButtons;
@@ -98,6 +105,10 @@ private:
     QPushButton *m_rename = nullptr;
     QPushButton *m_undo = nullptr;
     QLabel *m_hint = nullptr;
+    QCheckBox *m_advanced = nullptr;
+    QWidget *m_ruleFace = nullptr;
+    TypicalPanel *m_typicalPanel = nullptr;
+    QPushButton *m_preset = nullptr;
 
     struct Dialogs;
     std::unique_ptr<Dialogs> m_dialogs;

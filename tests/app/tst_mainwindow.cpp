@@ -2,6 +2,8 @@
 #include "app/mainwindow.h"
 #include "app/renamelistmodel.h"
 #include "app/renamepagewidget.h"
+#include "core/application.h"
+#include "core/inifile.h"
 #include "core/stringtable.h"
 
 #include "core/folders.h"
@@ -119,6 +121,9 @@ private Q_SLOTS:
         m_home = std::make_unique<QTemporaryDir>();
         QVERIFY(m_home->isValid());
         Folders::setHome(m_home->path());
+        // These tests type the search and replace texts: the page shows its advanced face.
+        QVERIFY(
+            mainSettings().WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"), 1));
     }
 
     void opensAndClosesCleanly()
