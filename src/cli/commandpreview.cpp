@@ -278,11 +278,11 @@ int runPreview(const QStringList &args)
             if (!tagNames.isEmpty()) {
                 obj += ", \"tags\": {";
                 bool first = true;
-                for (qsizetype t = 0; t < tagNames.size() && t < item->m_arrExtra.size(); ++t) {
-                    if (item->m_arrExtra[t].isEmpty())
+                for (qsizetype t = 0; t < tagNames.size(); ++t) {
+                    const QString value = page->extraColumnText(item, int(t));
+                    if (value.isEmpty())
                         continue;
-                    obj += (first ? "" : ", ") + jsonString(tagNames[t]) + ": " +
-                           jsonString(item->m_arrExtra[t]);
+                    obj += (first ? "" : ", ") + jsonString(tagNames[t]) + ": " + jsonString(value);
                     first = false;
                 }
                 obj += "}";

@@ -242,6 +242,20 @@ bool FolderScan::matchesFilter(const QString &pattern, const QString &name)
 {
     if (pattern.size() == 1 && pattern[0] == u'*')
         return true;
+    // "*.jpg", the filter of most lists: a suffix comparison, no backtracking per name.
+    if (pattern.size() > 1 && pattern[0] == u'*' && !pattern.endsWith(u'.')) {
+        const QStringView suffix = QStringView(pattern).mid(1);
+        if (!suffix.contains(u'*') && !suffix.contains(u'?')) {
+            if (name.size() < suffix.size())
+                return false;
+            const QStringView tail = QStringView(name).right(suffix.size());
+            for (qsizetype i = 0; i < suffix.size(); ++i) {
+                if (upperOf(suffix[i]) != upperOf(tail[i]))
+                    return false;
+            }
+            return true;
+        }
+    }
     // "*.*" and "x.*" accept a name without a dot, as the Windows finder does.
     QString pat = pattern;
     if (!name.contains(u'.')) {

@@ -443,9 +443,12 @@ QString CRenameBase::columnText(int row, int column)
         break;
     }
     const int extra = column - ColumnFirstExtra;
-    if (extra >= 0 && extra < it->m_arrExtra.size())
-        return it->m_arrExtra[extra];
-    return {};
+    return extra >= 0 ? extraColumnText(it, extra) : QString();
+}
+
+QString CRenameBase::extraColumnText(const CRenameItem *item, int extra)
+{
+    return extra >= 0 && extra < item->m_arrExtra.size() ? item->m_arrExtra[extra] : QString();
 }
 
 // ---- sorting ----
@@ -546,6 +549,9 @@ void CRenameBase::sortItems(int column, bool ascending)
             k.primary = it->m_strTypeName.toLower();
             break;
         default:
+            // Made once per row here: a page may build the text from the file's tags.
+            if (column >= ColumnFirstExtra)
+                k.primary = extraColumnText(it, column - ColumnFirstExtra);
             break;
         }
         if (column <= ColumnCreated)
@@ -578,12 +584,8 @@ void CRenameBase::sortItems(int column, bool ascending)
             return 0;
         case kShuffleColumn:
             return x->m_nShuffleKey < y->m_nShuffleKey ? -1 : (x->m_nShuffleKey > y->m_nShuffleKey);
-        default: {
-            const int e = column - ColumnFirstExtra;
-            const QString ex = e >= 0 && e < x->m_arrExtra.size() ? x->m_arrExtra[e] : QString();
-            const QString ey = e >= 0 && e < y->m_arrExtra.size() ? y->m_arrExtra[e] : QString();
-            return ex.compare(ey);
-        }
+        default:
+            return a.primary.compare(b.primary);
         }
     };
     // Unsorted but grouped: only the group labels order the rows (stable).

@@ -80,6 +80,58 @@ QString strftimeOne(const char *format, const std::tm &tm)
     return QString::fromLocal8Bit(buf, qsizetype(n));
 }
 
+/// The digits strftime gives for a numeric date letter, written into out without the C
+/// library's formatter (six calls of it per dated name add up); 0 where the formatter must
+/// decide (years outside 1000-9999, whose padding differs between C library versions).
+int numericDateField(QChar letter, bool padded, const std::tm &tm, char16_t *out)
+{
+    int value = 0, width = 2;
+    switch (letter.unicode()) {
+    case 'd':
+        value = tm.tm_mday;
+        break;
+    case 'H':
+        value = tm.tm_hour;
+        break;
+    case 'I':
+        value = tm.tm_hour % 12 == 0 ? 12 : tm.tm_hour % 12;
+        break;
+    case 'j':
+        value = tm.tm_yday + 1;
+        width = 3;
+        break;
+    case 'm':
+        value = tm.tm_mon + 1;
+        break;
+    case 'M':
+        value = tm.tm_min;
+        break;
+    case 'S':
+        value = tm.tm_sec;
+        break;
+    case 'y':
+    case 'Y':
+        if (tm.tm_year + 1900 < 1000 || tm.tm_year + 1900 > 9999)
+            return 0;
+        value = letter == u'y' ? (tm.tm_year + 1900) % 100 : tm.tm_year + 1900;
+        width = letter == u'y' ? 2 : 4;
+        break;
+    default:
+        return 0;
+    }
+    char16_t digits[8];
+    int n = 0;
+    do {
+        digits[n++] = char16_t(u'0' + value % 10);
+        value /= 10;
+    } while (value);
+    while (padded && n < width)
+        digits[n++] = u'0';
+    for (int i = 0; i < n; ++i)
+        out[i] = digits[n - 1 - i];
+    return n;
+}
+
 QString alphabetic(qint64 value, int width)
 {
     QString digits;
@@ -134,7 +186,13 @@ MarkedText CRenameBase::ExpandDateMeta(const MarkedText &text, FileTime date)
             continue;
         }
         const QChar letter = text.at(i + len - 1);
-        if (valid) {
+        char16_t digits[8];
+        const int fast = valid && isNumericDateLetter(letter)
+                             ? numericDateField(letter, len == 2, tm, digits)
+                             : 0;
+        if (fast) {
+            out.appendLiteral(QStringView(digits, fast));
+        } else if (valid) {
             char format[4] = {'%', 0, 0, 0};
             if (len == 3 && isNumericDateLetter(letter)) {
                 format[1] = '-'; // glibc's "no padding" is the "#" of the Windows formatter

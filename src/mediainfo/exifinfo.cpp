@@ -330,11 +330,8 @@ int CExifInfo::OnTag(int tag, int type, quint32 count, qint64 position)
         }
         if (!complete)
             break;
-        const QDate date(numbers[0], numbers[1], numbers[2]);
-        const QTime time(numbers[3], numbers[4], numbers[5]);
-        m_dtOriginal.value = QDateTime(date, time);
-        m_dtOriginal.state =
-            date.isValid() && time.isValid() ? TagDate::State::Valid : TagDate::State::Invalid;
+        m_dtOriginal = TagDate::local(QDate(numbers[0], numbers[1], numbers[2]),
+                                      QTime(numbers[3], numbers[4], numbers[5]));
         break;
     }
     case 37380:

@@ -100,6 +100,14 @@ public:
     {
     }
     qint64 end() const { return m_end; }
+    /// The bytes of a range the head holds, in place; nullptr otherwise.
+    const uchar *peek(qint64 offset, qint64 length) const
+    {
+        if (offset < 0 || length < 0 || offset > m_end || length > m_end - offset ||
+            offset + length > m_head.size())
+            return nullptr;
+        return reinterpret_cast<const uchar *>(m_head.constData()) + offset;
+    }
     std::optional<QByteArray> read(qint64 offset, qint64 length) const
     {
         if (offset < 0 || length < 0 || offset > m_end || length > m_end - offset)
@@ -123,7 +131,14 @@ bool landsOnFrame(const TagBytes &bytes, qint64 position)
 {
     if (position == bytes.end())
         return true;
-    const auto id = bytes.read(position, std::min<qint64>(4, bytes.end() - position));
+    const qint64 length = std::min<qint64>(4, bytes.end() - position);
+    if (const uchar *p = bytes.peek(position, length); p && length > 0) {
+        if (p[0] == 0)
+            return true;
+        return length == 4 && isIdByte(char(p[0])) && isIdByte(char(p[1])) &&
+               isIdByte(char(p[2])) && isIdByte(char(p[3]));
+    }
+    const auto id = bytes.read(position, length);
     if (!id || id->isEmpty())
         return false;
     if (id->at(0) == 0)
@@ -139,23 +154,30 @@ std::optional<Tag> parseFrames(const TagBytes &bytes, int major, qint64 start)
     tag.major = major;
     const int headerSize = major == 2 ? 6 : 10;
     qint64 pos = start;
+    QByteArray headerCopy;
     while (pos + headerSize <= bytes.end()) {
-        const auto header = bytes.read(pos, headerSize);
-        if (!header)
-            break;
-        const auto *h = reinterpret_cast<const uchar *>(header->constData());
+        // Headers inside the head are looked at in place: a tag has dozens of frames.
+        const uchar *h = bytes.peek(pos, headerSize);
+        if (!h) {
+            const auto header = bytes.read(pos, headerSize);
+            if (!header)
+                break;
+            headerCopy = *header;
+            h = reinterpret_cast<const uchar *>(headerCopy.constData());
+        }
         if (h[0] == 0)
             break; // padding
-        QByteArray id = header->left(major == 2 ? 3 : 4);
-        for (const char c : id) {
-            if (!isIdByte(c))
+        const int idSize = major == 2 ? 3 : 4;
+        for (int i = 0; i < idSize; ++i) {
+            if (!isIdByte(char(h[i])))
                 return tag;
         }
+        QByteArray id;
         qint64 size = 0;
         quint16 flags = 0;
         if (major == 2) {
             size = qint64(h[3]) << 16 | qint64(h[4]) << 8 | h[5];
-            id = v22Id(id);
+            id = v22Id(QByteArray(reinterpret_cast<const char *>(h), idSize));
         } else if (major == 3) {
             size = be32(h + 4);
             flags = quint16(h[8] << 8 | h[9]);
@@ -173,11 +195,14 @@ std::optional<Tag> parseFrames(const TagBytes &bytes, int major, qint64 start)
         if (size > bytes.end() - body)
             break;
         pos = body + size;
-        if (id.isEmpty())
-            continue;
-        const bool wanted = id.startsWith('T') || id.startsWith('W') || id == "COMM";
+        if (major == 2 && id.isEmpty())
+            continue; // a v2.2 frame without a v2.3 name
+        const char *name = major == 2 ? id.constData() : reinterpret_cast<const char *>(h);
+        const bool wanted = name[0] == 'T' || name[0] == 'W' || std::memcmp(name, "COMM", 4) == 0;
         if (!wanted)
             continue;
+        if (major != 2)
+            id = QByteArray(name, 4);
         bool compressed = false, encrypted = false, unsync = false;
         qint64 skip = 0, declared = 0;
         if (major == 3) {
@@ -288,7 +313,8 @@ std::optional<Tag> readTag(const ByteSource &source)
         plain[6] = plain[7] = plain[8] = plain[9] = 0x7F;
         return parseTag(plain);
     }
-    TagBytes bytes(source, head->left(qsizetype(std::min<qint64>(end, head->size()))), end);
+    // The head as read, shared: ranges past the tag's end are refused by TagBytes anyway.
+    TagBytes bytes(source, *head, end);
     qint64 start = 10;
     if (flags & 0x40) {
         const auto ext = bytes.read(10, 4);
@@ -320,8 +346,9 @@ std::optional<Tag> parseTag(const QByteArray &bytes)
 
 const Frame *find(const Tag &tag, const char *id)
 {
+    const qsizetype length = qsizetype(std::strlen(id));
     for (const Frame &frame : tag.frames) {
-        if (frame.id == id)
+        if (frame.id.size() == length && std::memcmp(frame.id.constData(), id, size_t(length)) == 0)
             return &frame;
     }
     return nullptr;

@@ -5,6 +5,10 @@
 
 #include <QLocale>
 
+#include <algorithm>
+#include <ctime>
+#include <optional>
+
 namespace MediaInfo {
 
 CMediaInfo::~CMediaInfo() = default;
@@ -41,6 +45,12 @@ int CMediaInfo::IsSupported(const QString &path, const QStringList &extensions)
 
 QString CMediaInfo::ConvertInvalidChars(const QString &value, const QStringList &conversion)
 {
+    // Most values hold none of the ten characters: one pass instead of eleven.
+    const bool plain = std::none_of(value.cbegin(), value.cend(), [](QChar c) {
+        return c.unicode() == 0 || QStringView(kInvalidChars).contains(c);
+    });
+    if (plain)
+        return value;
     QString text = value;
     const qsizetype steps = std::min<qsizetype>(conversion.size(), 9);
     for (qsizetype i = 0; i < steps; ++i)
@@ -134,6 +144,67 @@ void setTagDateFormat(const QString &format)
 {
     std::lock_guard lock(g_dateFormatMutex);
     g_dateFormat = format;
+}
+
+namespace {
+
+/// The offset from UTC in force at an instant, from the zone the C library has loaded
+/// (localtime_r, unlike mktime, does not look at the zone file again).
+long offsetAt(qint64 seconds, int *dst = nullptr)
+{
+    const time_t t = time_t(seconds);
+    std::tm tm{};
+    if (!localtime_r(&t, &tm))
+        return 0;
+    if (dst)
+        *dst = tm.tm_isdst;
+    return tm.tm_gmtoff;
+}
+
+} // namespace
+
+TagDate TagDate::local(const QDate &date, const QTime &time)
+{
+    TagDate result;
+    if (!date.isValid() || !time.isValid())
+        return result;
+    constexpr qint64 kUnixEpochDay = 2440588;
+    constexpr qint64 kDay = 86400;
+    const qint64 wall = (date.toJulianDay() - kUnixEpochDay) * kDay + time.hour() * 3600 +
+                        time.minute() * 60 + time.second();
+    // Offsets never reach a day, so the offsets in force a day either side are the only
+    // candidates; a candidate holds when its instant has that offset.
+    const long seen[2] = {offsetAt(wall - kDay), offsetAt(wall + kDay)};
+    std::optional<qint64> instant;
+    if (seen[0] == seen[1]) {
+        // No change of the clocks near: the one offset holds, unless two changes fall
+        // within the two days.
+        if (offsetAt(wall - seen[0]) == seen[0]) {
+            result.value =
+                QDateTime::fromSecsSinceEpoch(wall - seen[0], Qt::OffsetFromUTC, int(seen[0]));
+            result.state = State::Valid;
+            return result;
+        }
+    }
+    for (const long offset : seen) {
+        const qint64 candidate = wall - offset;
+        if (offsetAt(candidate) == offset && (!instant || candidate < *instant))
+            instant = candidate; // the earlier of a repeated hour
+    }
+    if (!instant) {
+        // Skipped by the change: standard time's offset, else the one before the change.
+        const qint64 early = std::min(wall - seen[0], wall - seen[1]);
+        const qint64 late = std::max(wall - seen[0], wall - seen[1]);
+        int dstBefore = 0, dstAfter = 0;
+        const long before = offsetAt(early, &dstBefore);
+        const long after = offsetAt(late, &dstAfter);
+        instant = wall - (dstBefore > 0 && dstAfter == 0 ? after : before);
+    }
+    // The reading's fields stay as read; a skipped time is named by its instant.
+    const int offset = int(offsetAt(*instant));
+    result.value = QDateTime::fromSecsSinceEpoch(*instant, Qt::OffsetFromUTC, offset);
+    result.state = State::Valid;
+    return result;
 }
 
 QString FormatTagDate(const TagDate &date)

@@ -54,6 +54,12 @@ struct TagDate
     enum class State { Null, Invalid, Valid };
     State state = State::Invalid;
     QDateTime value; ///< local time; meaningful when Valid
+
+    /// A clock reading without zone (local time): Valid when date and time are, with the
+    /// offset in force at that instant; a time skipped or repeated by a change of the clocks
+    /// resolves as mktime does. Cheaper than a local QDateTime, which checks the zone file
+    /// on every conversion.
+    static TagDate local(const QDate &date, const QTime &time);
 };
 
 /// The reader interface: which extensions a reader takes, which tag names it offers, how it

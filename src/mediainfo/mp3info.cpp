@@ -4,6 +4,9 @@
 #include "core/textcodec.h"
 #include "mediainfo/id3tag.h"
 
+#include <optional>
+#include <vector>
+
 namespace MediaInfo {
 
 namespace {
@@ -91,9 +94,17 @@ int CMp3Info::ReadMp3(const ByteSource &source)
     const auto tag = Id3::readTag(source);
     m_bHasV2 = tag.has_value();
     if (tag) {
+        // Each frame's text is decoded once, for the fields and the frame map alike.
+        std::vector<std::optional<QString>> decoded(size_t(tag->frames.size()));
+        const auto textAt = [&](qsizetype i) {
+            auto &slot = decoded[size_t(i)];
+            if (!slot)
+                slot = Id3::frameText(tag->frames[i]);
+            return *slot;
+        };
         const auto text = [&](const char *id) {
             const Id3::Frame *frame = Id3::find(*tag, id);
-            return frame ? Id3::frameText(*frame) : QString();
+            return frame ? textAt(frame - tag->frames.constData()) : QString();
         };
         m_strTitle = text("TIT2");
         for (const char *id : {"TPE1", "TPE2", "TPE3", "TCOM"}) {
@@ -119,14 +130,22 @@ int CMp3Info::ReadMp3(const ByteSource &source)
                 comment = &frame;
         }
         if (comment)
-            m_strComment = Id3::frameText(*comment);
+            m_strComment = textAt(comment - tag->frames.constData());
         m_nTrack = Id3::trackNumber(text("TRCK"));
         m_strGenre = Id3::genreName(Id3::genreNumber(text("TCON")));
-        const QList<QByteArray> &ids = frameIds();
-        for (const Id3::Frame &frame : tag->frames) {
-            if (!ids.contains(frame.id))
+        // The map's names, made once: every file has the same few frames.
+        static const QHash<QByteArray, QString> names = [] {
+            QHash<QByteArray, QString> map;
+            for (const QByteArray &id : frameIds())
+                map.insert(id, QStringLiteral("<ID3v2.") + QLatin1String(id) + u'>');
+            return map;
+        }();
+        for (qsizetype i = 0; i < tag->frames.size(); ++i) {
+            const Id3::Frame &frame = tag->frames[i];
+            const auto name = names.constFind(frame.id);
+            if (name == names.constEnd())
                 continue;
-            QString value = Id3::frameText(frame);
+            QString value = textAt(i);
             if (frame.id == "TCON") {
                 const int number = Id3::genreNumber(value);
                 if (number != 255 || value.trimmed() == u"255" || value.startsWith(u"(255"))
@@ -134,7 +153,7 @@ int CMp3Info::ReadMp3(const ByteSource &source)
             } else if (frame.id == "TLEN") {
                 value = lengthText(value);
             }
-            m_frames.insert(QStringLiteral("<ID3v2.") + QLatin1String(frame.id) + u'>', value);
+            m_frames.insert(*name, value);
         }
     } else if (source.size() >= 128) {
         const auto last = source.read(source.size() - 128, 128);

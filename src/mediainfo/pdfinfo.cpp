@@ -105,11 +105,7 @@ TagDate CPdfInfo::decodeDate(const QByteArray &bytes)
     const int second = field(12, 0);
     const QDate d(year, month, day);
     const QTime t(hour, minute, second);
-    if (!d.isValid() || !t.isValid())
-        return date;
-    date.state = TagDate::State::Valid;
-    date.value = QDateTime(d, t);
-    return date;
+    return TagDate::local(d, t);
 }
 
 QString CPdfInfo::GetSummary() const

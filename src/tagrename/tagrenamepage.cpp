@@ -148,6 +148,12 @@ void CTagRenamePage::clearItemCache()
 
 std::shared_ptr<const CMediaInfo> CTagRenamePage::tagsOf(const CRenameItem *item)
 {
+    return cachedTags(item, true);
+}
+
+std::shared_ptr<const CMediaInfo> CTagRenamePage::cachedTags(const CRenameItem *item,
+                                                             bool retryFailed)
+{
     const CTagInfo *info = currentCategory();
     if (!info || !item)
         return nullptr;
@@ -155,7 +161,7 @@ std::shared_ptr<const CMediaInfo> CTagRenamePage::tagsOf(const CRenameItem *item
     {
         std::lock_guard lock(m_cacheMutex);
         const auto it = m_cache.find(item);
-        if (it != m_cache.end() && it->second.path == path)
+        if (it != m_cache.end() && it->second.path == path && (it->second.tags || !retryFailed))
             return it->second.tags;
     }
     std::shared_ptr<const CMediaInfo> clone;
@@ -164,8 +170,7 @@ std::shared_ptr<const CMediaInfo> CTagRenamePage::tagsOf(const CRenameItem *item
         if (info->m_pInfo->Read(path))
             clone = info->m_pInfo->Clone();
     }
-    if (!clone)
-        return nullptr; // tried again next time
+    // A failure is kept for the columns, which would otherwise read the file at every paint.
     std::lock_guard lock(m_cacheMutex);
     m_cache[item] = CacheEntry{path, clone};
     return clone;
@@ -259,14 +264,23 @@ CRenameItem *CTagRenamePage::AddItem(TargetMode list, CRenameItem *parent,
         return nullptr;
     CRenameItem *item =
         createItem(parent, baseFolder, subPath, name, isFolder, size, created, updated);
-    const auto tags = isFolder ? nullptr : tagsOf(item);
-    const QStringList tagList = info->m_pInfo->GetTagList().get();
-    item->m_arrExtra.reserve(tagList.size());
-    for (const QString &tag : tagList)
-        item->m_arrExtra.append(tags ? tags->GetTagValue(tag) : QString());
+    if (!isFolder)
+        tagsOf(item); // read here, on the search thread; the columns take their text from it
     item->m_strGroup = groupLabelOf(item);
     insertItem(list, item);
     return item;
+}
+
+QString CTagRenamePage::extraColumnText(const CRenameItem *item, int extra)
+{
+    const CTagInfo *info = currentCategory();
+    if (!info || !item || item->m_bFolder || extra < 0)
+        return QString();
+    const QStringList tagList = info->m_pInfo->GetTagList().get();
+    if (extra >= tagList.size())
+        return QString();
+    const auto tags = cachedTags(item, false);
+    return tags ? tags->GetTagValue(tagList[extra]) : QString();
 }
 
 QString CTagRenamePage::GetHintText()

@@ -61,7 +61,8 @@ public:
     /// has none.
     static int categoryOfFormat(const QString &format);
 
-    /// The tags of the file of item, read now if not cached: nullptr when it cannot be read.
+    /// The tags of the file of item, read now if not cached: nullptr when it cannot be read
+    /// (a file that could not be read is tried again).
     std::shared_ptr<const MediaInfo::CMediaInfo> tagsOf(const CRenameItem *item);
     /// Empties the item cache (targets dropped, mode switched).
     void clearItemCache();
@@ -72,6 +73,9 @@ public:
     // ---- CRenameBase ----
     QString GetSection() const override;
     QString FormatItemText(const CRenameItem *item, const QString &format) override;
+    /// The value of the extra column's tag, formatted when asked for: most runs show or sort
+    /// by none of them, and a photo offers some twenty.
+    QString extraColumnText(const CRenameItem *item, int extra) override;
     QString ApplyRule(const CRenameItem *item) override;
     CRenameItem *AddItem(TargetMode list, CRenameItem *parent, const QString &baseFolder,
                          const QString &subPath, const QString &name, bool isFolder, quint64 size,
@@ -96,8 +100,11 @@ private:
     struct CacheEntry
     {
         QString path; ///< the file read: an address reused by a new item is not a hit
-        std::shared_ptr<const MediaInfo::CMediaInfo> tags;
+        std::shared_ptr<const MediaInfo::CMediaInfo> tags; ///< nullptr: the read failed
     };
+
+    std::shared_ptr<const MediaInfo::CMediaInfo> cachedTags(const CRenameItem *item,
+                                                            bool retryFailed);
 
     void applyMsoFix();
 

@@ -11,6 +11,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <grp.h>
 #include <sys/stat.h>
@@ -123,6 +124,8 @@ private Q_SLOTS:
     void droppedPaths();
     void emptyFolderAndDeepTree();
     void groupByDateLabels();
+    void dateDigitsAsTheCLibraryWritesThem_data();
+    void dateDigitsAsTheCLibraryWritesThem();
     void settingsRoundTrip();
 
 private:
@@ -354,6 +357,16 @@ void tst_RenameBase::matchesFilter_data()
                                              << "README" << true;
     QTest::newRow("many stars no blowup")
         << QString(60, u'*') + u'x' << QString(5000, u'a') << false;
+    QTest::newRow("suffix is the whole name") << "*.jpg"
+                                              << ".jpg" << true;
+    QTest::newRow("suffix longer than the name") << "*.jpeg"
+                                                 << "a.jpg" << false;
+    QTest::newRow("suffix only near the end") << "*.jpg"
+                                              << "a.jpg.txt" << false;
+    QTest::newRow("suffix of non-ASCII letters ignores case") << "*.\u00e9t\u00e9"
+                                                              << "x.\u00c9T\u00c9" << true;
+    QTest::newRow("suffix without a dot") << "*tiff"
+                                          << "scan.TIFF" << true;
 }
 
 void tst_RenameBase::matchesFilter()
@@ -978,6 +991,42 @@ void tst_RenameBase::settingsRoundTrip()
     QCOMPARE(b.numberType, 2);
     QCOMPARE(b.duplicateFormat, QStringLiteral("_?"));
     QCOMPARE(back.GetGroupMode(), int(CRenameBase::GroupInFolder));
+}
+
+void tst_RenameBase::dateDigitsAsTheCLibraryWritesThem_data()
+{
+    QTest::addColumn<QDateTime>("when");
+    const auto utc = [](int y, int mo, int d, int h, int mi, int sec) {
+        return QDateTime(QDate(y, mo, d), QTime(h, mi, sec), Qt::UTC);
+    };
+    QTest::newRow("midnight is 12 on the 12-hour clock") << utc(2024, 1, 1, 0, 0, 0);
+    QTest::newRow("noon") << utc(2024, 6, 15, 12, 5, 9);
+    QTest::newRow("last day of a leap year pads its day number") << utc(2024, 12, 31, 23, 59, 59);
+    QTest::newRow("first day of the year") << utc(2023, 1, 1, 9, 0, 1);
+    QTest::newRow("year 1700, near the earliest file time") << utc(1700, 3, 4, 5, 6, 7);
+    QTest::newRow("year 2200") << utc(2200, 12, 31, 1, 2, 3);
+    QTest::newRow("year 1905, before the epoch") << utc(1905, 7, 8, 10, 11, 12);
+}
+
+void tst_RenameBase::dateDigitsAsTheCLibraryWritesThem()
+{
+    QFETCH(QDateTime, when);
+    const FileTime time = FileTime::fromDateTime(when);
+    QVERIFY(time.isValid());
+    const time_t seconds = time.toTimespec().tv_sec;
+    std::tm tm{};
+    QVERIFY(localtime_r(&seconds, &tm));
+    for (const char letter : {'d', 'H', 'I', 'j', 'm', 'M', 'S', 'y', 'Y'}) {
+        for (const bool unpadded : {false, true}) {
+            const char format[] = {'%', unpadded ? '-' : letter, unpadded ? letter : '\0', 0};
+            char buffer[64];
+            const size_t n = std::strftime(buffer, sizeof buffer, format, &tm);
+            const QString meta = QStringLiteral("\\") +
+                                 (unpadded ? QStringLiteral("#") : QString()) + QLatin1Char(letter);
+            QCOMPARE(CRenameBase::ExpandDateMeta(QStringLiteral("<") + meta + u'>', time),
+                     QStringLiteral("<") + QString::fromLatin1(buffer, qsizetype(n)) + u'>');
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_RenameBase)

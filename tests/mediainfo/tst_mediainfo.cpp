@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <ctime>
 #include <thread>
 
 using namespace MediaInfo;
@@ -42,6 +43,15 @@ public:
         return values.value(name, QStringLiteral("<UnknownTag>"));
     }
 };
+
+void restoreZone(const QByteArray &zone)
+{
+    if (zone.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", zone);
+    tzset();
+}
 
 } // namespace
 
@@ -204,6 +214,85 @@ private Q_SLOTS:
         TagDate date{TagDate::State(state), QDateTime(QDate(2009, 8, 15), QTime(10, 20, 30))};
         QCOMPARE(FormatTagDate(date), expected);
         setTagDateFormat(before);
+    }
+
+    void localDate_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        QTest::addColumn<QDateTime>("reading");
+        QTest::addColumn<QString>("expected");
+        const auto at = [](int y, int mo, int d, int h, int mi) {
+            return QDateTime(QDate(y, mo, d), QTime(h, mi), Qt::UTC);
+        };
+        QTest::newRow("summer takes summer's offset, not today's")
+            << QByteArray("Europe/Berlin") << at(2011, 7, 1, 12, 0) << "2011-07-01T12:00:00+02:00";
+        QTest::newRow("winter") << QByteArray("Europe/Berlin") << at(2011, 1, 15, 12, 0)
+                                << "2011-01-15T12:00:00+01:00";
+        QTest::newRow("skipped hour moves on by the gap")
+            << QByteArray("Europe/Berlin") << at(2011, 3, 27, 2, 30) << "2011-03-27T03:30:00+02:00";
+        QTest::newRow("repeated hour takes the earlier")
+            << QByteArray("Europe/Berlin") << at(2011, 10, 30, 2, 30)
+            << "2011-10-30T02:30:00+02:00";
+        QTest::newRow("west of UTC, repeated hour")
+            << QByteArray("America/New_York") << at(2011, 11, 6, 1, 30)
+            << "2011-11-06T01:30:00-04:00";
+        QTest::newRow("half-hour change") << QByteArray("Australia/Lord_Howe")
+                                          << at(2011, 10, 2, 2, 15) << "2011-10-02T02:45:00+11:00";
+    }
+
+    void localDate()
+    {
+        QFETCH(QByteArray, zone);
+        QFETCH(QDateTime, reading);
+        QFETCH(QString, expected);
+        if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+            QSKIP("zone data missing");
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        const TagDate date = TagDate::local(reading.date(), reading.time());
+        QCOMPARE(date.state, TagDate::State::Valid);
+        QCOMPARE(date.value.toString(Qt::ISODate), expected);
+        restoreZone(before);
+    }
+
+    void localDateAgreesWithMktime_data()
+    {
+        QTest::addColumn<QByteArray>("zone");
+        for (const char *zone : {"Europe/Berlin", "America/Sao_Paulo", "Europe/Dublin",
+                                 "Australia/Lord_Howe", "Pacific/Apia", "Africa/Casablanca"})
+            QTest::newRow(zone) << QByteArray(zone);
+    }
+
+    void localDateAgreesWithMktime()
+    {
+        // Every quarter hour of years with changes of the clocks, zone moves and a skipped
+        // day, read in time order as the C library's own cache of the last offset expects.
+        QFETCH(QByteArray, zone);
+        if (!QFile::exists(QStringLiteral("/usr/share/zoneinfo/") + QString::fromLatin1(zone)))
+            QSKIP("zone data missing");
+        const QByteArray before = qgetenv("TZ");
+        qputenv("TZ", zone);
+        tzset();
+        int differences = 0;
+        QString first;
+        for (QDate d(2011, 1, 1); d < QDate(2013, 1, 1); d = d.addDays(1)) {
+            for (int minutes = 0; minutes < 24 * 60; minutes += 15) {
+                std::tm tm{};
+                tm.tm_year = d.year() - 1900;
+                tm.tm_mon = d.month() - 1;
+                tm.tm_mday = d.day();
+                tm.tm_hour = minutes / 60;
+                tm.tm_min = minutes % 60;
+                tm.tm_isdst = -1;
+                const qint64 expected = qint64(std::mktime(&tm));
+                const TagDate date = TagDate::local(d, QTime(minutes / 60, minutes % 60));
+                if (date.value.toSecsSinceEpoch() != expected && differences++ == 0)
+                    first = d.toString(Qt::ISODate) + u' ' + QString::number(minutes);
+            }
+        }
+        restoreZone(before);
+        QVERIFY2(differences == 0, qPrintable(first));
     }
 
     void formatText_data()

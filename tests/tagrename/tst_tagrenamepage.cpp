@@ -113,8 +113,13 @@ private Q_SLOTS:
         page.sortItems(CRenameBase::ColumnName, true);
         const CRenameItem *a = page.item(0);
         QCOMPARE(a->m_strName, QStringLiteral("a.mp3"));
-        QCOMPARE(a->m_arrExtra.value(1), QStringLiteral("Band")); // <ID3.Artist>
-        QVERIFY(page.item(1)->m_arrExtra.join(QString()).isEmpty());
+        QCOMPARE(page.columnText(0, CRenameBase::ColumnFirstExtra + 1),
+                 QStringLiteral("Band")); // <ID3.Artist>
+        QCOMPARE(page.columnText(0, CRenameBase::ColumnFirstExtra), QStringLiteral("Song"));
+        const int tagCount = int(page.currentCategory()->m_pInfo->GetTagList().get().size());
+        QVERIFY(tagCount > 2);
+        for (int e = 0; e <= tagCount; ++e)
+            QCOMPARE(page.columnText(1, CRenameBase::ColumnFirstExtra + e), QString());
         QCOMPARE(page.GetExtraColumnCount(), 0);
         QCOMPARE(page.GetGroupFormat(2), QStringLiteral("<ID3.Artist>"));
         QCOMPARE(page.GetGroupMenuText(2), QStringLiteral("Artist"));
@@ -122,6 +127,52 @@ private Q_SLOTS:
         for (int r = 0; r < page.rowCount(); ++r)
             QCOMPARE(page.item(r)->m_strGroup,
                      page.item(r)->m_strName == u"a.mp3" ? QStringLiteral("Band") : QString());
+    }
+
+    void sortsByTagColumn()
+    {
+        // The columns are made on demand, so the sort must ask the page for their text.
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("1.mp3")), song("Cello", "x"));
+        writeFile(dir.filePath(QStringLiteral("2.mp3")), song("Alto", "x"));
+        writeFile(dir.filePath(QStringLiteral("3.mp3")), song("Bass", "x"));
+        writeFile(dir.filePath(QStringLiteral("4.mp3")), "no tag");
+        CTagRenamePage page(nullptr, kTagDef);
+        page.setSynchronous(true);
+        QVERIFY(page.selectCategory(0));
+        page.setFormat(QStringLiteral("<ID3.Artist>"));
+        page.setCurrentFolder(dir.path());
+        page.Reload(true);
+        page.sortItems(CRenameBase::ColumnName, true);
+        page.sortItems(CRenameBase::ColumnFirstExtra + 1, true);
+        QStringList order;
+        for (int r = 0; r < page.rowCount(); ++r)
+            order << page.item(r)->m_strName;
+        QCOMPARE(order, QStringList({"4.mp3", "2.mp3", "3.mp3", "1.mp3"}));
+    }
+
+    void columnsShowTheDateInTheCurrentFormat()
+    {
+        QTemporaryDir dir;
+        TiffBuilder t;
+        t.directories = {{{t.ascii(36867, "2009:08:15 10:20:30")}}};
+        writeFile(dir.filePath(QStringLiteral("IMG_1.jpg")), TiffBuilder::exifJpeg(t.build()));
+        CTagRenamePage page(nullptr, kTagDef);
+        page.setSynchronous(true);
+        page.setTagDateFormat(QStringLiteral("\\Y-\\m-\\d"));
+        QVERIFY(page.selectCategory(1));
+        page.setFormat(QStringLiteral("<EXIF.OriginalTime>"));
+        page.setCurrentFolder(dir.path());
+        page.Reload(true);
+        QCOMPARE(page.rowCount(), 1);
+        const int column = CRenameBase::ColumnFirstExtra +
+                           int(page.currentCategory()->m_pInfo->GetTagList().get().indexOf(
+                               QStringLiteral("<EXIF.OriginalTime>")));
+        QVERIFY(column >= CRenameBase::ColumnFirstExtra);
+        QCOMPARE(page.columnText(0, column), QStringLiteral("2009-08-15"));
+        QCOMPARE(page.newName(0), QStringLiteral("2009-08-15.jpg"));
+        page.setTagDateFormat(QStringLiteral("\\H\\M\\S"));
+        QCOMPARE(page.columnText(0, column), QStringLiteral("102030"));
     }
 
     void noCategoryListsNothing()
