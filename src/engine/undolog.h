@@ -1,5 +1,6 @@
 #pragma once
 
+#include "undologdevice.h"
 #include "undologlock.h"
 
 #include "core/result.h"
@@ -10,6 +11,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <memory>
 
 #include <atomic>
 #include <condition_variable>
@@ -61,13 +63,17 @@ public:
     /// The older log is kept aside until close(), so that discard() can put it back. The log's
     /// lock is held until close() or discard(); EWOULDBLOCK while another run or undo has it.
     Result<void> create(const QString &path);
+    /// Wraps the device of every log created from now on (tests fail it on purpose).
+    void setDeviceFilter(UndoLogDeviceFilter filter) { m_deviceFilter = std::move(filter); }
     /// Whether a log is open for writing.
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_device != nullptr; }
     /// The path given to create().
     QString path() const { return m_path; }
 
     /// Writes line 1 and the given line 2; line breaks inside it become spaces.
     Result<void> writeHeader(const QString &description);
+    /// Lines 1 and 2 as writeHeader() writes them, without the byte-order mark.
+    static QByteArray headerBytes(const QString &description);
     /// Appends "source,target".
     Result<void> appendRecord(const QString &source, const QString &target);
     /// Appends a created folder: its path followed by "/".
@@ -110,7 +116,7 @@ public:
     static bool canHold(const QString &path);
 
 private:
-    Result<void> writeText(std::initializer_list<QStringView> parts);
+    [[nodiscard]] Result<void> writeText(std::initializer_list<QStringView> parts);
     void syncLoop();
     void stopSyncThread();
 
@@ -118,7 +124,9 @@ private:
 
     QString m_path;
     bool m_keptPrevious = false; // the replaced log waits at previousPath()
-    int m_fd = -1;
+    std::unique_ptr<UndoLogDevice> m_device;
+    UndoLogDeviceFilter m_deviceFilter;
+    QByteArray m_buffer; // the record being written, reused so that a run allocates it once
     UndoLogLock m_lock;
     qint64 m_size = 0;
     std::thread m_syncThread;

@@ -3,6 +3,7 @@
 #include "undolog.h"
 
 #include "core/language.h"
+#include "core/path.h"
 #include "core/textformat.h"
 
 #include <cerrno>
@@ -153,7 +154,7 @@ UndoRun::Report UndoRun::runHeld(const QString &logPath, const UndoLog::Contents
             splitRecord(line, [this](const QString &p) { return m_fs.exists(p); });
         if (progress) {
             const QString shown = record ? record->target : line;
-            progress->undoStep(shown.mid(shown.lastIndexOf(u'/') + 1), done, total);
+            progress->undoStep(Path::nameOf(shown), done, total);
         }
         ++done;
         if (!record) {
