@@ -7,6 +7,7 @@
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
@@ -98,6 +99,10 @@ Result<void> Execution::check(const QList<ExecutionEntry> &entries) const
         if (!e.process)
             continue;
         for (const QString *text : {&e.newName, &e.name, &e.baseFolder, &e.subPath}) {
+            // One pass finds both, for nearly every name: neither is there.
+            if (std::none_of(text->cbegin(), text->cend(),
+                             [](QChar c) { return c.unicode() == u'\0' || c.unicode() == u'\n'; }))
+                continue;
             if (text->contains(QChar(u'\0')))
                 return refuse(QStringLiteral("A name holding a NUL character"), *text);
             if (logged && !UndoLog::canHold(*text))
@@ -307,21 +312,22 @@ Execution::Identity Execution::identityOf(const QString &source, const QString &
 
 void Execution::noteProduced(const QString &target)
 {
-    m_producedPaths.insert(target);
+    // Hashed only once an overwrite asks: most runs never do.
     m_producedUnread.push_back(target);
 }
 
 bool Execution::producedByThisRun(const QString &target)
 {
-    if (m_producedPaths.contains(target))
-        return true;
     // Devices and inodes are read only once an overwrite asks, not for every object made: a
     // rename keeps the inode, and an object this run moved on is found under its later target.
     for (const QString &made : m_producedUnread) {
+        m_producedPaths.insert(made);
         if (const Result<Platform::FileStatus> st = m_fs.status(made))
             m_producedObjects.insert({st->device, st->inode});
     }
     m_producedUnread.clear();
+    if (m_producedPaths.contains(target))
+        return true;
     const Result<Platform::FileStatus> existing = m_fs.status(target);
     return existing && m_producedObjects.contains({existing->device, existing->inode});
 }
@@ -383,7 +389,7 @@ bool Execution::record(const QString &source, const QString &target)
 
 QString Execution::targetFor(const Plan &plan, const QString &name) const
 {
-    return resolveTarget(plan.targetBase, plan.relative + name);
+    return resolveTarget(plan.targetBase, plan.relative.isEmpty() ? name : plan.relative + name);
 }
 
 Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int index) const
@@ -399,7 +405,7 @@ Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int in
     plan.targetBase = mode == OperationMode::Rename ? plan.folder : plan.destBase;
     plan.relative = mode == OperationMode::Rename ? QString() : targetRelativePath(entries, index);
     plan.newName = e.newName;
-    const QString leaf = Path::nameOf(plan.newName);
+    const QStringView leaf = QStringView(plan.newName).mid(plan.newName.lastIndexOf(u'/') + 1);
     plan.badName =
         mode != OperationMode::Trash && (leaf.isEmpty() || leaf == u"." || leaf == u"..");
     plan.target = plan.badName ? QString() : targetFor(plan, plan.newName);
@@ -417,7 +423,7 @@ ItemStatus Execution::process(QList<ExecutionEntry> &entries, int index, int don
     Plan plan = planItem(entries, index);
     ExecutionEntry &e = entries[index];
     e.outcome = ItemOutcome{};
-    e.outcome.source = Path::join(plan.folder, e.name);
+    e.outcome.source = m_parked.contains(index) ? Path::join(plan.folder, e.name) : plan.source;
     e.outcome.target = plan.target;
     const bool operation = !plan.badName && !plan.unchanged && !plan.createFolder &&
                            m_options.mode != OperationMode::Trash;

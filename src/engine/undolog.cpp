@@ -344,17 +344,22 @@ UndoLog::Contents UndoLog::parse(const QByteArray &bytes)
         --end;
     text.truncate(end);
 
-    // Lines end with CR LF only, so a lone CR inside a name survives.
+    // Lines end with CR LF only, so a lone CR inside a name survives. Found by their LF,
+    // which a one-unit search finds far faster than the pair.
     QStringList lines;
     qsizetype start = 0;
+    qsizetype from = 0;
     while (start < text.size()) {
-        const qsizetype end = text.indexOf(kLineEnd, start);
-        if (end < 0) {
+        const qsizetype lf = text.indexOf(u'\n', from);
+        if (lf < 0) {
             lines.append(text.mid(start));
             break;
         }
-        lines.append(text.mid(start, end - start));
-        start = end + 2;
+        from = lf + 1;
+        if (lf == start || text.at(lf - 1) != u'\r')
+            continue;
+        lines.append(text.mid(start, lf - 1 - start));
+        start = lf + 1;
     }
     if (!lines.isEmpty())
         contents.title = lines.at(0);

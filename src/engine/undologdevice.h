@@ -14,13 +14,13 @@ class UndoLogDevice
 public:
     virtual ~UndoLogDevice() = default;
     /// Writes all of data at the end, in one write(2) unless the kernel takes part of it.
-    virtual Result<void> append(const char *data, qsizetype size) = 0;
+    [[nodiscard]] virtual Result<void> append(const char *data, qsizetype size) = 0;
     /// Cuts the file to size; the next append goes there.
-    virtual Result<void> truncate(qint64 size) = 0;
+    [[nodiscard]] virtual Result<void> truncate(qint64 size) = 0;
     /// Makes what was written durable. Called from the log's sync thread too.
-    virtual Result<void> sync() = 0;
+    [[nodiscard]] virtual Result<void> sync() = 0;
     /// Closes the device; nothing is called after it.
-    virtual Result<void> close() = 0;
+    [[nodiscard]] virtual Result<void> close() = 0;
 };
 
 /// Wraps the device of a log as it is created (a test puts a faulty one around it).

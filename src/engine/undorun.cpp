@@ -49,15 +49,23 @@ UndoRun::splitRecord(const QString &line, const std::function<bool(const QString
     if (!line.startsWith(u'/'))
         return std::nullopt;
 
-    QList<qsizetype> splits;
-    for (qsizetype i = line.indexOf(QStringView(u",/")); i >= 0;
-         i = line.indexOf(QStringView(u",/"), i + 1))
-        splits.append(i);
-    if (splits.isEmpty())
-        return std::nullopt;
+    // Each "," followed by "/" is a place the record may split; nearly every record has one.
+    const auto nextSplit = [&line](qsizetype from) {
+        for (qsizetype i = line.indexOf(u',', from); i >= 0; i = line.indexOf(u',', i + 1)) {
+            if (i + 1 < line.size() && line.at(i + 1) == u'/')
+                return i;
+        }
+        return qsizetype(-1);
+    };
     const auto at = [&](qsizetype i) { return Record{line.left(i), line.mid(i + 1), false}; };
-    if (splits.size() == 1)
-        return at(splits.first());
+    const qsizetype first = nextSplit(0);
+    if (first < 0)
+        return std::nullopt;
+    if (nextSplit(first + 1) < 0)
+        return at(first);
+    QList<qsizetype> splits;
+    for (qsizetype i = first; i >= 0; i = nextSplit(i + 1))
+        splits.append(i);
 
     QList<Record> present;
     for (const qsizetype i : splits) {
