@@ -208,7 +208,12 @@ Result<void> UndoLog::writeText(std::initializer_list<QStringView> parts)
 {
     if (!m_device)
         return Error{EBADF, QStringLiteral("The undo log is not open")};
-    m_buffer.clear(); // keeps its capacity: one allocation for the whole run
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size() * 2;
+    // Kept at its largest, so that a run allocates it a few times, not once per record.
+    m_buffer.resize(0);
+    m_buffer.reserve(size);
     for (const QStringView part : parts)
         TextCodec::appendUtf16Le(m_buffer, part);
     if (Result<void> written = m_device->append(m_buffer.constData(), m_buffer.size()); !written) {
