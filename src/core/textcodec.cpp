@@ -1,9 +1,11 @@
 #include "textcodec.h"
 
+#include <QSysInfo>
 #include <QtEndian>
 
 #include <unicode/ucnv.h>
 
+#include <cstring>
 #include <limits>
 #include <mutex>
 
@@ -248,10 +250,24 @@ QString decodeUtf16Be(const char *bytes, qsizetype size)
 
 QByteArray encodeUtf16Le(QStringView text)
 {
-    QByteArray out(text.size() * 2, Qt::Uninitialized);
-    for (qsizetype i = 0; i < text.size(); ++i)
-        qToLittleEndian<char16_t>(text[i].unicode(), out.data() + 2 * i);
+    QByteArray out;
+    appendUtf16Le(out, text);
     return out;
+}
+
+void appendUtf16Le(QByteArray &out, QStringView text)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size() * 2);
+    char *d = out.data() + at;
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        // An empty view may carry a null pointer, which memcpy must never get.
+        if (!text.isEmpty())
+            std::memcpy(d, text.utf16(), size_t(text.size()) * 2);
+        return;
+    }
+    for (qsizetype i = 0; i < text.size(); ++i)
+        qToLittleEndian<char16_t>(text[i].unicode(), d + 2 * i);
 }
 
 } // namespace TextCodec

@@ -44,5 +44,7 @@ QString decodeUtf16Le(const char *bytes, qsizetype size);
 QString decodeUtf16Be(const char *bytes, qsizetype size);
 /// Encodes as UTF-16LE without a mark.
 QByteArray encodeUtf16Le(QStringView text);
+/// Appends text as UTF-16LE to out (for a buffer reused from line to line).
+void appendUtf16Le(QByteArray &out, QStringView text);
 
 } // namespace TextCodec

@@ -2,31 +2,15 @@
 
 #include "renameitem.h"
 
+#include "core/path.h"
+
 #include <QRandomGenerator>
 #include <QStringList>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace {
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    // Built in one allocation: this runs several times for every item of a run.
-    const bool slash = folder.endsWith(u'/');
-    QString path;
-    path.reserve(folder.size() + name.size() + (slash ? 0 : 1));
-    path.append(folder);
-    if (!slash)
-        path.append(u'/');
-    path.append(name);
-    return path;
-}
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 // QString::compare ignoring case, with the answer for nearly every item found without it: Qt
 // folds case unit by unit, so two lengths never match, and two plain ASCII units that differ
@@ -46,11 +30,6 @@ bool sameIgnoringCase(const QString &a, const QString &b)
         return a.compare(b, Qt::CaseInsensitive) == 0;
     }
     return true;
-}
-
-QString lastSegment(const QString &path)
-{
-    return path.mid(path.lastIndexOf(u'/') + 1);
 }
 
 QString withoutTrailingSlash(QString path)
@@ -83,12 +62,13 @@ Execution::Execution(Platform::FileSystem &fs, ExecutionOptions options)
     : m_fs(fs)
     , m_options(std::move(options))
 {
+    m_log.setDeviceFilter(m_options.logDevice);
 }
 
 QString Execution::resolveTarget(const QString &base, const QString &relativeName)
 {
     if (!relativeName.contains(u'/'))
-        return joinPath(base, relativeName);
+        return Path::join(base, relativeName);
     const QString full = relativeName.startsWith(u'/') ? relativeName : base + u'/' + relativeName;
     QStringList parts;
     for (const QStringView part : QStringView(full).split(u'/')) {
@@ -119,6 +99,10 @@ Result<void> Execution::check(const QList<ExecutionEntry> &entries) const
         if (!e.process)
             continue;
         for (const QString *text : {&e.newName, &e.name, &e.baseFolder, &e.subPath}) {
+            // One pass finds both, for nearly every name: neither is there.
+            if (std::none_of(text->cbegin(), text->cend(),
+                             [](QChar c) { return c.unicode() == u'\0' || c.unicode() == u'\n'; }))
+                continue;
             if (text->contains(QChar(u'\0')))
                 return refuse(QStringLiteral("A name holding a NUL character"), *text);
             if (logged && !UndoLog::canHold(*text))
@@ -139,14 +123,14 @@ QString Execution::currentFolder(const QList<ExecutionEntry> &entries, int index
     const ExecutionEntry &e = entries.at(index);
     if (e.parent < 0) {
         const QString sub = withoutTrailingSlash(e.subPath);
-        return withoutTrailingSlash(sub.isEmpty() ? e.baseFolder : joinPath(e.baseFolder, sub));
+        return withoutTrailingSlash(sub.isEmpty() ? e.baseFolder : Path::join(e.baseFolder, sub));
     }
     const ExecutionEntry &p = entries.at(e.parent);
     const QString parentPath = p.currentPath.isEmpty()
-                                   ? joinPath(currentFolder(entries, e.parent), p.name)
+                                   ? Path::join(currentFolder(entries, e.parent), p.name)
                                    : p.currentPath;
     const QString unlisted = withoutTrailingSlash(CRenameItem::belowParent(e.subPath));
-    return unlisted.isEmpty() ? parentPath : joinPath(parentPath, unlisted);
+    return unlisted.isEmpty() ? parentPath : Path::join(parentPath, unlisted);
 }
 
 QString Execution::finalName(const ExecutionEntry &entry) const
@@ -227,12 +211,17 @@ void Execution::finishLog()
         return;
     }
     // An aborted run is complete as far as it went; a run whose log failed is not.
+    Result<void> finished;
     if (m_logProblem.isEmpty() && (!m_errorOccurred || m_aborted))
-        (void)m_log.appendCompletion();
-    (void)m_log.close();
+        finished = m_log.appendCompletion();
+    // A log that did not reach the disk may not undo the run after a power cut: say so.
+    if (Result<void> closed = m_log.close(); !closed && finished)
+        finished = closed;
+    if (!finished && m_logProblem.isEmpty())
+        m_logProblem = finished.error().message;
 }
 
-Result<void> Execution::operate(const QString &source, const QString &target)
+Result<void> Execution::applyMode(const QString &source, const QString &target)
 {
     switch (m_options.mode) {
     case OperationMode::Rename:
@@ -262,7 +251,7 @@ Result<void> Execution::makeFolders(const QString &path)
     // a folder that was never made only fails to remove it.
     QStringList missing;
     for (QString folder = path; folder.size() > 1 && !m_fs.exists(folder);
-         folder = folderOf(folder))
+         folder = Path::folderOf(folder))
         missing.prepend(folder);
     const qint64 mark = m_log.size();
     const auto write = [this](const QStringList &folders) {
@@ -287,19 +276,19 @@ Result<void> Execution::makeFolders(const QString &path)
     return {};
 }
 
-Result<void> Execution::operateMakingFolder(const QString &source, const QString &target)
+Result<void> Execution::applyMakingFolder(const QString &source, const QString &target)
 {
-    Result<void> r = operate(source, target);
+    Result<void> r = applyMode(source, target);
     if (r)
         return r;
-    const QString folder = folderOf(target);
+    const QString folder = Path::folderOf(target);
     // Only folders that the new name brings in are made: while the object exists its own
     // folder does too, so a folder deleted since the preview is never made again.
     if (m_fs.exists(folder) || !m_fs.exists(source))
         return r;
     if (const Result<void> made = makeFolders(folder); !made)
         return r;
-    return operate(source, target);
+    return applyMode(source, target);
 }
 
 Execution::Identity Execution::identityOf(const QString &source, const QString &target)
@@ -323,21 +312,22 @@ Execution::Identity Execution::identityOf(const QString &source, const QString &
 
 void Execution::noteProduced(const QString &target)
 {
-    m_producedPaths.insert(target);
+    // Hashed only once an overwrite asks: most runs never do.
     m_producedUnread.push_back(target);
 }
 
 bool Execution::producedByThisRun(const QString &target)
 {
-    if (m_producedPaths.contains(target))
-        return true;
     // Devices and inodes are read only once an overwrite asks, not for every object made: a
     // rename keeps the inode, and an object this run moved on is found under its later target.
     for (const QString &made : m_producedUnread) {
+        m_producedPaths.insert(made);
         if (const Result<Platform::FileStatus> st = m_fs.status(made))
             m_producedObjects.insert({st->device, st->inode});
     }
     m_producedUnread.clear();
+    if (m_producedPaths.contains(target))
+        return true;
     const Result<Platform::FileStatus> existing = m_fs.status(target);
     return existing && m_producedObjects.contains({existing->device, existing->inode});
 }
@@ -374,7 +364,7 @@ Result<void> Execution::overwriteExisting(const QString &source, const QString &
     }
     if (const Result<void> removed = m_fs.removeFile(target); !removed)
         return removed;
-    return operate(source, target);
+    return applyMode(source, target);
 }
 
 Result<void> Execution::dropTwinName(const QString &source, const QString &target)
@@ -399,7 +389,7 @@ bool Execution::record(const QString &source, const QString &target)
 
 QString Execution::targetFor(const Plan &plan, const QString &name) const
 {
-    return resolveTarget(plan.targetBase, plan.relative + name);
+    return resolveTarget(plan.targetBase, plan.relative.isEmpty() ? name : plan.relative + name);
 }
 
 Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int index) const
@@ -408,14 +398,14 @@ Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int in
     const ExecutionEntry &e = entries.at(index);
     Plan plan;
     plan.folder = currentFolder(entries, index);
-    plan.source = m_parked.value(index, joinPath(plan.folder, e.name));
+    plan.source = m_parked.value(index, Path::join(plan.folder, e.name));
     // Mode Rename keeps each object in its folder; the others target the destination base,
     // below it the relative path rebuilt from the ancestors' new names with create-subfolders.
     plan.destBase = isDestinationMode(mode) ? m_options.destination : e.baseFolder;
     plan.targetBase = mode == OperationMode::Rename ? plan.folder : plan.destBase;
     plan.relative = mode == OperationMode::Rename ? QString() : targetRelativePath(entries, index);
     plan.newName = e.newName;
-    const QString leaf = lastSegment(plan.newName);
+    const QStringView leaf = QStringView(plan.newName).mid(plan.newName.lastIndexOf(u'/') + 1);
     plan.badName =
         mode != OperationMode::Trash && (leaf.isEmpty() || leaf == u"." || leaf == u"..");
     plan.target = plan.badName ? QString() : targetFor(plan, plan.newName);
@@ -428,12 +418,12 @@ Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int in
     return plan;
 }
 
-Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, int done, int total)
+ItemStatus Execution::process(QList<ExecutionEntry> &entries, int index, int done, int total)
 {
     Plan plan = planItem(entries, index);
     ExecutionEntry &e = entries[index];
     e.outcome = ItemOutcome{};
-    e.outcome.source = joinPath(plan.folder, e.name);
+    e.outcome.source = m_parked.contains(index) ? Path::join(plan.folder, e.name) : plan.source;
     e.outcome.target = plan.target;
     const bool operation = !plan.badName && !plan.unchanged && !plan.createFolder &&
                            m_options.mode != OperationMode::Trash;
@@ -442,21 +432,18 @@ Execution::Step Execution::process(QList<ExecutionEntry> &entries, int index, in
             m_progress->step(plan.source, total > 0 ? done * 100 / total : 100);
         Result<void> r = carryOut(plan);
         if (!r && operation) {
-            if (const std::optional<Step> settled = settleFailure(e, plan, r))
+            if (const std::optional<ItemStatus> settled = settleFailure(e, plan, r))
                 return *settled;
         }
-        if (r && plan.unchanged) {
-            e.outcome.status = ItemStatus::Unchanged;
-            return Step::Unchanged;
-        }
+        if (r && plan.unchanged)
+            return e.outcome.status = ItemStatus::Unchanged;
         if (r)
-            return finishDone(e, plan);
-        if (m_aborted) {
+            return markDone(e, plan);
+        if (m_aborted)
             e.outcome.reason = r.error().message;
-            return Step::Failed;
-        }
-        if (!askAboutError(e, plan, r))
-            return Step::Failed;
+        else if (askAfterError(e, plan, r))
+            continue;
+        return e.outcome.status = ItemStatus::Failed;
     }
 }
 
@@ -472,14 +459,13 @@ Result<void> Execution::carryOut(const Plan &plan)
             return Error{ENOENT, QStringLiteral("%1 no longer exists").arg(plan.source)};
         return plan.unchanged ? Result<void>() : makeFolders(plan.target);
     }
-    return operateMakingFolder(plan.source, plan.target);
+    return applyMakingFolder(plan.source, plan.target);
 }
 
 // Why the operation failed: a vanished object or a missing target is an error; a case-only
 // rename goes on through a temporary name; an existing target is a name conflict. Returns the
 // step when the item is settled without a result (skipped, or the run cancelled).
-std::optional<Execution::Step> Execution::settleFailure(ExecutionEntry &e, Plan &plan,
-                                                        Result<void> &r)
+std::optional<ItemStatus> Execution::settleFailure(ExecutionEntry &e, Plan &plan, Result<void> &r)
 {
     const bool logged = isLoggedMode(m_options.mode);
     bool retriedUnasked = false;
@@ -507,14 +493,14 @@ std::optional<Execution::Step> Execution::settleFailure(ExecutionEntry &e, Plan 
         if (!choice) {
             m_aborted = true;
             e.outcome.reason = QStringLiteral("cancelled");
-            return Step::NotReached;
+            return ItemStatus::Pending;
         }
         if (*choice == ConflictChoice::Retry) {
             // Without a question a persistent conflict would be retried for ever.
             if (m_conflicts.askAgainOff() && retriedUnasked)
                 return std::nullopt;
             retriedUnasked = m_conflicts.askAgainOff();
-            r = operateMakingFolder(plan.source, plan.target);
+            r = applyMakingFolder(plan.source, plan.target);
             continue;
         }
         return settleConflict(e, plan, *choice, r);
@@ -532,7 +518,7 @@ std::optional<ConflictChoice> Execution::chooseTreatment(const Plan &plan, const
     ItemQuestion question;
     question.folder = plan.relative.isEmpty() ? plan.targetBase
                                               : resolveTarget(plan.destBase, plan.relative + u'.');
-    question.sourceName = lastSegment(plan.source);
+    question.sourceName = Path::nameOf(plan.source);
     question.destinationName = plan.newName;
     question.reason = reason;
     const ConflictQuestion::Answer answer = m_conflictQuestion->askConflict(
@@ -545,24 +531,22 @@ std::optional<ConflictChoice> Execution::chooseTreatment(const Plan &plan, const
     return answer.choice;
 }
 
-std::optional<Execution::Step> Execution::settleConflict(ExecutionEntry &e, Plan &plan,
-                                                         ConflictChoice choice, Result<void> &r)
+std::optional<ItemStatus> Execution::settleConflict(ExecutionEntry &e, Plan &plan,
+                                                    ConflictChoice choice, Result<void> &r)
 {
     switch (choice) {
     case ConflictChoice::Skip:
     case ConflictChoice::SkipAll:
-        e.outcome.status = ItemStatus::Skipped;
         e.outcome.reason = QStringLiteral("%1 exists").arg(plan.target);
-        return Step::Skipped;
+        return e.outcome.status = ItemStatus::Skipped;
     case ConflictChoice::Overwrite:
     case ConflictChoice::OverwriteAll:
         // Overwriting means objects that were there before the run: rows sharing a new name
         // must not replace one another.
         if (producedByThisRun(plan.target)) {
-            e.outcome.status = ItemStatus::Skipped;
             e.outcome.reason =
                 QStringLiteral("%1 exists (made by this run, so not overwritten)").arg(plan.target);
-            return Step::Skipped;
+            return e.outcome.status = ItemStatus::Skipped;
         }
         r = overwriteExisting(plan.source, plan.target);
         e.outcome.overwrote = bool(r);
@@ -588,10 +572,10 @@ Result<void> Execution::numberTarget(ExecutionEntry &e, Plan &plan)
     plan.newName = chosen;
     e.outcome.target = plan.target;
     e.outcome.numbered = true;
-    return operateMakingFolder(plan.source, plan.target);
+    return applyMakingFolder(plan.source, plan.target);
 }
 
-Execution::Step Execution::finishDone(ExecutionEntry &e, const Plan &plan)
+ItemStatus Execution::markDone(ExecutionEntry &e, const Plan &plan)
 {
     e.destFolder = plan.destBase;
     e.outcome.status = ItemStatus::Done;
@@ -605,11 +589,11 @@ Execution::Step Execution::finishDone(ExecutionEntry &e, const Plan &plan)
     }
     if (m_options.mode != OperationMode::Trash)
         noteProduced(plan.target);
-    return Step::Done;
+    return ItemStatus::Done;
 }
 
 // A rename error: the user decides. Returns whether to try the item again.
-bool Execution::askAboutError(ExecutionEntry &e, const Plan &plan, const Result<void> &r)
+bool Execution::askAfterError(ExecutionEntry &e, const Plan &plan, const Result<void> &r)
 {
     m_errorOccurred = true;
     e.outcome.reason = r.error().message;
@@ -617,7 +601,7 @@ bool Execution::askAboutError(ExecutionEntry &e, const Plan &plan, const Result<
         return false;
     ItemQuestion question;
     question.folder = plan.folder;
-    question.sourceName = lastSegment(plan.source);
+    question.sourceName = Path::nameOf(plan.source);
     question.destinationName = plan.newName;
     question.reason = r.error().message;
     switch (m_errorQuestion->askError(question)) {
@@ -688,7 +672,7 @@ void Execution::park(const QList<ExecutionEntry> &entries, int index)
         QString name = QStringLiteral(".vexmoor-");
         for (int k = 0; k < 8; ++k)
             name += QChar(kLetters[QRandomGenerator::global()->bounded(36)]);
-        const QString temporary = joinPath(plan.folder, name);
+        const QString temporary = Path::join(plan.folder, name);
         if (m_fs.exists(temporary))
             continue;
         const Result<void> moved = recordedAhead(plan.source, temporary,
@@ -707,7 +691,7 @@ void Execution::unpark(QList<ExecutionEntry> &entries, int index)
 {
     const QString temporary = m_parked.take(index);
     ExecutionEntry &e = entries[index];
-    const QString original = joinPath(currentFolder(entries, index), e.name);
+    const QString original = Path::join(currentFolder(entries, index), e.name);
     const Result<void> back =
         recordedAhead(temporary, original, [&] { return m_fs.move(temporary, original); });
     if (!back) {
@@ -715,6 +699,27 @@ void Execution::unpark(QList<ExecutionEntry> &entries, int index)
         const QString note = QStringLiteral("left as %1; undo restores it").arg(temporary);
         e.outcome.reason =
             e.outcome.reason.isEmpty() ? note : e.outcome.reason + QStringLiteral("; ") + note;
+    }
+}
+
+void Execution::count(ExecutionSummary &summary, ItemStatus status)
+{
+    switch (status) {
+    case ItemStatus::Done:
+        ++summary.done;
+        break;
+    case ItemStatus::Unchanged:
+        ++summary.unchanged;
+        break;
+    case ItemStatus::Skipped:
+        ++summary.skipped;
+        break;
+    case ItemStatus::Failed:
+        ++summary.failed;
+        break;
+    case ItemStatus::Pending:
+        ++summary.notReached;
+        break;
     }
 }
 
@@ -768,28 +773,11 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
             ++summary.notReached;
             continue;
         }
-        const Step step = process(entries, i, done, total);
-        if (m_parked.contains(i) && step != Step::Done)
+        const ItemStatus status = process(entries, i, done, total);
+        if (m_parked.contains(i) && status != ItemStatus::Done)
             unpark(entries, i);
         ++done;
-        switch (step) {
-        case Step::Done:
-            ++summary.done;
-            break;
-        case Step::Unchanged:
-            ++summary.unchanged;
-            break;
-        case Step::Skipped:
-            ++summary.skipped;
-            break;
-        case Step::Failed:
-            e.outcome.status = ItemStatus::Failed;
-            ++summary.failed;
-            break;
-        case Step::NotReached:
-            ++summary.notReached;
-            break;
-        }
+        count(summary, status);
         if (m_progress) {
             m_progress->itemFinished(e.outcome);
             if (!m_aborted && m_progress->cancelRequested())

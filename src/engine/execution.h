@@ -84,6 +84,8 @@ struct ExecutionOptions
     bool orderChains = false;
     /// Writes lines 1 and 2 (WriteLogHeader); called with null in the unlogged modes.
     std::function<Result<void>(UndoLog *)> writeLogHeader;
+    /// Wraps the undo log's device (tests fail its writes).
+    UndoLogDeviceFilter logDevice;
 };
 
 /// Applies the new names of a list to the file system in one operation mode: items in list
@@ -112,7 +114,6 @@ public:
     static QString resolveTarget(const QString &base, const QString &relativeName);
 
 private:
-    enum class Step { Done, Skipped, Failed, Unchanged, NotReached };
     /// How a target relates to the object about to be carried there.
     enum class Identity {
         Distinct,  // another object
@@ -142,27 +143,32 @@ private:
     QString targetFor(const Plan &plan, const QString &name) const;
     Plan planItem(const QList<ExecutionEntry> &entries, int index) const;
 
-    Step process(QList<ExecutionEntry> &entries, int index, int done, int total);
+    /// One item from its first attempt to its settled status (Pending: the run was cancelled).
+    ItemStatus process(QList<ExecutionEntry> &entries, int index, int done, int total);
+    static void count(ExecutionSummary &summary, ItemStatus status);
     QList<ChainOrder::Step> orderOf(const QList<ExecutionEntry> &entries) const;
     void park(const QList<ExecutionEntry> &entries, int index);
     void unpark(QList<ExecutionEntry> &entries, int index);
     Result<void> carryOut(const Plan &plan);
-    std::optional<Step> settleFailure(ExecutionEntry &entry, Plan &plan, Result<void> &result);
+    std::optional<ItemStatus> settleFailure(ExecutionEntry &entry, Plan &plan,
+                                            Result<void> &result);
     std::optional<ConflictChoice> chooseTreatment(const Plan &plan, const QString &reason);
-    std::optional<Step> settleConflict(ExecutionEntry &entry, Plan &plan, ConflictChoice choice,
-                                       Result<void> &result);
+    std::optional<ItemStatus> settleConflict(ExecutionEntry &entry, Plan &plan,
+                                             ConflictChoice choice, Result<void> &result);
     Result<void> numberTarget(ExecutionEntry &entry, Plan &plan);
     Result<void> overwriteExisting(const QString &source, const QString &target);
     Result<void> dropTwinName(const QString &source, const QString &target);
-    Step finishDone(ExecutionEntry &entry, const Plan &plan);
-    bool askAboutError(ExecutionEntry &entry, const Plan &plan, const Result<void> &result);
+    ItemStatus markDone(ExecutionEntry &entry, const Plan &plan);
+    bool askAfterError(ExecutionEntry &entry, const Plan &plan, const Result<void> &result);
 
     Identity identityOf(const QString &source, const QString &target);
     void noteProduced(const QString &target);
     bool producedByThisRun(const QString &target);
 
-    Result<void> operate(const QString &source, const QString &target);
-    Result<void> operateMakingFolder(const QString &source, const QString &target);
+    /// One operation of the run's mode from source to target: where objects change on disk.
+    Result<void> applyMode(const QString &source, const QString &target);
+    /// applyMode, making the target's folder first when the new name brings one in.
+    Result<void> applyMakingFolder(const QString &source, const QString &target);
     Result<void> makeFolders(const QString &path);
     bool openLog();
     void finishLog();

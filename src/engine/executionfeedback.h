@@ -8,7 +8,7 @@
 
 /// What became of one processed item.
 enum class ItemStatus {
-    Pending,   // not processed (yet)
+    Pending,   // not processed (yet, or the run was cancelled before it)
     Done,      // renamed, moved, copied, trashed or linked
     Unchanged, // the new name is the current name; nothing to do (and nothing logged)
     Skipped,   // a name conflict the user chose to skip

@@ -9,11 +9,11 @@
 #include "core/filename.h"
 #include "core/inifile.h"
 #include "core/language.h"
+#include "core/path.h"
 #include "core/platform/realfilesystem.h"
 #include "core/stringtable.h"
 #include "core/textformat.h"
 
-#include <QBuffer>
 #include <QHash>
 
 #include <cerrno>
@@ -28,45 +28,17 @@ Platform::FileSystem &fileSystemOf(Platform::FileSystem *fs)
     return fs ? *fs : real;
 }
 
-// Lines 1 and 2 as the page wrote them (UTF-16LE, told by its NUL bytes, or UTF-8);
-// an empty header takes the base's line 2: date, folder, replace expression.
+// The page's histories move up in every mode; logged modes write its line 2.
 Result<void> writeHeader(CRenameBase &page, UndoLog *log)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    page.WriteLogHeader(log ? &buffer : nullptr);
-    if (!log)
-        return {};
-    const QByteArray bytes = buffer.data();
-    if (bytes.isEmpty()) {
-        const QString folder = page.targetMode() == CRenameBase::TargetMode::Folder
-                                   ? page.currentFolder()
-                                   : StringTable::text(262);
-        return log->writeHeader(UndoLog::baseDescription(folder, page.NewNameExpression()));
-    }
-    QString text;
-    if (bytes.contains('\0')) {
-        const qsizetype start = bytes.startsWith("\xFF\xFE") ? 2 : 0;
-        for (qsizetype i = start; i + 1 < bytes.size(); i += 2)
-            text.append(QChar(char16_t(uchar(bytes[i]) | (uchar(bytes[i + 1]) << 8))));
-    } else {
-        text = FileName::decode(bytes);
-    }
-    text.remove(u'\r');
-    const QStringList lines = text.split(u'\n');
-    return log->writeHeader(lines.size() > 1 ? lines.at(1) : QString());
+    page.WriteLogHeader(nullptr);
+    return log ? log->writeHeader(page.logDescription()) : Result<void>();
 }
 
 QString confirmUndoText(const UndoLog::Contents &contents)
 {
     const UndoLog::Description d = UndoLog::splitDescription(contents.description);
     return TextFormat::format(LoadMUIStr(109), {d.date, d.folder, d.search, d.replace});
-}
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
 }
 
 } // namespace
@@ -190,9 +162,9 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
                 if (e.outcome.status != ItemStatus::Done || !isLoggedMode(mode) ||
                     e.currentPath.isEmpty())
                     continue;
-                item->m_strName = e.currentPath.mid(e.currentPath.lastIndexOf(u'/') + 1);
+                item->m_strName = Path::nameOf(e.currentPath);
                 if (!item->m_pParent) {
-                    item->m_strBaseFolder = folderOf(e.currentPath);
+                    item->m_strBaseFolder = Path::folderOf(e.currentPath);
                     item->m_strSubPath.clear();
                 }
             }

@@ -1,11 +1,14 @@
 #include "renamebase.h"
 
 #include "engine/typenamecache.h"
+#include "engine/undolog.h"
 
 #include "core/folders.h"
+#include "core/stringtable.h"
 #include "script/scriptfile.h"
 #include "script/scriptobject.h"
 
+#include <QIODevice>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
@@ -63,7 +66,18 @@ int CRenameBase::NeedsRescan()
     return current != m_strLastFolder;
 }
 
-void CRenameBase::WriteLogHeader(QIODevice *) {}
+void CRenameBase::WriteLogHeader(QIODevice *file)
+{
+    if (file)
+        file->write(UndoLog::headerBytes(logDescription()));
+}
+
+QString CRenameBase::logDescription() const
+{
+    const QString folder =
+        m_mode == TargetMode::Folder ? m_strCurrentFolder : StringTable::text(262);
+    return UndoLog::baseDescription(folder, NewNameExpression());
+}
 
 int CRenameBase::GetExtraColumnCount()
 {

@@ -147,6 +147,9 @@ public:
     virtual int NeedsRescan();
     /// 8. Writes the undo-log header to file (none: nullptr) and updates the histories.
     virtual void WriteLogHeader(QIODevice *file);
+    /// Line 2 of the undo log, as WriteLogHeader writes it; by default the time, the folder
+    /// and the replace expression.
+    virtual QString logDescription() const;
     /// 9. The number of the page's current extra-column set (third number of the layout key).
     virtual int GetExtraColumnCount();
     /// 10. Adds the page's group kinds (or extra columns) to menu from firstCommand on;

@@ -2,6 +2,9 @@
 
 #include "core/filename.h"
 #include "core/folders.h"
+#include "core/path.h"
+#include "core/platform/posix.h"
+#include "core/textcodec.h"
 
 #include <QDateTime>
 #include <QSysInfo>
@@ -18,37 +21,14 @@ const QString kLineEnd = QStringLiteral("\r\n");
 
 Error systemError(const QString &what, const QString &path)
 {
-    const int code = errno;
-    return Error{
-        code,
-        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
-}
-
-char *putUtf16le(char *out, QStringView text)
-{
-    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
-        // An empty view may carry a null pointer, which memcpy must never get.
-        if (!text.isEmpty())
-            std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
-        return out + text.size() * 2;
-    }
-    for (const QChar c : text) {
-        const char16_t u = c.unicode();
-        *out++ = char(u & 0xFF);
-        *out++ = char(u >> 8);
-    }
-    return out;
+    return Platform::Posix::error(errno, what + u' ' + path);
 }
 
 QByteArray utf16le(std::initializer_list<QStringView> parts)
 {
-    qsizetype size = 0;
+    QByteArray bytes;
     for (const QStringView part : parts)
-        size += part.size() * 2;
-    QByteArray bytes(size, Qt::Uninitialized);
-    char *out = bytes.data();
-    for (const QStringView part : parts)
-        out = putUtf16le(out, part);
+        TextCodec::appendUtf16Le(bytes, part);
     return bytes;
 }
 
@@ -74,11 +54,57 @@ QString oneLine(QString text)
     return text;
 }
 
+// The log's own file.
+class FileDevice final : public UndoLogDevice
+{
+public:
+    FileDevice(int fd, const QString &path)
+        : m_fd(fd)
+        , m_path(path)
+    {
+    }
+    ~FileDevice() override
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+
+    Result<void> append(const char *data, qsizetype size) override
+    {
+        if (!writeAll(m_fd, data, size))
+            return systemError(QStringLiteral("Cannot write the undo log"), m_path);
+        return {};
+    }
+    Result<void> truncate(qint64 size) override
+    {
+        if (::ftruncate(m_fd, size) != 0 || ::lseek(m_fd, size, SEEK_SET) != size)
+            return systemError(QStringLiteral("Cannot write the undo log"), m_path);
+        return {};
+    }
+    Result<void> sync() override
+    {
+        // EINVAL: a file system without sync, where there is nothing more to do.
+        if (::fdatasync(m_fd) != 0 && errno != EINVAL)
+            return systemError(QStringLiteral("Cannot sync the undo log"), m_path);
+        return {};
+    }
+    Result<void> close() override
+    {
+        const int fd = std::exchange(m_fd, -1);
+        if (::close(fd) != 0)
+            return systemError(QStringLiteral("Cannot close the undo log"), m_path);
+        return {};
+    }
+
+private:
+    int m_fd;
+    QString m_path;
+};
+
 // Syncs the folder so that the log's own name survives a power cut.
 void syncFolderOf(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    const QByteArray folder = FileName::encode(slash > 0 ? path.left(slash) : QStringLiteral("/"));
+    const QByteArray folder = FileName::encode(Path::folderOf(path));
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
         ::fsync(fd);
@@ -102,7 +128,7 @@ const QString &UndoLog::completionText()
 
 UndoLog::~UndoLog()
 {
-    close();
+    (void)close(); // a run reports its close; an unfinished one has its failure to tell
 }
 
 QString UndoLog::pathForSection(const QString &section)
@@ -137,7 +163,8 @@ Result<int> writeFresh(const QString &path, const QByteArray &bytes, QByteArray 
 
 Result<void> UndoLog::create(const QString &path)
 {
-    close();
+    if (Result<void> closed = close(); !closed)
+        return closed;
     Result<UndoLogLock> held = UndoLogLock::acquire(path);
     if (!held)
         return held.error();
@@ -161,7 +188,9 @@ Result<void> UndoLog::create(const QString &path)
         m_keptPrevious = false;
         return e;
     }
-    m_fd = *fd;
+    m_device = std::make_unique<FileDevice>(*fd, path);
+    if (m_deviceFilter)
+        m_device = m_deviceFilter(std::move(m_device));
     m_lock = std::move(*held);
     m_path = path;
     m_size = 2;
@@ -177,15 +206,21 @@ Result<void> UndoLog::create(const QString &path)
 
 Result<void> UndoLog::writeText(std::initializer_list<QStringView> parts)
 {
-    if (m_fd < 0)
+    if (!m_device)
         return Error{EBADF, QStringLiteral("The undo log is not open")};
-    const QByteArray bytes = utf16le(parts);
-    if (!writeAll(m_fd, bytes.constData(), bytes.size())) {
-        Error e = systemError(QStringLiteral("Cannot write the undo log"), m_path);
-        forget(m_size); // no half record
-        return e;
+    qsizetype size = 0;
+    for (const QStringView part : parts)
+        size += part.size() * 2;
+    // Kept at its largest, so that a run allocates it a few times, not once per record.
+    m_buffer.resize(0);
+    m_buffer.reserve(size);
+    for (const QStringView part : parts)
+        TextCodec::appendUtf16Le(m_buffer, part);
+    if (Result<void> written = m_device->append(m_buffer.constData(), m_buffer.size()); !written) {
+        (void)forget(m_size); // no half record; the write's failure is the one to tell
+        return written;
     }
-    m_size += bytes.size();
+    m_size += m_buffer.size();
     m_dirty.store(true, std::memory_order_relaxed);
     return {};
 }
@@ -194,6 +229,11 @@ Result<void> UndoLog::writeHeader(const QString &description)
 {
     const QString line = oneLine(description);
     return writeText({titleText(), kLineEnd, line, kLineEnd});
+}
+
+QByteArray UndoLog::headerBytes(const QString &description)
+{
+    return utf16le({titleText(), kLineEnd, oneLine(description), kLineEnd});
 }
 
 Result<void> UndoLog::appendRecord(const QString &source, const QString &target)
@@ -213,10 +253,10 @@ Result<void> UndoLog::appendCompletion()
 
 Result<void> UndoLog::forget(qint64 mark)
 {
-    if (m_fd < 0)
+    if (!m_device)
         return Error{EBADF, QStringLiteral("The undo log is not open")};
-    if (::ftruncate(m_fd, mark) != 0 || ::lseek(m_fd, mark, SEEK_SET) != mark)
-        return systemError(QStringLiteral("Cannot write the undo log"), m_path);
+    if (Result<void> cut = m_device->truncate(mark); !cut)
+        return cut;
     m_size = mark;
     m_dirty.store(true, std::memory_order_relaxed);
     return {};
@@ -224,15 +264,13 @@ Result<void> UndoLog::forget(qint64 mark)
 
 Result<void> UndoLog::close()
 {
-    if (m_fd < 0)
+    if (!m_device)
         return {};
     stopSyncThread();
-    Result<void> result;
-    if (::fdatasync(m_fd) != 0 && errno != EINVAL)
-        result = systemError(QStringLiteral("Cannot sync the undo log"), m_path);
-    if (::close(m_fd) != 0 && result)
-        result = systemError(QStringLiteral("Cannot close the undo log"), m_path);
-    m_fd = -1;
+    Result<void> result = m_device->sync();
+    if (Result<void> closed = m_device->close(); !closed && result)
+        result = closed;
+    m_device.reset();
     if (m_keptPrevious)
         ::unlink(FileName::encode(previousPath(m_path)).constData());
     m_keptPrevious = false;
@@ -242,11 +280,11 @@ Result<void> UndoLog::close()
 
 Result<void> UndoLog::discard()
 {
-    if (m_fd < 0)
+    if (!m_device)
         return {};
     stopSyncThread();
-    ::close(m_fd);
-    m_fd = -1;
+    (void)m_device->close(); // the file goes anyway
+    m_device.reset();
     const QByteArray encoded = FileName::encode(m_path);
     Result<void> result;
     if (m_keptPrevious) {
@@ -269,7 +307,8 @@ void UndoLog::syncLoop()
         m_wake.wait_for(lock, std::chrono::milliseconds(100));
         if (m_dirty.exchange(false)) {
             lock.unlock();
-            ::fdatasync(m_fd);
+            // A failure here is found again by the sync of close(), which reports it.
+            (void)m_device->sync();
             lock.lock();
         }
     }
@@ -302,11 +341,7 @@ UndoLog::Contents UndoLog::parse(const QByteArray &bytes)
     Contents contents;
     if (bytes.size() < 2 || uchar(bytes[0]) != 0xFF || uchar(bytes[1]) != 0xFE)
         return contents;
-    const qsizetype units = (bytes.size() - 2) / 2;
-    QString text(units, Qt::Uninitialized);
-    const auto *in = reinterpret_cast<const uchar *>(bytes.constData()) + 2;
-    for (qsizetype i = 0; i < units; ++i)
-        text[i] = QChar(char16_t(in[2 * i] | (in[2 * i + 1] << 8)));
+    QString text = TextCodec::decodeUtf16Le(bytes.constData() + 2, bytes.size() - 2);
 
     // A power cut can leave the file longer than its written data, as zeros.
     qsizetype end = text.size();
@@ -314,17 +349,22 @@ UndoLog::Contents UndoLog::parse(const QByteArray &bytes)
         --end;
     text.truncate(end);
 
-    // Lines end with CR LF only, so a lone CR inside a name survives.
+    // Lines end with CR LF only, so a lone CR inside a name survives. Found by their LF,
+    // which a one-unit search finds far faster than the pair.
     QStringList lines;
     qsizetype start = 0;
+    qsizetype from = 0;
     while (start < text.size()) {
-        const qsizetype end = text.indexOf(kLineEnd, start);
-        if (end < 0) {
+        const qsizetype lf = text.indexOf(u'\n', from);
+        if (lf < 0) {
             lines.append(text.mid(start));
             break;
         }
-        lines.append(text.mid(start, end - start));
-        start = end + 2;
+        from = lf + 1;
+        if (lf == start || text.at(lf - 1) != u'\r')
+            continue;
+        lines.append(text.mid(start, lf - 1 - start));
+        start = lf + 1;
     }
     if (!lines.isEmpty())
         contents.title = lines.at(0);

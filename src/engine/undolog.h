@@ -1,5 +1,6 @@
 #pragma once
 
+#include "undologdevice.h"
 #include "undologlock.h"
 
 #include "core/result.h"
@@ -10,6 +11,7 @@
 #include <QStringView>
 
 #include <initializer_list>
+#include <memory>
 
 #include <atomic>
 #include <condition_variable>
@@ -60,29 +62,33 @@ public:
     /// Creates (replacing an older log) and opens the log at path and writes the byte-order mark.
     /// The older log is kept aside until close(), so that discard() can put it back. The log's
     /// lock is held until close() or discard(); EWOULDBLOCK while another run or undo has it.
-    Result<void> create(const QString &path);
+    [[nodiscard]] Result<void> create(const QString &path);
+    /// Wraps the device of every log created from now on (tests fail it on purpose).
+    void setDeviceFilter(UndoLogDeviceFilter filter) { m_deviceFilter = std::move(filter); }
     /// Whether a log is open for writing.
-    bool isOpen() const { return m_fd >= 0; }
+    bool isOpen() const { return m_device != nullptr; }
     /// The path given to create().
     QString path() const { return m_path; }
 
     /// Writes line 1 and the given line 2; line breaks inside it become spaces.
-    Result<void> writeHeader(const QString &description);
+    [[nodiscard]] Result<void> writeHeader(const QString &description);
+    /// Lines 1 and 2 as writeHeader() writes them, without the byte-order mark.
+    static QByteArray headerBytes(const QString &description);
     /// Appends "source,target".
-    Result<void> appendRecord(const QString &source, const QString &target);
+    [[nodiscard]] Result<void> appendRecord(const QString &source, const QString &target);
     /// Appends a created folder: its path followed by "/".
-    Result<void> appendFolderRecord(const QString &folder);
+    [[nodiscard]] Result<void> appendFolderRecord(const QString &folder);
     /// Appends the completion line (without a line end).
-    Result<void> appendCompletion();
+    [[nodiscard]] Result<void> appendCompletion();
     /// Bytes written so far: a mark for forget().
     qint64 size() const { return m_size; }
     /// Drops everything written after mark (a record written ahead of an operation that
     /// then failed).
-    Result<void> forget(qint64 mark);
+    [[nodiscard]] Result<void> forget(qint64 mark);
     /// Syncs and closes the log; the completion line is not added. The older log is gone.
-    Result<void> close();
+    [[nodiscard]] Result<void> close();
     /// Closes and removes the log and puts the older log back (a run that changed nothing).
-    Result<void> discard();
+    [[nodiscard]] Result<void> discard();
 
     /// Line 2 as the base page writes it: date, folder and replace expression, comma-separated.
     static QString baseDescription(const QString &folder, const QString &replace);
@@ -92,7 +98,7 @@ public:
     /// Parses the bytes of a log; never fails (a log without a byte-order mark is read as empty).
     static Contents parse(const QByteArray &bytes);
     /// Reads and parses the log at path; ENOENT when there is none.
-    static Result<Contents> read(const QString &path);
+    [[nodiscard]] static Result<Contents> read(const QString &path);
     /// Splits line 2 for the undo confirmation.
     static Description splitDescription(const QString &line);
 
@@ -100,17 +106,17 @@ public:
     static bool isInterrupted(const QString &path);
     /// Appends "\r\n" and the completion line to an existing log (the page's close); nothing
     /// happens when there is no log, or when another run or undo holds its lock.
-    static Result<void> completeOnClose(const QString &path);
+    [[nodiscard]] static Result<void> completeOnClose(const QString &path);
     /// Replaces the log at path, at once, by one with contents' header lines, the given records
     /// and the completion line (the records an undo could not restore, for another try).
-    static Result<void> rewrite(const QString &path, const Contents &contents,
-                                const QStringList &records);
+    [[nodiscard]] static Result<void> rewrite(const QString &path, const Contents &contents,
+                                              const QStringList &records);
 
     /// Whether a name or path can be written as one record (it holds no line break).
     static bool canHold(const QString &path);
 
 private:
-    Result<void> writeText(std::initializer_list<QStringView> parts);
+    [[nodiscard]] Result<void> writeText(std::initializer_list<QStringView> parts);
     void syncLoop();
     void stopSyncThread();
 
@@ -118,7 +124,9 @@ private:
 
     QString m_path;
     bool m_keptPrevious = false; // the replaced log waits at previousPath()
-    int m_fd = -1;
+    std::unique_ptr<UndoLogDevice> m_device;
+    UndoLogDeviceFilter m_deviceFilter;
+    QByteArray m_buffer; // the record being written, reused so that a run allocates it once
     UndoLogLock m_lock;
     qint64 m_size = 0;
     std::thread m_syncThread;

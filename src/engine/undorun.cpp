@@ -3,6 +3,7 @@
 #include "undolog.h"
 
 #include "core/language.h"
+#include "core/path.h"
 #include "core/textformat.h"
 
 #include <cerrno>
@@ -48,15 +49,23 @@ UndoRun::splitRecord(const QString &line, const std::function<bool(const QString
     if (!line.startsWith(u'/'))
         return std::nullopt;
 
-    QList<qsizetype> splits;
-    for (qsizetype i = line.indexOf(QStringView(u",/")); i >= 0;
-         i = line.indexOf(QStringView(u",/"), i + 1))
-        splits.append(i);
-    if (splits.isEmpty())
-        return std::nullopt;
+    // Each "," followed by "/" is a place the record may split; nearly every record has one.
+    const auto nextSplit = [&line](qsizetype from) {
+        for (qsizetype i = line.indexOf(u',', from); i >= 0; i = line.indexOf(u',', i + 1)) {
+            if (i + 1 < line.size() && line.at(i + 1) == u'/')
+                return i;
+        }
+        return qsizetype(-1);
+    };
     const auto at = [&](qsizetype i) { return Record{line.left(i), line.mid(i + 1), false}; };
-    if (splits.size() == 1)
-        return at(splits.first());
+    const qsizetype first = nextSplit(0);
+    if (first < 0)
+        return std::nullopt;
+    if (nextSplit(first + 1) < 0)
+        return at(first);
+    QList<qsizetype> splits;
+    for (qsizetype i = first; i >= 0; i = nextSplit(i + 1))
+        splits.append(i);
 
     QList<Record> present;
     for (const qsizetype i : splits) {
@@ -153,7 +162,7 @@ UndoRun::Report UndoRun::runHeld(const QString &logPath, const UndoLog::Contents
             splitRecord(line, [this](const QString &p) { return m_fs.exists(p); });
         if (progress) {
             const QString shown = record ? record->target : line;
-            progress->undoStep(shown.mid(shown.lastIndexOf(u'/') + 1), done, total);
+            progress->undoStep(Path::nameOf(shown), done, total);
         }
         ++done;
         if (!record) {

@@ -584,7 +584,7 @@ void CRenamePage::updateHistories()
     Q_EMIT historiesChanged();
 }
 
-QString CRenamePage::logHeaderLine() const
+QString CRenamePage::logDescription() const
 {
     return UndoLog::currentDate() + u',' + currentFolder() + u',' + m_strSearch + u',' +
            m_strReplace;
@@ -594,7 +594,7 @@ Result<void> CRenamePage::writeLogHeader(UndoLog *log)
 {
     Result<void> written;
     if (log)
-        written = log->writeHeader(logHeaderLine());
+        written = log->writeHeader(logDescription());
     updateHistories();
     return written;
 }
@@ -694,17 +694,7 @@ int CRenamePage::NeedsRescan()
 
 void CRenamePage::WriteLogHeader(QIODevice *file)
 {
-    if (file) {
-        const QString header = UndoLog::titleText() + QStringLiteral("\r\n") + logHeaderLine() +
-                               QStringLiteral("\r\n");
-        QByteArray bytes;
-        bytes.reserve(header.size() * 2);
-        for (const QChar c : header) {
-            bytes.append(char(c.unicode() & 0xff));
-            bytes.append(char(c.unicode() >> 8));
-        }
-        file->write(bytes);
-    }
+    CRenameBase::WriteLogHeader(file);
     updateHistories();
 }
 

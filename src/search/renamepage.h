@@ -153,7 +153,7 @@ public:
     /// Moves the current search, replace and (trimmed) filter texts to the top of their lists.
     void updateHistories();
     /// Line 2 of the undo log: local time, folder, search text and replace text.
-    QString logHeaderLine() const;
+    QString logDescription() const override;
     /// The execution's header step: writes the header lines into log (none in the unlogged
     /// modes) and updates the histories.
     Result<void> writeLogHeader(UndoLog *log);

@@ -6,8 +6,6 @@
 #include "core/language.h"
 #include "engine/undolog.h"
 
-#include <QIODevice>
-
 using MediaInfo::CMediaInfo;
 
 namespace {
@@ -289,26 +287,11 @@ QString CTagRenamePage::GetHintText()
     return info ? info->m_strDescription : QString();
 }
 
-QString CTagRenamePage::logHeaderLine() const
+QString CTagRenamePage::logDescription() const
 {
     const QString folder =
         targetMode() == TargetMode::File ? LoadMUIStr(kFileModeFolderText) : currentFolder();
     return UndoLog::currentDate() + u',' + folder + u',' + filterText() + u',' + m_strFormat;
-}
-
-void CTagRenamePage::WriteLogHeader(QIODevice *file)
-{
-    if (!file)
-        return;
-    const QString header =
-        UndoLog::titleText() + QStringLiteral("\r\n") + logHeaderLine() + QStringLiteral("\r\n");
-    QByteArray bytes;
-    bytes.reserve(header.size() * 2);
-    for (const QChar c : header) {
-        bytes.append(char(c.unicode() & 0xff));
-        bytes.append(char(c.unicode() >> 8));
-    }
-    file->write(bytes);
 }
 
 int CTagRenamePage::GetExtraColumnCount()

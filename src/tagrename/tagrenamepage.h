@@ -68,7 +68,7 @@ public:
     void clearItemCache();
 
     /// Line 2 of TagRename.log: time, folder (file mode: string 262), filter and format.
-    QString logHeaderLine() const;
+    QString logDescription() const override;
 
     // ---- CRenameBase ----
     QString GetSection() const override;
@@ -81,7 +81,6 @@ public:
                          const QString &subPath, const QString &name, bool isFolder, quint64 size,
                          FileTime created, FileTime updated) override;
     QString GetHintText() override;
-    void WriteLogHeader(QIODevice *file) override;
     int GetExtraColumnCount() override;
     int AddGroupMenuItems(QList<MenuEntry> &menu, int firstCommand) override;
     QString GetGroupFormat(int kind) override;

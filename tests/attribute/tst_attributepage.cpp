@@ -4,7 +4,7 @@
 
 #include "core/filename.h"
 #include "core/inifile.h"
-#include "core/platform/faultyfilesystem.h"
+#include "support/faultyfilesystem.h"
 
 #include <QDir>
 #include <QTemporaryDir>

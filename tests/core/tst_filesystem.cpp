@@ -1,8 +1,8 @@
 #include "filesystemfixture.h"
 
 #include "core/filename.h"
-#include "core/platform/faultyfilesystem.h"
 #include "core/platform/filesystem.h"
+#include "support/faultyfilesystem.h"
 
 #include <QRegularExpression>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "filesystemfixture.h"
 
 #include "core/platform/dosattrib.h"
-#include "core/platform/faultyfilesystem.h"
 #include "core/platform/filesystem.h"
+#include "support/faultyfilesystem.h"
 
 #include <QDir>
 #include <QTest>

@@ -3,8 +3,9 @@
 #include "engine/undorun.h"
 
 #include "core/filename.h"
-#include "core/platform/faultyfilesystem.h"
 #include "core/platform/realfilesystem.h"
+#include "support/faultyfilesystem.h"
+#include "support/faultylogdevice.h"
 
 #include <QDir>
 #include <QRandomGenerator>
@@ -198,6 +199,8 @@ private Q_SLOTS:
     void errorTreatment();
     void conflictQuestionAndCancel();
     void failAtItemThenUndo();
+    void logThatCannotBeWrittenStopsTheRun_data();
+    void logThatCannotBeWrittenStopsTheRun();
     void crashPointSweep();
     void unloggedModesKeepThePreviousLog();
     void overwriteNeverDestroys_data();
@@ -812,6 +815,74 @@ void tst_Execution::runWithoutChangeKeepsThePreviousLog()
     const UndoRun::Report report = UndoRun(fs).run(options.logPath);
     QCOMPARE(report.restored, 1);
     QCOMPARE(tree(dir.path()), (QStringList{"a:a", "c:c"}));
+}
+
+void tst_Execution::logThatCannotBeWrittenStopsTheRun_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("failedAppend"); // from 1, the header being the first; 0: none
+    QTest::addColumn<bool>("failTruncate");
+    QTest::addColumn<bool>("failSync");
+    QTest::addColumn<bool>("failMoveOfB");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("records");
+    // Each run is stopped where its log fails; undo then puts back whatever it did.
+    QTest::newRow("record of the second rename not written")
+        << QStringList{"a>A", "b>B", "c>C"} << 3 << false << false << false
+        << QStringList{"A:a", "b:b", "c:c"} << 1;
+    QTest::newRow("record of a failed rename not taken back")
+        << QStringList{"a>A", "b>B", "c>C"} << 0 << true << false << true
+        << QStringList{"A:a", "b:b", "c:c"} << 2;
+    QTest::newRow("created folder not recorded")
+        << QStringList{"a>A", "b>n/B", "c>C"} << 4 << false << false << false
+        << QStringList{"A:a", "b:b", "c:c"} << 1;
+    QTest::newRow("final sync fails after a complete run")
+        << QStringList{"a>A", "b>B", "c>C"} << 0 << false << true << false
+        << QStringList{"A:a", "B:b", "C:c"} << 3;
+}
+
+void tst_Execution::logThatCannotBeWrittenStopsTheRun()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, failedAppend);
+    QFETCH(bool, failTruncate);
+    QFETCH(bool, failSync);
+    QFETCH(bool, failMoveOfB);
+    QFETCH(QStringList, after);
+    QFETCH(int, records);
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "b", "c"});
+    RealFileSystem real;
+    FaultyFileSystem fs(real);
+    if (failMoveOfB)
+        fs.addFault({0, QStringLiteral("/b"), FaultyFileSystem::Call::Move, EIO, 1});
+    QList<FaultyLogDevice::Fault> faults;
+    if (failedAppend > 0)
+        faults.append({FaultyLogDevice::Call::Append, failedAppend, ENOSPC});
+    if (failTruncate)
+        faults.append({FaultyLogDevice::Call::Truncate, 0, EIO});
+    if (failSync)
+        faults.append({FaultyLogDevice::Call::Sync, 0, EIO});
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    options.skipAllErrors = true;
+    options.logDevice = FaultyLogDevice::filter(faults);
+    QList<ExecutionEntry> list = makeEntries(dir.path(), entries);
+    const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+    QVERIFY(summary);
+    QVERIFY2(summary->logProblem.contains(QStringLiteral("undo log")),
+             qPrintable(summary->logProblem));
+    QCOMPARE(tree(dir.path()).filter(QRegularExpression(QStringLiteral("^[^R]"))), after);
+    const Result<UndoLog::Contents> log = UndoLog::read(options.logPath);
+    QVERIFY(log);
+    QCOMPARE(log->records.size(), records);
+    // Only a run whose log was written to its end has the completion line.
+    QCOMPARE(log->complete, failSync);
+
+    const UndoRun::Report report = UndoRun(real).run(options.logPath);
+    QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
+    QCOMPARE(tree(dir.path()).filter(QRegularExpression(QStringLiteral("^[^R]"))),
+             (QStringList{"a:a", "b:b", "c:c"}));
 }
 
 void tst_Execution::logThatCannotBeMadeChangesNothing()

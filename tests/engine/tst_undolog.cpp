@@ -1,8 +1,8 @@
 #include "engine/undolog.h"
 #include "engine/undorun.h"
 
-#include "core/platform/faultyfilesystem.h"
 #include "core/platform/realfilesystem.h"
+#include "support/faultyfilesystem.h"
 
 #include <QDir>
 #include <QFile>

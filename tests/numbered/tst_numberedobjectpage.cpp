@@ -1,7 +1,7 @@
 #include "numbered/numberedobjectpage.h"
 
 #include "core/filename.h"
-#include "core/platform/faultyfilesystem.h"
+#include "support/faultyfilesystem.h"
 
 #include <QDir>
 #include <QTemporaryDir>

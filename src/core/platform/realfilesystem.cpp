@@ -46,6 +46,28 @@ bool inside(const QByteArray &path, const QByteArray &folder)
     return path.startsWith(folder.endsWith('/') ? folder : folder + '/');
 }
 
+// Copies from under a fresh temporary name beside to and then puts the copy in place (over to
+// when replacing, else never over anything), so that no partial object ever shows under to's
+// name. 0 or errno; the temporary copy is gone on failure.
+int copyThenPlace(TreeCopy &copier, const QByteArray &from, const QByteArray &to, bool replacing)
+{
+    QByteArray temporary;
+    int e = EEXIST;
+    for (int attempt = 0; attempt < 16 && e == EEXIST; ++attempt) {
+        temporary = Posix::temporaryName(Posix::parentOf(to));
+        e = copier.copy(from, temporary);
+    }
+    if (e)
+        return e;
+    if (replacing)
+        e = ::rename(temporary.constData(), to.constData()) == 0 ? 0 : errno;
+    else
+        e = Posix::renameNoReplace(temporary, to);
+    if (e)
+        Posix::removeTree(temporary);
+    return e;
+}
+
 // Copies source to a temporary name beside target, flushes it, puts it in place and only
 // then removes the source: at no moment is a partial object visible under target's name.
 Result<void> moveAcross(const QString &sourcePath, const QString &targetPath, bool replacing)
@@ -71,22 +93,9 @@ Result<void> moveAcross(const QString &sourcePath, const QString &targetPath, bo
         return failure(e, text, sourcePath, targetPath);
 
     TreeCopy copier({/*keepOwner=*/true, /*sync=*/true});
-    QByteArray temporary;
-    int e = EEXIST;
-    for (int attempt = 0; attempt < 16 && e == EEXIST; ++attempt) {
-        temporary = Posix::temporaryName(Posix::parentOf(target));
-        e = copier.copy(source, temporary);
-    }
+    int e = copyThenPlace(copier, source, target, replacing);
     if (e)
         return failure(e, text, sourcePath, targetPath);
-    if (replacing)
-        e = ::rename(temporary.constData(), target.constData()) == 0 ? 0 : errno;
-    else
-        e = Posix::renameNoReplace(temporary, target);
-    if (e) {
-        Posix::removeTree(temporary);
-        return failure(e, text, sourcePath, targetPath);
-    }
     Posix::syncFolder(Posix::parentOf(target));
 
     bool removedAny = false;
@@ -295,8 +304,7 @@ Result<void> RealFileSystem::renameCaseOnly(const QString &source, const QString
 
 namespace {
 
-// Copies under a temporary name beside target and puts the copy in place at the end: a copy
-// cut short by a full disk or a crash never shows under target's name.
+// A copy cut short by a full disk or a crash never shows under target's name (copyThenPlace).
 Result<void> copyInto(const QString &source, const QString &target, bool replacing)
 {
     const QString text = replacing ? QStringLiteral("Cannot copy %1 over %2")
@@ -311,22 +319,8 @@ Result<void> copyInto(const QString &source, const QString &target, bool replaci
     if (replacing && (from == to || oneFile(from, to)))
         return sameFile(text, source, target);
     TreeCopy copier({/*keepOwner=*/false, /*sync=*/false});
-    QByteArray temporary;
-    int e = EEXIST;
-    for (int attempt = 0; attempt < 16 && e == EEXIST; ++attempt) {
-        temporary = Posix::temporaryName(Posix::parentOf(to));
-        e = copier.copy(from, temporary);
-    }
-    if (e)
+    if (const int e = copyThenPlace(copier, from, to, replacing))
         return failure(e, text, source, target);
-    if (replacing)
-        e = ::rename(temporary.constData(), to.constData()) == 0 ? 0 : errno;
-    else
-        e = Posix::renameNoReplace(temporary, to);
-    if (e) {
-        Posix::removeTree(temporary);
-        return failure(e, text, source, target);
-    }
     return {};
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "filesystem.h"
+#include "core/platform/filesystem.h"
 
 #include <QList>
 

@@ -1,6 +1,6 @@
 #include "faultyfilesystem.h"
 
-#include "posix.h"
+#include "core/platform/posix.h"
 
 namespace Platform {
 
