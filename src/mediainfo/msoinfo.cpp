@@ -183,10 +183,12 @@ bool CMsoInfo::readCompoundFile(const ByteSource &source)
         return failRead(error);
     const auto summary = ole->readStream(kSummaryStream, kMaxPropertyStream, &error);
     if (!summary) {
-        // Encrypted Office Open XML is a compound file holding the encrypted package only.
+        // Encrypted Office Open XML is a compound file holding the encrypted package only;
+        // binary files under RC4 CryptoAPI keep their summaries inside "EncryptedSummary".
         if (!error.isEmpty())
             return failRead(error);
-        if (ole->hasStream(QStringLiteral("EncryptedPackage")))
+        if (ole->hasStream(QStringLiteral("EncryptedPackage")) ||
+            ole->hasStream(QStringLiteral("EncryptedSummary")))
             return failRead(QStringLiteral("encrypted, password required"));
         return failRead(QStringLiteral("no document properties"));
     }

@@ -114,6 +114,22 @@ private Q_SLOTS:
         QTest::newRow("doc without PIDDSI company") << "report.doc"
                                                     << "<DOC.Company>"
                                                     << "";
+        // A presentation saved by PowerPoint 2003, code page 1252 ("\x92" is a right quote).
+        const QString ppt = QStringLiteral("poi-single-coloured-page.ppt");
+        QTest::newRow("ppt title in code page 1252")
+            << ppt << "<DOC.Title>" << QStringLiteral("This is a title, it\u2019s in black");
+        QTest::newRow("ppt author") << ppt << "<DOC.Author>"
+                                    << "Hogwarts";
+        QTest::newRow("ppt absent subject") << ppt << "<DOC.Subject>"
+                                            << "";
+        QTest::newRow("ppt created in local time") << ppt << "<DOC.Created>"
+                                                   << "2005-08-01 01:35:16";
+        QTest::newRow("ppt last saved in local time") << ppt << "<DOC.LastSaved>"
+                                                      << "2005-08-01 01:52:40";
+        QTest::newRow("ppt application") << ppt << "<DOC.AppName>"
+                                         << "Microsoft Office PowerPoint";
+        QTest::newRow("ppt company of PIDDSI 15") << ppt << "<DOC.Company>"
+                                                  << "Torchbox";
     }
     void realFiles()
     {
@@ -204,6 +220,13 @@ private Q_SLOTS:
             << compoundFile({{QStringLiteral("EncryptionInfo"), QByteArray(200, 'i')},
                              {QStringLiteral("EncryptedPackage"), QByteArray(600, 'x')}})
             << "encrypted, password required";
+        // Office's RC4 CryptoAPI encryption moves the summaries into one encrypted stream.
+        QTest::newRow("properties in an encrypted summary stream")
+            << compoundFile({{QStringLiteral("EncryptedSummary"), QByteArray(600, 'x')},
+                             {QStringLiteral("PowerPoint Document"), QByteArray(600, 'p')}})
+            << "encrypted, password required";
+        QTest::newRow("password-protected ppt") << fixture(QStringLiteral("poi-password-protected.ppt"))
+                                                << "encrypted, password required";
         QTest::newRow("compound file without a summary")
             << compoundFile({{QStringLiteral("WordDocument"), QByteArray(600, 'w')}})
             << "no document properties";
