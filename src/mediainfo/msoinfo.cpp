@@ -53,7 +53,8 @@ TagDate date(const PropertySection &section, quint32 id)
     const auto it = section.values.constFind(id);
     if (it == section.values.cend())
         return d;
-    if (const auto *t = std::get_if<PropertySection::FileTime>(&*it)) {
+    // Writers leave a date they never set at zero.
+    if (const auto *t = std::get_if<PropertySection::FileTime>(&*it); t && t->ticks) {
         d.value = fileTimeToLocal(t->ticks);
         if (d.value.isValid())
             d.state = TagDate::State::Valid;

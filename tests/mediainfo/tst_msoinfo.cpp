@@ -206,6 +206,40 @@ private Q_SLOTS:
                  QStringLiteral("Müller GmbH"));
     }
 
+    // Files real writers make that a strict reading would refuse.
+    void writerQuirks_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("expected");
+        const QByteArray good =
+            summaryFile({codePage(1252), lpstr(2, "Title"), filetime(12, kCreatedTicks)});
+        // PowerPoint keeps FAT sectors for more sectors than the file holds.
+        QByteArray spareFat = good;
+        const quint32 sectors = quint32((spareFat.size() - 512) / 512);
+        spareFat.append(QByteArray(1024, '\xFF'));
+        put32(spareFat, 44, 3);
+        put32(spareFat, 76 + 4, sectors);
+        put32(spareFat, 76 + 8, sectors + 1);
+        put32(spareFat, fatEntry(int(sectors)), 0xFFFFFFFD);
+        put32(spareFat, fatEntry(int(sectors) + 1), 0xFFFFFFFD);
+        QTest::newRow("FAT sectors beyond the file's needs")
+            << spareFat << "<DOC.Title>"
+            << "Title";
+        QTest::newRow("zero FILETIME is a date never set")
+            << summaryFile({codePage(1252), lpstr(2, "Title"), filetime(12, 0)}) << "<DOC.Created>"
+            << "Invalid DateTime";
+    }
+    void writerQuirks()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, tag);
+        QFETCH(QString, expected);
+        CMsoInfo info;
+        QVERIFY2(info.ReadFrom(MemorySource(file)), qPrintable(info.GetReadFailure()));
+        QCOMPARE(info.GetTagValue(tag), expected);
+    }
+
     void notRead_data()
     {
         QTest::addColumn<QByteArray>("file");
