@@ -226,6 +226,18 @@ private Q_SLOTS:
         QTest::newRow("FAT sectors beyond the file's needs")
             << spareFat << "<DOC.Title>"
             << "Title";
+        // Word 2004 for Mac states a section size that ends inside its last text.
+        QByteArray shortSection =
+            propertySet(kDocumentSummaryId, {codePage(1252), lpstr(15, "Hewlett-Packard")});
+        put32(shortSection, 48, quint32(shortSection.size() - 48 - 3));
+        QTest::newRow("text running past the stated section size")
+            << compoundFile({{QStringLiteral("\x05SummaryInformation"),
+                              propertySet(kSummaryId, {codePage(1252), lpstr(2, "Title")})},
+                             {QStringLiteral("\x05"
+                                             "DocumentSummaryInformation"),
+                              shortSection}})
+            << "<DOC.Company>"
+            << "Hewlett-Packard";
         QTest::newRow("zero FILETIME is a date never set")
             << summaryFile({codePage(1252), lpstr(2, "Title"), filetime(12, 0)}) << "<DOC.Created>"
             << "Invalid DateTime";
