@@ -223,9 +223,8 @@ private Q_SLOTS:
         put32(spareFat, 76 + 8, sectors + 1);
         put32(spareFat, fatEntry(int(sectors)), 0xFFFFFFFD);
         put32(spareFat, fatEntry(int(sectors) + 1), 0xFFFFFFFD);
-        QTest::newRow("FAT sectors beyond the file's needs")
-            << spareFat << "<DOC.Title>"
-            << "Title";
+        QTest::newRow("FAT sectors beyond the file's needs") << spareFat << "<DOC.Title>"
+                                                             << "Title";
         // Word 2004 for Mac states a section size that ends inside its last text.
         QByteArray shortSection =
             propertySet(kDocumentSummaryId, {codePage(1252), lpstr(15, "Hewlett-Packard")});
@@ -271,8 +270,9 @@ private Q_SLOTS:
             << compoundFile({{QStringLiteral("EncryptedSummary"), QByteArray(600, 'x')},
                              {QStringLiteral("PowerPoint Document"), QByteArray(600, 'p')}})
             << "encrypted, password required";
-        QTest::newRow("password-protected ppt") << fixture(QStringLiteral("poi-password-protected.ppt"))
-                                                << "encrypted, password required";
+        QTest::newRow("password-protected ppt")
+            << fixture(QStringLiteral("poi-password-protected.ppt"))
+            << "encrypted, password required";
         QTest::newRow("compound file without a summary")
             << compoundFile({{QStringLiteral("WordDocument"), QByteArray(600, 'w')}})
             << "no document properties";
