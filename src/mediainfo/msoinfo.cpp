@@ -53,7 +53,8 @@ TagDate date(const PropertySection &section, quint32 id)
     const auto it = section.values.constFind(id);
     if (it == section.values.cend())
         return d;
-    if (const auto *t = std::get_if<PropertySection::FileTime>(&*it)) {
+    // Writers leave a date they never set at zero.
+    if (const auto *t = std::get_if<PropertySection::FileTime>(&*it); t && t->ticks) {
         d.value = fileTimeToLocal(t->ticks);
         if (d.value.isValid())
             d.state = TagDate::State::Valid;
@@ -183,10 +184,12 @@ bool CMsoInfo::readCompoundFile(const ByteSource &source)
         return failRead(error);
     const auto summary = ole->readStream(kSummaryStream, kMaxPropertyStream, &error);
     if (!summary) {
-        // Encrypted Office Open XML is a compound file holding the encrypted package only.
+        // Encrypted Office Open XML is a compound file holding the encrypted package only;
+        // binary files under RC4 CryptoAPI keep their summaries inside "EncryptedSummary".
         if (!error.isEmpty())
             return failRead(error);
-        if (ole->hasStream(QStringLiteral("EncryptedPackage")))
+        if (ole->hasStream(QStringLiteral("EncryptedPackage")) ||
+            ole->hasStream(QStringLiteral("EncryptedSummary")))
             return failRead(QStringLiteral("encrypted, password required"));
         return failRead(QStringLiteral("no document properties"));
     }

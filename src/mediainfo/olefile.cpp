@@ -92,7 +92,9 @@ bool OleFile::readFat(const QByteArray &header, QString *error)
     // The FAT's own sectors: 109 in the header, the rest in the DIFAT chain.
     const quint32 fatSectors = u32(header, 44);
     const qint64 perSector = (qint64(1) << m_sectorShift) / 4;
-    if (fatSectors > m_sectorCount / perSector + 1) {
+    // Writers may keep FAT sectors for more sectors than the file holds, but every FAT sector
+    // is itself a sector of the file.
+    if (fatSectors > m_sectorCount) {
         fail(error, "FAT size");
         return false;
     }

@@ -134,7 +134,9 @@ std::optional<PropertySection> readPropertySection(const QByteArray &stream,
         setError(error, damaged);
         return std::nullopt;
     }
-    const Reader section(stream, offset, offset + sectionSize);
+    // Values are read up to the stream's end: some writers state a section size that ends
+    // inside the last value.
+    const Reader section(stream, offset, stream.size());
     const quint32 count = section.u32(4);
     if (!section.has(8, qsizetype(count) * 8)) {
         setError(error, damaged);

@@ -61,6 +61,17 @@ expect_text "encrypted archive is not read, saying why" \
     "vexmoor-cli tags: locked.docx: encrypted, password required" "$(run locked.docx 2>&1 >/dev/null)"
 check "encrypted archive exits 1" 1 run locked.docx
 
+cp "$fixtures"/poi-single-coloured-page.ppt slides.ppt
+cp "$fixtures"/poi-password-protected.ppt protected.ppt
+expect_text "presentation in code page 1252 with its company" "$(printf '%s\n' \
+    $'slides.ppt\t<DOC.Title>\tThis is a title, it\u2019s in black' \
+    $'slides.ppt\t<DOC.Created>\t2005-07-31 16.35.16' \
+    $'slides.ppt\t<DOC.Company>\tTorchbox')" \
+    "$(run --format tsv slides.ppt | grep -E 'Title|Created|Company')"
+expect_text "a presentation with encrypted properties is not read, saying why" \
+    "vexmoor-cli tags: protected.ppt: encrypted, password required" \
+    "$(run protected.ppt 2>&1 >/dev/null)"
+
 head -c 3000 report.doc > cut.doc
 expect_text "a cut compound file is not read, saying why" \
     "vexmoor-cli tags: cut.doc: damaged compound file (directory chain)" "$(run cut.doc 2>&1 >/dev/null)"

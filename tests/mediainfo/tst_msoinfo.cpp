@@ -114,6 +114,22 @@ private Q_SLOTS:
         QTest::newRow("doc without PIDDSI company") << "report.doc"
                                                     << "<DOC.Company>"
                                                     << "";
+        // A presentation saved by PowerPoint 2003, code page 1252 ("\x92" is a right quote).
+        const QString ppt = QStringLiteral("poi-single-coloured-page.ppt");
+        QTest::newRow("ppt title in code page 1252")
+            << ppt << "<DOC.Title>" << QStringLiteral("This is a title, it\u2019s in black");
+        QTest::newRow("ppt author") << ppt << "<DOC.Author>"
+                                    << "Hogwarts";
+        QTest::newRow("ppt absent subject") << ppt << "<DOC.Subject>"
+                                            << "";
+        QTest::newRow("ppt created in local time") << ppt << "<DOC.Created>"
+                                                   << "2005-08-01 01:35:16";
+        QTest::newRow("ppt last saved in local time") << ppt << "<DOC.LastSaved>"
+                                                      << "2005-08-01 01:52:40";
+        QTest::newRow("ppt application") << ppt << "<DOC.AppName>"
+                                         << "Microsoft Office PowerPoint";
+        QTest::newRow("ppt company of PIDDSI 15") << ppt << "<DOC.Company>"
+                                                  << "Torchbox";
     }
     void realFiles()
     {
@@ -190,6 +206,51 @@ private Q_SLOTS:
                  QStringLiteral("Müller GmbH"));
     }
 
+    // Files real writers make that a strict reading would refuse.
+    void writerQuirks_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("tag");
+        QTest::addColumn<QString>("expected");
+        const QByteArray good =
+            summaryFile({codePage(1252), lpstr(2, "Title"), filetime(12, kCreatedTicks)});
+        // PowerPoint keeps FAT sectors for more sectors than the file holds.
+        QByteArray spareFat = good;
+        const quint32 sectors = quint32((spareFat.size() - 512) / 512);
+        spareFat.append(QByteArray(1024, '\xFF'));
+        put32(spareFat, 44, 3);
+        put32(spareFat, 76 + 4, sectors);
+        put32(spareFat, 76 + 8, sectors + 1);
+        put32(spareFat, fatEntry(int(sectors)), 0xFFFFFFFD);
+        put32(spareFat, fatEntry(int(sectors) + 1), 0xFFFFFFFD);
+        QTest::newRow("FAT sectors beyond the file's needs") << spareFat << "<DOC.Title>"
+                                                             << "Title";
+        // Word 2004 for Mac states a section size that ends inside its last text.
+        QByteArray shortSection =
+            propertySet(kDocumentSummaryId, {codePage(1252), lpstr(15, "Hewlett-Packard")});
+        put32(shortSection, 48, quint32(shortSection.size() - 48 - 3));
+        QTest::newRow("text running past the stated section size")
+            << compoundFile({{QStringLiteral("\x05SummaryInformation"),
+                              propertySet(kSummaryId, {codePage(1252), lpstr(2, "Title")})},
+                             {QStringLiteral("\x05"
+                                             "DocumentSummaryInformation"),
+                              shortSection}})
+            << "<DOC.Company>"
+            << "Hewlett-Packard";
+        QTest::newRow("zero FILETIME is a date never set")
+            << summaryFile({codePage(1252), lpstr(2, "Title"), filetime(12, 0)}) << "<DOC.Created>"
+            << "Invalid DateTime";
+    }
+    void writerQuirks()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, tag);
+        QFETCH(QString, expected);
+        CMsoInfo info;
+        QVERIFY2(info.ReadFrom(MemorySource(file)), qPrintable(info.GetReadFailure()));
+        QCOMPARE(info.GetTagValue(tag), expected);
+    }
+
     void notRead_data()
     {
         QTest::addColumn<QByteArray>("file");
@@ -203,6 +264,14 @@ private Q_SLOTS:
         QTest::newRow("encrypted package without a summary")
             << compoundFile({{QStringLiteral("EncryptionInfo"), QByteArray(200, 'i')},
                              {QStringLiteral("EncryptedPackage"), QByteArray(600, 'x')}})
+            << "encrypted, password required";
+        // Office's RC4 CryptoAPI encryption moves the summaries into one encrypted stream.
+        QTest::newRow("properties in an encrypted summary stream")
+            << compoundFile({{QStringLiteral("EncryptedSummary"), QByteArray(600, 'x')},
+                             {QStringLiteral("PowerPoint Document"), QByteArray(600, 'p')}})
+            << "encrypted, password required";
+        QTest::newRow("password-protected ppt")
+            << fixture(QStringLiteral("poi-password-protected.ppt"))
             << "encrypted, password required";
         QTest::newRow("compound file without a summary")
             << compoundFile({{QStringLiteral("WordDocument"), QByteArray(600, 'w')}})
