@@ -12,6 +12,7 @@ class CRenamePage;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
@@ -72,6 +73,8 @@ Q_SIGNALS:
 
 private:
     void buildControls();
+    void addSupportButtons(QGridLayout *layout);
+    QPushButton *makeOptionButton();
     void showTexts();
     void showHistories();
     void showHint();
