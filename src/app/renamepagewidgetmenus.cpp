@@ -30,9 +30,8 @@ void RenamePageWidget::addSupportButtons(QGridLayout *layout)
     const auto add = [this, layout](QComboBox *combo, int row, const char *name, int tip,
                                     bool search) {
         auto *keeper = new RenamePageMenus::SelectionKeeper(combo->lineEdit());
-        auto *button = new QPushButton(GetMUIStr(QStringLiteral("Resource"),
-                                                 QStringLiteral("Support")),
-                                       this);
+        auto *button =
+            new QPushButton(GetMUIStr(QStringLiteral("Resource"), QStringLiteral("Support")), this);
         button->setObjectName(QString::fromLatin1(name));
         button->setToolTip(LoadMUIStr(tip));
         auto *menu = new QMenu(button);
@@ -46,9 +45,9 @@ void RenamePageWidget::addSupportButtons(QGridLayout *layout)
                     method = i;
             }
             menu->clear();
-            const QList<RenamePageMenus::Item> items =
-                search ? RenamePageMenus::searchItems(method)
-                       : RenamePageMenus::replaceItems(method);
+            const QList<RenamePageMenus::Item> items = search
+                                                           ? RenamePageMenus::searchItems(method)
+                                                           : RenamePageMenus::replaceItems(method);
             for (const RenamePageMenus::Item &item : items) {
                 if (item.command == 0) {
                     menu->addSeparator();

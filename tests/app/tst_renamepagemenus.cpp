@@ -64,11 +64,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("type");
         QTest::addColumn<QStringList>("expected");
         QTest::newRow("decimal from 1") << 1 << 1 << 0 << QStringList{"IMG_001", "IMG_002"};
-        QTest::newRow("hexadecimal from 9 passes 9") << 9 << 1 << 1 << QStringList{"IMG_009", "IMG_00a"};
-        QTest::newRow("alphabetical step 26 widens") << 0 << 26 << 2 << QStringList{"IMG_aaa", "IMG_aba"};
-        QTest::newRow("negative step counts down") << 0 << -5 << 0 << QStringList{"IMG_000", "IMG_-05"};
-        QTest::newRow("largest start") << NumberingDialog::kLimit << 0 << 0
-                                       << QStringList{"IMG_1073741823", "IMG_1073741823"};
+        QTest::newRow("hexadecimal from 9 passes 9")
+            << 9 << 1 << 1 << QStringList{"IMG_009", "IMG_00a"};
+        QTest::newRow("alphabetical step 26 widens")
+            << 0 << 26 << 2 << QStringList{"IMG_aaa", "IMG_aba"};
+        QTest::newRow("negative step counts down")
+            << 0 << -5 << 0 << QStringList{"IMG_000", "IMG_-05"};
+        QTest::newRow("largest start")
+            << NumberingDialog::kLimit << 0 << 0 << QStringList{"IMG_1073741823", "IMG_1073741823"};
     }
 
     void numberingDialogNumbersTheRowsAndStoresAtOnce()
@@ -170,37 +173,45 @@ private Q_SLOTS:
         const int wild = CRenamePage::WildCard;
         const int regExp = CRenamePage::RegExp;
         const int trans = CRenamePage::CharTrans;
-        QTest::newRow("selection replaced, caret after") << regExp << 32805 << "a(x)b" << 2 << 1
-                                                         << "a(\\d)b" << "" << 4;
+        QTest::newRow("selection replaced, caret after")
+            << regExp << 32805 << "a(x)b" << 2 << 1 << "a(\\d)b"
+            << "" << 4;
         QTest::newRow("caret without selection") << wild << 32801 << "ab" << 1 << 0 << "a?b"
                                                  << "" << 2;
         QTest::newRow("any character is a dot in a pattern")
-            << regExp << 32801 << "" << 0 << 0 << "." << "" << 1;
+            << regExp << 32801 << "" << 0 << 0 << "."
+            << "" << 1;
         QTest::newRow("example replaces all") << wild << 32800 << "abc" << 1 << 1 << "*.???"
                                               << "" << 5;
         QTest::newRow("regexp example") << regExp << 32800 << "x" << 0 << 0 << "(.*)\\.(...)"
                                         << "" << 11;
-        QTest::newRow("range letters left selected") << regExp << 32803 << "ab" << 1 << 0
-                                                     << "a[A-Z]b" << "A-Z" << -1;
+        QTest::newRow("range letters left selected")
+            << regExp << 32803 << "ab" << 1 << 0 << "a[A-Z]b"
+            << "A-Z" << -1;
         QTest::newRow("negated range letters selected")
-            << regExp << 32804 << "" << 0 << 0 << "[^A-Z]" << "A-Z" << -1;
+            << regExp << 32804 << "" << 0 << 0 << "[^A-Z]"
+            << "A-Z" << -1;
         QTest::newRow("m of a count selected") << regExp << 32818 << "a" << 1 << 0 << "a{m}"
                                                << "m" << -1;
-        QTest::newRow("m,n selected") << regExp << 32820 << "" << 0 << 0 << "{m,n}" << "m,n"
-                                      << -1;
-        QTest::newRow("translation range") << trans << 32828 << "x" << 1 << 0 << "x0-9" << ""
-                                           << 4;
+        QTest::newRow("m,n selected") << regExp << 32820 << "" << 0 << 0 << "{m,n}"
+                                      << "m,n" << -1;
+        QTest::newRow("translation range") << trans << 32828 << "x" << 1 << 0 << "x0-9"
+                                           << "" << 4;
         QTest::newRow("replace example for translation")
-            << trans << 32840 << "zz" << 0 << 0 << "a-zA-Z" << "" << 6;
+            << trans << 32840 << "zz" << 0 << 0 << "a-zA-Z"
+            << "" << 6;
         QTest::newRow("replace example names the rename")
-            << wild << 32840 << "zz" << 0 << 0 << "??_Rename\\2.\\1" << "" << 14;
-        QTest::newRow("date meta") << wild << 32849 << "a_" << 2 << 0 << "a_\\Y\\m\\d" << ""
-                                   << 8;
-        QTest::newRow("upper-case rule keeps its case") << regExp << 32866 << "" << 0 << 0
-                                                        << "\\U" << "" << 2;
-        QTest::newRow("current name") << regExp << 32853 << "" << 0 << 0 << "\\0" << "" << 2;
+            << wild << 32840 << "zz" << 0 << 0 << "??_Rename\\2.\\1"
+            << "" << 14;
+        QTest::newRow("date meta") << wild << 32849 << "a_" << 2 << 0 << "a_\\Y\\m\\d"
+                                   << "" << 8;
+        QTest::newRow("upper-case rule keeps its case") << regExp << 32866 << "" << 0 << 0 << "\\U"
+                                                        << "" << 2;
+        QTest::newRow("current name") << regExp << 32853 << "" << 0 << 0 << "\\0"
+                                      << "" << 2;
         QTest::newRow("selection past the end is clamped")
-            << wild << 32845 << "ab" << 1 << 9 << "a?" << "" << 2;
+            << wild << 32845 << "ab" << 1 << 9 << "a?"
+            << "" << 2;
     }
 
     void supportInsertsAtTheKeptSelection()
