@@ -85,9 +85,8 @@ Plan plan(CRenameBase &page, const QList<int> &rows, Platform::FileSystem &fileS
         if (newName.isEmpty())
             return {};
         const bool top = !item->m_pParent || !relative.contains(item->m_pParent);
-        const QString name = top ? newName
-                                 : relative.value(item->m_pParent) + u'/' +
-                                       item->unlistedPath() + newName;
+        const QString name =
+            top ? newName : relative.value(item->m_pParent) + u'/' + item->unlistedPath() + newName;
         const QString resolved = Execution::resolveTarget(kRoot, name);
         if (!resolved.startsWith(kRoot + u'/') || resolved.size() <= kRoot.size() + 1) {
             result.refusal =
@@ -220,8 +219,8 @@ void DragOutData::makeCopies() const
         return;
     m_tried = true;
     Result<QString> folder = DragOut::freshFolder(m_scratch ? m_scratch() : QString());
-    Result<QStringList> copies =
-        folder ? DragOut::copy(m_plan, *folder, *m_fileSystem) : Result<QStringList>(folder.error());
+    Result<QStringList> copies = folder ? DragOut::copy(m_plan, *folder, *m_fileSystem)
+                                        : Result<QStringList>(folder.error());
     if (copies) {
         m_copies = *copies;
         return;

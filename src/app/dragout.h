@@ -20,8 +20,8 @@ namespace DragOut {
 
 struct Entry
 {
-    QString source;   // the listed object
-    QString target;   // its copy's path below the drag folder ("a/b.txt")
+    QString source; // the listed object
+    QString target; // its copy's path below the drag folder ("a/b.txt")
     bool folder = false;
     bool top = false; // handed to the drop target (no dragged folder holds it)
 };
@@ -42,8 +42,7 @@ Plan plan(CRenameBase &page, const QList<int> &rows, Platform::FileSystem &fileS
 /// Makes the plan's copies below folder (an empty folder of our own): folders are created,
 /// files and links copied as they are, never through a link and never over anything.
 /// Returns the paths of the top entries' copies.
-Result<QStringList> copy(const Plan &plan, const QString &folder,
-                         Platform::FileSystem &fileSystem);
+Result<QStringList> copy(const Plan &plan, const QString &folder, Platform::FileSystem &fileSystem);
 
 /// The drag folder inside the process's scratch folder, emptied: what an earlier drag of this
 /// process left goes, nothing of another process.

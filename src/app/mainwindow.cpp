@@ -146,6 +146,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildFolderTree();
     buildListActions();
+    buildHeaderMenu();
 
     auto *undo = new QAction(QStringLiteral("&Undo"), this);
     undo->setObjectName(QStringLiteral("undoAction"));

@@ -12,6 +12,7 @@ class FolderMonitor;
 class FolderTreeModel;
 class QLabel;
 class QLineEdit;
+class QMenu;
 class QMimeData;
 class QTableView;
 class QTreeView;
@@ -67,6 +68,8 @@ public:
     /// The data of a drag of the rows out of the list; null when they cannot be dragged (the
     /// user is told why where a new name or a gone object is the reason).
     QMimeData *dragOut(const QList<int> &rows);
+    /// The list header's menu (grouping, Shuffle, the columns shown), as a right click shows it.
+    void headerMenu(QMenu &menu) { fillHeaderMenu(menu); }
     /// Writes the bars' layout and the window's placement to the settings.
     void saveFrameState() const;
     /// Takes back what saveFrameState wrote; a state that does not fit is left alone.
@@ -93,6 +96,8 @@ private:
     void showProblems();
     void buildListActions();
     void showListMenu(const QPoint &position);
+    void buildHeaderMenu();
+    void fillHeaderMenu(QMenu &menu);
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;

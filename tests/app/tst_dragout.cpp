@@ -93,15 +93,18 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("newNameOfA");
         QTest::addColumn<QString>("newNameOfB"); // empty: b is not dragged
-        QTest::addColumn<QStringList>("copies");  // below the drag folder
+        QTest::addColumn<QStringList>("copies"); // below the drag folder
         QTest::addColumn<QStringList>("handedOver");
-        QTest::newRow("renamed copy") << "c.txt" << "" << QStringList{"c.txt"}
-                                      << QStringList{"c.txt"};
+        QTest::newRow("renamed copy") << "c.txt"
+                                      << "" << QStringList{"c.txt"} << QStringList{"c.txt"};
         QTest::newRow("subfolder in a new name stays below")
-            << "sub/c.txt" << "" << QStringList{"sub", "sub/c.txt"} << QStringList{"sub/c.txt"};
-        QTest::newRow("dot-dot that stays inside") << "x/../c.txt" << "" << QStringList{"c.txt"}
-                                                   << QStringList{"c.txt"};
-        QTest::newRow("two rows") << "one" << "two" << QStringList{"one", "two"}
+            << "sub/c.txt"
+            << "" << QStringList{"sub", "sub/c.txt"} << QStringList{"sub/c.txt"};
+        QTest::newRow("dot-dot that stays inside")
+            << "x/../c.txt"
+            << "" << QStringList{"c.txt"} << QStringList{"c.txt"};
+        QTest::newRow("two rows") << "one"
+                                  << "two" << QStringList{"one", "two"}
                                   << QStringList{"one", "two"};
     }
 
