@@ -48,9 +48,8 @@ void MainWindow::fillHeaderMenu(QMenu &menu)
         action->setData(command);
         action->setEnabled(idle);
         exclusive->addAction(action);
-        connect(action, &QAction::triggered, this, [this, command] {
-            m_page->SetGroupMode(command);
-        });
+        connect(action, &QAction::triggered, this,
+                [this, command] { m_page->SetGroupMode(command); });
     };
     addGroup(CRenameBase::GroupNone, ui(QStringLiteral("&None")));
     groups->addSeparator();
@@ -80,8 +79,7 @@ void MainWindow::fillHeaderMenu(QMenu &menu)
     for (int column = 0; column < m_model->columnCount(); ++column) {
         if (column == CRenameBase::ColumnName)
             continue;
-        QAction *action =
-            menu.addAction(m_model->headerData(column, Qt::Horizontal).toString());
+        QAction *action = menu.addAction(m_model->headerData(column, Qt::Horizontal).toString());
         action->setObjectName(QStringLiteral("column%1").arg(column));
         action->setCheckable(true);
         action->setChecked(!header->isSectionHidden(column));

@@ -25,6 +25,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -284,6 +285,7 @@ void RenamePageWidget::buildControls()
     m_undo->setObjectName(QStringLiteral("undo"));
     m_undo->setToolTip(LoadMUIStr(TipUndo));
     buttons->addWidget(m_rename, 1);
+    buttons->addWidget(makeDestinationButton());
     buttons->addWidget(m_undo);
     layout->addLayout(buttons);
     layout->addStretch();
@@ -432,8 +434,11 @@ void RenamePageWidget::execute()
         const QString section = m_page->GetSection();
         const QStringList history = PageExecution::loadDestinations(ini, section);
         const QString start = history.isEmpty() ? m_page->currentFolder() : history.first();
+        // A folder taken from the destination menu needs no chooser.
         const QString chosen =
-            QFileDialog::getExistingDirectory(this, LoadMUIStr(TextSelectDestination), start);
+            !m_destination.isEmpty()
+                ? m_destination
+                : QFileDialog::getExistingDirectory(this, LoadMUIStr(TextSelectDestination), start);
         if (chosen.isEmpty())
             return;
         const Result<void> pushed = PageExecution::pushDestination(ini, section, chosen);

@@ -6,6 +6,7 @@
 
 #include "core/application.h"
 #include "core/language.h"
+#include "engine/pageexecution.h"
 #include "search/renamepage.h"
 
 #include <QComboBox>
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QToolButton>
 
 namespace {
 
@@ -22,6 +24,9 @@ enum : int {
     TipSupportReplace = 173,
     TipOption = 174,
 };
+
+// The history entries the destination menu shows.
+constexpr qsizetype kDestinationItems = 5;
 
 } // namespace
 
@@ -84,4 +89,59 @@ QPushButton *RenamePageWidget::makeOptionButton()
     if (auto *numbering = menu->findChild<QAction *>(QStringLiteral("numbering")))
         connect(numbering, &QAction::triggered, this, &RenamePageWidget::showTexts);
     return button;
+}
+
+QToolButton *RenamePageWidget::makeDestinationButton()
+{
+    auto *button = new QToolButton(this);
+    button->setObjectName(QStringLiteral("destinations"));
+    button->setArrowType(Qt::DownArrow);
+    button->setPopupMode(QToolButton::InstantPopup);
+    button->setToolTip(
+        GetMUIStr(QStringLiteral("Resource"), QStringLiteral("Recently Destination Folder")));
+    auto *menu = new QMenu(button);
+    menu->setObjectName(QStringLiteral("destinationMenu"));
+    button->setMenu(menu);
+    connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+        menu->clear();
+        const QStringList history =
+            PageExecution::loadDestinations(mainSettings(), m_page->GetSection());
+        for (qsizetype i = 0; i < history.size() && i < kDestinationItems; ++i) {
+            const QString folder = history.at(i);
+            QAction *action = menu->addAction(QStringLiteral("&%1 %2").arg(i + 1).arg(folder));
+            action->setData(folder);
+            action->setEnabled(!m_running);
+            connect(action, &QAction::triggered, this, [this, folder] { executeInto(folder); });
+        }
+        if (history.isEmpty()) {
+            menu->addAction(GetMUIStr(QStringLiteral("Resource"),
+                                      QStringLiteral("Recently Destination Folder")))
+                ->setEnabled(false);
+        }
+        menu->addSeparator();
+        QAction *structure = menu->addAction(
+            GetMUIStr(QStringLiteral("Resource"), QStringLiteral("Copy &Folder Structure")));
+        structure->setObjectName(QStringLiteral("copyFolderStructure"));
+        structure->setCheckable(true);
+        const CRenameBase::Settings &settings = m_page->settings();
+        structure->setChecked(settings.copyFolderStructure);
+        structure->setEnabled(settings.enableSub && m_page->targetFolders());
+        connect(structure, &QAction::toggled, this, [this](bool on) {
+            CRenameBase::Settings changed = m_page->settings();
+            changed.copyFolderStructure = on;
+            m_page->setSettings(changed);
+            (void)mainSettings().WriteInt(m_page->GetSection() + QStringLiteral("Destination"),
+                                          QStringLiteral("CopyFolderStructure"), on ? 1 : 0);
+        });
+    });
+    return button;
+}
+
+void RenamePageWidget::executeInto(const QString &folder)
+{
+    if (m_running || folder.isEmpty())
+        return;
+    m_destination = folder;
+    execute();
+    m_destination.clear();
 }

@@ -2,13 +2,16 @@
 #include "app/renamepagemenus.h"
 #include "app/renamepagewidget.h"
 
+#include "core/application.h"
 #include "core/folders.h"
 #include "core/inifile.h"
+#include "engine/pageexecution.h"
 #include "search/renamepage.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 
 #include <memory>
 
@@ -37,6 +41,12 @@ QStringList newNames(CRenamePage &page)
         names.append(page.newName(row));
     return names;
 }
+
+class Yes : public ExecutionConfirmation
+{
+public:
+    bool confirmExecution(bool, int) override { return true; }
+};
 
 } // namespace
 
@@ -286,6 +296,62 @@ private Q_SLOTS:
         QCOMPARE(page->replaceText(), QStringLiteral("\\Y\\m\\d_\\t"));
         QTRY_VERIFY(replace->lineEdit()->hasFocus());
         QCOMPARE(replace->lineEdit()->cursorPosition(), 6);
+    }
+
+    void destinationMenuRunsIntoARecentFolderWithoutAsking()
+    {
+        QTemporaryDir work;
+        const QString folder = work.filePath("listed");
+        const QString recent = work.filePath("recent");
+        const QString older = work.filePath("older");
+        for (const QString &path : {folder, recent, older})
+            QVERIFY(QDir().mkpath(path));
+        touch(folder + "/a.txt");
+        auto *page = new CRenamePage;
+        RenamePageWidget widget(page);
+        std::unique_ptr<CRenamePage> owner(page);
+        Yes yes;
+        RenamePageWidget::Questions questions;
+        questions.confirmation = &yes;
+        QString told;
+        questions.inform = [&told](const QString &text) { told = text; };
+        widget.setQuestions(questions);
+        auto *menu = widget.findChild<QToolButton *>("destinations")->menu();
+
+        // Nothing recent yet: the placeholder only.
+        Q_EMIT menu->aboutToShow();
+        QCOMPARE(menu->actions().first()->isEnabled(), false);
+        QVERIFY(!menu->findChild<QAction *>("copyFolderStructure")->isEnabled());
+
+        page->setSynchronous(true);
+        page->setCurrentFolder(folder);
+        page->setMethod(CRenamePage::WildCard);
+        page->setSearchText("*.txt");
+        page->setReplaceText("copy_\\0");
+        page->Reload(true);
+        CRenameBase::Settings settings = page->settings();
+        settings.modeExec = int(OperationMode::Copy);
+        page->setSettings(settings);
+        QVERIFY(PageExecution::pushDestination(mainSettings(), page->GetSection(), older));
+        QVERIFY(PageExecution::pushDestination(mainSettings(), page->GetSection(), recent));
+
+        Q_EMIT menu->aboutToShow();
+        QList<QAction *> entries;
+        for (QAction *action : menu->actions()) {
+            if (!action->data().toString().isEmpty())
+                entries.append(action);
+        }
+        QCOMPARE(entries.size(), 2);
+        QCOMPARE(entries.at(0)->text(), "&1 " + recent);
+        QCOMPARE(entries.at(1)->text(), "&2 " + older);
+        entries.at(1)->trigger();
+        QCOMPARE(told, QString());
+        QVERIFY(QFile::exists(older + "/copy_a.txt"));
+        QVERIFY(!QFile::exists(recent + "/copy_a.txt"));
+        QVERIFY(QFile::exists(folder + "/a.txt"));
+        // The folder used goes to the top of the history.
+        QCOMPARE(PageExecution::loadDestinations(mainSettings(), page->GetSection()).first(),
+                 older);
     }
 
     void optionMenuStoresEachSwitchAtOnce()
