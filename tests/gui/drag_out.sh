@@ -26,10 +26,6 @@ other_window() {
     [ -n "$main" ]
 }
 wait_for 120 other_window || { bad "the second window did not appear"; exit 1; }
-# The dialogs of the first window only.
-dialogs() {
-    xdotool search --all --onlyvisible --pid "$gui_pid" --name . 2>/dev/null | grep -vx "$main"
-}
 sleep 1
 # Its list shows below the first window's bottom edge.
 xdotool windowmove "$target" 0 420
