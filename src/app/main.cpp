@@ -115,6 +115,7 @@ int main(int argc, char **argv)
     }
 
     auto window = std::make_unique<MainWindow>();
+    window->setScratchFolder([&session] { return session.tempFolder(); });
     closeOnSignals(*window);
     // The session's end closes the window like the user would.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),

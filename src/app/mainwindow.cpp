@@ -116,7 +116,8 @@ MainWindow::MainWindow(QWidget *parent)
     // New Name is edited in place: F2, or a click on the selected row's cell.
     m_view->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
     m_view->setAcceptDrops(true);
-    m_view->setDragDropMode(QAbstractItemView::DropOnly);
+    m_view->setDragDropMode(QAbstractItemView::DragDrop);
+    m_view->setDefaultDropAction(Qt::CopyAction);
     m_view->setDropIndicatorShown(false);
     m_view->setShowGrid(false);
     m_view->setWordWrap(false);
@@ -151,6 +152,7 @@ MainWindow::MainWindow(QWidget *parent)
 
     buildFolderTree();
     buildListActions();
+    buildHeaderMenu();
 
     auto *undo = new QAction(QStringLiteral("&Undo"), this);
     undo->setObjectName(QStringLiteral("undoAction"));
@@ -289,6 +291,7 @@ void MainWindow::connectModel()
     connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::showCounts);
+    m_model->setDragSource([this](const QList<int> &rows) { return dragOut(rows); });
     connect(m_model, &RenameListModel::pathsDropped, this,
             [this](const QStringList &paths, const QStringList &refused) {
                 dropPaths(paths, refused);

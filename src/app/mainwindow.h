@@ -4,6 +4,7 @@
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class CRenamePage;
@@ -11,6 +12,8 @@ class FolderMonitor;
 class FolderTreeModel;
 class QLabel;
 class QLineEdit;
+class QMenu;
+class QMimeData;
 class QTableView;
 class QTreeView;
 class RenameListModel;
@@ -59,6 +62,14 @@ public:
     void saveScreenshotWhenListed(const QString &file);
     /// Ends the program as a close by the user would, once no run or undo is going on.
     void closeWhenIdle();
+    /// Where rows dragged out of the list are copied: the process's own Temp folder (none
+    /// given: rows are not dragged out).
+    void setScratchFolder(std::function<QString()> scratch) { m_scratch = std::move(scratch); }
+    /// The data of a drag of the rows out of the list; null when they cannot be dragged (the
+    /// user is told why where a new name or a gone object is the reason).
+    QMimeData *dragOut(const QList<int> &rows);
+    /// The list header's menu (grouping, Shuffle, the columns shown), as a right click shows it.
+    void headerMenu(QMenu &menu) { fillHeaderMenu(menu); }
     /// Writes the bars' layout and the window's placement to the settings.
     void saveFrameState() const;
     /// Takes back what saveFrameState wrote; a state that does not fit is left alone.
@@ -85,6 +96,8 @@ private:
     void showProblems();
     void buildListActions();
     void showListMenu(const QPoint &position);
+    void buildHeaderMenu();
+    void fillHeaderMenu(QMenu &menu);
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;
@@ -99,4 +112,5 @@ private:
     bool m_closeWhenIdle = false;
     bool m_selectingInTree = false; // the tree follows the folder, it does not choose it
     FolderMonitor *m_monitor = nullptr;
+    std::function<QString()> m_scratch;
 };

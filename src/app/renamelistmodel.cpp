@@ -1,5 +1,7 @@
 #include "renamelistmodel.h"
 
+#include "dragout.h"
+
 #include "commandline.h"
 
 #include "core/language.h"
@@ -175,6 +177,8 @@ QVariant RenameListModel::data(const QModelIndex &index, int role) const
 Qt::ItemFlags RenameListModel::flags(const QModelIndex &index) const
 {
     Qt::ItemFlags f = QAbstractTableModel::flags(index) | Qt::ItemIsDropEnabled;
+    if (index.isValid() && m_dragSource && isCurrent())
+        f |= Qt::ItemIsDragEnabled;
     if (index.isValid() && index.column() == CRenameBase::ColumnNewName && isCurrent())
         f |= Qt::ItemIsEditable;
     return f;
@@ -204,7 +208,28 @@ Qt::DropActions RenameListModel::supportedDropActions() const
 bool RenameListModel::canDropMimeData(const QMimeData *data, Qt::DropAction, int, int,
                                       const QModelIndex &) const
 {
-    return data && data->hasFormat(QStringLiteral("text/uri-list"));
+    // Rows of this program's own list dropped back on a list would list their copies.
+    return data && data->hasFormat(QStringLiteral("text/uri-list")) &&
+           !qobject_cast<const DragOutData *>(data);
+}
+
+QMimeData *RenameListModel::mimeData(const QModelIndexList &indexes) const
+{
+    if (!m_dragSource || !isCurrent())
+        return nullptr;
+    QList<int> rows;
+    for (const QModelIndex &index : indexes) {
+        if (index.isValid())
+            rows.append(index.row());
+    }
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+    return rows.isEmpty() ? nullptr : m_dragSource(rows);
+}
+
+Qt::DropActions RenameListModel::supportedDragActions() const
+{
+    return Qt::CopyAction;
 }
 
 bool RenameListModel::dropMimeData(const QMimeData *data, Qt::DropAction action, int row,

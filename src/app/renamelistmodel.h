@@ -10,6 +10,8 @@
 
 #include <memory>
 
+#include <functional>
+
 class CRenameItem;
 class PageFates;
 
@@ -51,6 +53,11 @@ public:
                          const QModelIndex &parent) const override;
     bool dropMimeData(const QMimeData *data, Qt::DropAction action, int row, int column,
                       const QModelIndex &parent) override;
+    /// Rows dragged out are offered by source (null: no drag); without one nothing is dragged.
+    using DragSource = std::function<QMimeData *(const QList<int> &rows)>;
+    void setDragSource(DragSource source) { m_dragSource = std::move(source); }
+    QMimeData *mimeData(const QModelIndexList &indexes) const override;
+    Qt::DropActions supportedDragActions() const override;
     /// Sorts through the engine; every sort changes the numbers of "?" runs.
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
@@ -94,4 +101,5 @@ private:
     // held by item so they can be found again.
     QModelIndexList m_persistent;
     QList<const CRenameItem *> m_persistentItems;
+    DragSource m_dragSource;
 };

@@ -3,6 +3,8 @@
 #include "executiondialogs.h"
 #include "presetmenu.h"
 #include "typicalpanel.h"
+#include "numberingdialog.h"
+#include "renamepagemenus.h"
 
 #include "core/application.h"
 #include "core/language.h"
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -144,18 +147,7 @@ void RenamePageWidget::buildControls()
     m_regExpOptions = new QPushButton(QStringLiteral("..."), methods);
     m_regExpOptions->setObjectName(QStringLiteral("regExpOptions"));
     m_regExpOptions->setToolTip(LoadMUIStr(TipRegExpOptions));
-    auto *options = new QMenu(m_regExpOptions);
-    QAction *caseSensitive = options->addAction(QStringLiteral("&Case Sensitive"));
-    caseSensitive->setCheckable(true);
-    QAction *completeMatch = options->addAction(QStringLiteral("View &Only Complete Match"));
-    completeMatch->setCheckable(true);
-    connect(options, &QMenu::aboutToShow, this, [this, caseSensitive, completeMatch] {
-        caseSensitive->setChecked(m_page->caseSensitive());
-        completeMatch->setChecked(m_page->viewOnlyCompleteMatch());
-    });
-    connect(caseSensitive, &QAction::triggered, m_page, &CRenamePage::ToggleCaseSensitive);
-    connect(completeMatch, &QAction::triggered, m_page, &CRenamePage::ToggleViewOnlyCompleteMatch);
-    m_regExpOptions->setMenu(options);
+    m_regExpOptions->setMenu(RenamePageMenus::regExpOptionMenu(m_page, methods));
     methodLayout->addWidget(m_regExpOptions);
     layout->addWidget(methods);
     connect(methodGroup, &QButtonGroup::idClicked, this, [this](int method) {
@@ -183,6 +175,7 @@ void RenamePageWidget::buildControls()
     texts->addWidget(m_search, 0, 1);
     texts->addWidget(replaceLabel, 1, 0);
     texts->addWidget(m_replace, 1, 1);
+    addSupportButtons(texts);
     layout->addLayout(texts);
     connect(m_search, &QComboBox::editTextChanged, this, [this](const QString &text) {
         if (m_showing)
@@ -252,10 +245,10 @@ void RenamePageWidget::buildControls()
     auto *numbering = new QHBoxLayout;
     m_numberStart = new QSpinBox(this);
     m_numberStart->setObjectName(QStringLiteral("numberStart"));
-    m_numberStart->setRange(-999999999, 999999999);
+    m_numberStart->setRange(-NumberingDialog::kLimit, NumberingDialog::kLimit);
     m_numberStep = new QSpinBox(this);
     m_numberStep->setObjectName(QStringLiteral("numberStep"));
-    m_numberStep->setRange(-999999999, 999999999);
+    m_numberStep->setRange(-NumberingDialog::kLimit, NumberingDialog::kLimit);
     m_numberType = new QComboBox(this);
     m_numberType->setObjectName(QStringLiteral("numberType"));
     m_numberType->addItem(QStringLiteral("Decimal"), int(CRenameBase::NumberDecimal));
@@ -270,6 +263,7 @@ void RenamePageWidget::buildControls()
     numbering->addWidget(stepLabel);
     numbering->addWidget(m_numberStep);
     numbering->addWidget(m_numberType);
+    numbering->addWidget(makeOptionButton());
     layout->addLayout(numbering);
     connect(m_numberStart, &QSpinBox::valueChanged, this, &RenamePageWidget::applyNumbering);
     connect(m_numberStep, &QSpinBox::valueChanged, this, &RenamePageWidget::applyNumbering);
@@ -301,6 +295,7 @@ void RenamePageWidget::buildControls()
     m_undo->setObjectName(QStringLiteral("undo"));
     m_undo->setToolTip(LoadMUIStr(TipUndo));
     buttons->addWidget(m_rename, 1);
+    buttons->addWidget(makeDestinationButton());
     buttons->addWidget(m_undo);
     layout->addLayout(buttons);
     layout->addStretch();
@@ -525,8 +520,11 @@ void RenamePageWidget::execute()
         const QString section = m_page->GetSection();
         const QStringList history = PageExecution::loadDestinations(ini, section);
         const QString start = history.isEmpty() ? m_page->currentFolder() : history.first();
+        // A folder taken from the destination menu needs no chooser.
         const QString chosen =
-            QFileDialog::getExistingDirectory(this, LoadMUIStr(TextSelectDestination), start);
+            !m_destination.isEmpty()
+                ? m_destination
+                : QFileDialog::getExistingDirectory(this, LoadMUIStr(TextSelectDestination), start);
         if (chosen.isEmpty())
             return;
         const Result<void> pushed = PageExecution::pushDestination(ini, section, chosen);

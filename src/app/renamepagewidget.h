@@ -12,11 +12,13 @@ class CRenamePage;
 class QAbstractButton;
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class TypicalPanel;
+class QToolButton;
 
 /// The Rename page's controls: they forward the user's gestures to CRenamePage and show its
 /// state. Pressing Rename runs the page's execution with the window's dialogs; Undo reverses
@@ -63,6 +65,9 @@ public:
 public Q_SLOTS:
     /// The Rename button: executes the page in its mode.
     void execute();
+    /// An entry of the destination menu: executes into folder without asking for one; the
+    /// folder goes to the top of the history.
+    void executeInto(const QString &folder);
     /// The Undo button: asks, then reverses the page's last run.
     void undo();
     /// Once the page shows: a log left without its completion line means the last run was
@@ -76,6 +81,9 @@ Q_SIGNALS:
 
 private:
     void buildControls();
+    void addSupportButtons(QGridLayout *layout);
+    QPushButton *makeOptionButton();
+    QToolButton *makeDestinationButton();
     void showTexts();
     void showHistories();
     void showHint();
@@ -115,5 +123,6 @@ private:
     Questions m_questions;
     std::function<QList<int>()> m_selectedRows;
     bool m_running = false;
+    QString m_destination;  // chosen from the destination menu for the run being started
     bool m_showing = false; // the controls are being filled from the page, not by the user
 };

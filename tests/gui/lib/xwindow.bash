@@ -61,7 +61,7 @@ start_window() {
     gui_pid=$!
     main=
     window_shown() {
-        main=$(xdotool search --onlyvisible --pid "$gui_pid" --name '^Vexmoor$' 2>/dev/null | head -n1)
+        main=$(xdotool search --all --onlyvisible --pid "$gui_pid" --name '^Vexmoor$' 2>/dev/null | head -n1)
         [ -n "$main" ] || ! kill -0 "$gui_pid" 2>/dev/null
     }
     wait_for 120 window_shown
@@ -78,7 +78,7 @@ focus() {
 
 # The visible windows of the program other than the main one (its dialogs).
 dialogs() {
-    xdotool search --onlyvisible --pid "$gui_pid" --name . 2>/dev/null | grep -vx "$main"
+    xdotool search --all --onlyvisible --pid "$gui_pid" --name . 2>/dev/null | grep -vx "$main"
 }
 
 # The text of the message box $1, copied the way a user would (Ctrl+C).
@@ -113,7 +113,7 @@ answer() {
 }
 
 gone() {
-    ! xdotool search --onlyvisible --pid "$gui_pid" --name . 2>/dev/null | grep -qx "$1"
+    ! xdotool search --all --onlyvisible --pid "$gui_pid" --name . 2>/dev/null | grep -qx "$1"
 }
 
 shot() {
