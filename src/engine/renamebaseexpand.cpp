@@ -161,7 +161,16 @@ QString CRenameBase::ExpandDateMeta(const QString &text, const QDateTime &date)
 
 FileTime CRenameBase::timestampOf(const CRenameItem *item) const
 {
-    return m_settings.useUpdatedTime ? item->m_dtUpdated : item->m_dtCreated;
+    return m_settings.useUpdatedTime ? item->updated() : item->created();
+}
+
+MarkedText CRenameBase::expandItemDate(const MarkedText &text, const CRenameItem *item) const
+{
+    for (qsizetype i = text.text().indexOf(u'\\'); i >= 0; i = text.text().indexOf(u'\\', i + 1)) {
+        if (dateMetaLength(text, i))
+            return ExpandDateMeta(text, timestampOf(item));
+    }
+    return text;
 }
 
 MarkedText CRenameBase::ExpandItemMeta(const CRenameItem *item, const MarkedText &text) const
@@ -328,7 +337,12 @@ MarkedText CRenameBase::ApplyNumbering(const CRenameItem *, const MarkedText &te
             while (i < t.size()) {
                 const qsizetype end = runEnd(i);
                 if (end == i) {
-                    out.append(t, i++, 1);
+                    // The text up to the next run is copied in one piece.
+                    qsizetype next = i + 1;
+                    while (next < t.size() && !t.isTyped(next, u'?'))
+                        ++next;
+                    out.append(t, i, next - i);
+                    i = next;
                     continue;
                 }
                 if (end - i != cachedWidth) {
@@ -372,7 +386,7 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         // Linux names may hold "?", "*", "\" and "%". A rule that gives nothing keeps the
         // current name.
         MarkedText marked = ApplyRuleMarked(item);
-        marked = ExpandDateMeta(marked, timestampOf(item));
+        marked = expandItemDate(marked, item);
         marked = ExpandItemMeta(item, marked);
         if (marked.isEmpty())
             t = item->m_strName;
