@@ -1,7 +1,5 @@
 #include "renamebase.h"
 
-#include "engine/typenamecache.h"
-
 #include "core/folders.h"
 #include "script/scriptfile.h"
 #include "script/scriptobject.h"
@@ -433,7 +431,7 @@ QString CRenameBase::columnText(int row, int column)
     case ColumnSize:
         return it->sizeGroupedText() + QStringLiteral(" B");
     case ColumnType:
-        return it->m_strTypeName;
+        return it->typeName();
     case ColumnUpdated:
         return formatFileTime(it->updated());
     case ColumnCreated:
@@ -542,7 +540,7 @@ void CRenameBase::sortItems(int column, bool ascending)
             k.primary = it->folder().toLower();
             break;
         case ColumnType:
-            k.primary = it->m_strTypeName.toLower();
+            k.primary = it->typeName().toLower();
             break;
         default:
             break;
@@ -679,7 +677,7 @@ QString CRenameBase::groupLabelOf(const CRenameItem *item)
     case GroupInFolder:
         return item->folderDisplay();
     case GroupType:
-        return item->m_strTypeName;
+        return item->typeName();
     case GroupExtension:
         return item->extensionLower();
     default:

@@ -404,6 +404,9 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         t = value && !value->isEmpty() ? *value : item->m_strName;
     }
     item->m_strScriptError = scriptError;
+    // Every row keeps its name: none holds the spare room its making reserved.
+    if (t.isDetached() && t.capacity() > t.size())
+        t.squeeze();
     item->m_strNewName = t;
     item->m_bNewNameValid.store(1, std::memory_order_release);
     return t;

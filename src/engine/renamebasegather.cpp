@@ -3,7 +3,6 @@
 
 #include "core/filename.h"
 #include "engine/folderscan.h"
-#include "engine/typenamecache.h"
 #include "script/scriptobject.h"
 
 #include <QCoreApplication>
@@ -163,8 +162,6 @@ CRenameItem *CRenameBase::createItem(CRenameItem *parent, const QString &baseFol
         item->m_bStatusPending = run->statusPending;
     if (parent)
         parent->m_listChildren.append(item);
-    item->m_strTypeName =
-        isFolder ? TypeNameCache::forFolder() : TypeNameCache::forExtension(item->extensionLower());
     return item;
 }
 

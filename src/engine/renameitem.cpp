@@ -2,6 +2,7 @@
 
 #include "core/filename.h"
 #include "engine/folderscan.h"
+#include "engine/typenamecache.h"
 
 #include <QLocale>
 
@@ -24,6 +25,11 @@ qsizetype CRenameItem::titleLength(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? name.size() : dot;
+}
+
+QString CRenameItem::typeName() const
+{
+    return m_bFolder ? TypeNameCache::forFolder() : TypeNameCache::forExtension(extensionLower());
 }
 
 QString CRenameItem::title() const

@@ -39,7 +39,6 @@ public:
     mutable bool m_bStatusPending = false;
     int m_nNumber = -1;                  ///< sequence number for "?" runs; -1 until assigned
     int m_nShuffleKey = -1;              ///< random key of "Shuffle"; -1 on creation
-    QString m_strTypeName;               ///< MIME type comment (shared per extension)
     mutable quint64 m_nSize = 0;         ///< size in bytes (0 for folders)
     mutable FileTime m_dtCreated;        ///< birth time (invalid where the file system has none)
     mutable FileTime m_dtUpdated;        ///< last modification time
@@ -65,6 +64,9 @@ public:
         readPendingStatus();
         return m_dtUpdated;
     }
+
+    /// The MIME type comment of the name's extension (looked up once per extension).
+    QString typeName() const;
 
     /// Name up to (not including) the last "."; the whole name without a ".".
     QString title() const;
