@@ -224,9 +224,13 @@ int runPreview(const QStringList &args)
         QByteArray folderField;
         for (int r = 0; r < rows; ++r) {
             const CRenameItem *item = page->item(r);
+            // Empty strings share no data: compared as empty.
+            const auto same = [](const QString &a, const QString &b) {
+                return a.isSharedWith(b) || (a.isEmpty() && b.isEmpty());
+            };
             if (!previous || previous->m_pParent != item->m_pParent ||
-                !previous->m_strBaseFolder.isSharedWith(item->m_strBaseFolder) ||
-                !previous->m_strSubPath.isSharedWith(item->m_strSubPath))
+                !same(previous->m_strBaseFolder, item->m_strBaseFolder) ||
+                !same(previous->m_strSubPath, item->m_strSubPath))
                 folderField = tsvField(item->folderDisplay());
             previous = item;
             QByteArray &line = out.buffer();

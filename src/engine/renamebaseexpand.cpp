@@ -329,8 +329,19 @@ MarkedText CRenameBase::ApplyNumbering(const CRenameItem *, const MarkedText &te
         } else {
             // Every run gets the same value at its own width, so one pass from the start gives
             // what the runs processed from the end give, in linear time.
+            // A decimal name is made at its final length (it is kept for every row).
+            qsizetype length = t.size() + 16;
+            if (type == NumberDecimal) {
+                const int digits = int(formatNumber(type, v, 0).size());
+                length = 0;
+                for (qsizetype k = 0; k < t.size();) {
+                    const qsizetype end = runEnd(k);
+                    length += end == k ? 1 : std::max<qsizetype>(end - k, digits);
+                    k = std::max(end, k + 1);
+                }
+            }
             MarkedText out;
-            out.reserve(t.size() + 16);
+            out.reserve(length);
             QString cached;
             qsizetype cachedWidth = -1;
             qsizetype i = 0;
