@@ -13,6 +13,7 @@
 #include "core/inifile.h"
 #include "core/platform/realfilesystem.h"
 #include "core/stringtable.h"
+#include "core/textformat.h"
 #include "tagrename/tagrenamepage.h"
 
 #include <QFile>
@@ -81,6 +82,13 @@ public:
             flush();
     }
     void add(const char *text) { add(QByteArray(text)); }
+    /// The buffer itself, for a line appended piece by piece; added() after each line.
+    QByteArray &buffer() { return m_buffer; }
+    void added()
+    {
+        if (m_buffer.size() > (1 << 20))
+            flush();
+    }
     /// Writes what is buffered; after a failed write (a closed pipe, a full disk) nothing more.
     void flush()
     {
@@ -146,6 +154,9 @@ int runPreview(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli preview: %s\n", qPrintable(error));
         return ExitUsage;
     }
+    // Every json row carries its size: read while listing, relative to the open folder.
+    if (format == Format::Json)
+        page->setStatusOnDemand(false);
     const bool scriptFailed = reportScriptLoadErrors(*page, "preview");
     const int missing = gatherTargets(*page, options, "preview");
     if (own.contains(QStringLiteral("--from-list")) &&
@@ -213,14 +224,19 @@ int runPreview(const QStringList &args)
         QByteArray folderField;
         for (int r = 0; r < rows; ++r) {
             const CRenameItem *item = page->item(r);
+            // Empty strings share no data: compared as empty.
+            const auto same = [](const QString &a, const QString &b) {
+                return a.isSharedWith(b) || (a.isEmpty() && b.isEmpty());
+            };
             if (!previous || previous->m_pParent != item->m_pParent ||
-                !previous->m_strBaseFolder.isSharedWith(item->m_strBaseFolder) ||
-                !previous->m_strSubPath.isSharedWith(item->m_strSubPath))
+                !same(previous->m_strBaseFolder, item->m_strBaseFolder) ||
+                !same(previous->m_strSubPath, item->m_strSubPath))
                 folderField = tsvField(item->folderDisplay());
             previous = item;
-            QByteArray line = tsvField(item->m_strName);
+            QByteArray &line = out.buffer();
+            TextFormat::appendTsvField(line, item->m_strName);
             line += '\t';
-            line += tsvField(page->newName(r));
+            TextFormat::appendTsvField(line, page->newName(r));
             line += '\t';
             line += folderField;
             if (showFates) {
@@ -228,7 +244,7 @@ int runPreview(const QStringList &args)
                 line += tsvField(fateText(*fates, r));
             }
             line += '\n';
-            out.add(line);
+            out.added();
         }
     } else if (format == Format::Json) {
         // TagRename rows carry their tag values (the extra columns, in tag list order).
@@ -246,7 +262,7 @@ int runPreview(const QStringList &args)
             obj += ", \"folder\": " + jsonString(item->folderDisplay());
             obj += ", \"isFolder\": ";
             obj += item->m_bFolder ? "true" : "false";
-            obj += ", \"size\": " + QByteArray::number(item->m_nSize);
+            obj += ", \"size\": " + QByteArray::number(item->size());
             obj += ", \"changed\": ";
             obj += page->newNameUnchanged(r) ? "false" : "true";
             obj += ", \"fate\": " + jsonString(fateName(fates->fate(r)));

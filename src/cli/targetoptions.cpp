@@ -589,6 +589,7 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &given, QString 
         return nullptr;
     auto page = std::make_unique<CRenamePage>();
     page->setSynchronous(true);
+    page->setStatusOnDemand(true);
     CRenameBase::Settings s = page->settings();
     s.enableSub = options.recursive;
     s.recursiveDepth = options.depth;

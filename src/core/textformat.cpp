@@ -326,4 +326,22 @@ QByteArray tsvField(const QString &text)
     return out;
 }
 
+void appendTsvField(QByteArray &out, const QString &text)
+{
+    const qsizetype n = text.size();
+    const char16_t *const s = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype start = out.size();
+    out.resize(start + n);
+    char *o = out.data() + start;
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t u = s[i];
+        if (u >= 0x80 || u == u'\\' || u == u'\t' || u == u'\n' || u == u'\r') {
+            out.truncate(start);
+            out += tsvField(text);
+            return;
+        }
+        o[i] = char(u);
+    }
+}
+
 } // namespace TextFormat

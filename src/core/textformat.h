@@ -100,5 +100,7 @@ QString format(QStringView format, std::initializer_list<Arg> args);
 /// A field of a tab-separated line: the name's bytes as stored, with tab, line breaks and
 /// backslash escaped so that every row stays one line.
 QByteArray tsvField(const QString &text);
+/// Appends tsvField(text) to out (plain ASCII without a byte to escape: no copy between).
+void appendTsvField(QByteArray &out, const QString &text);
 
 } // namespace TextFormat

@@ -30,15 +30,6 @@ QChar upperOf(QChar c)
                : c.toUpper();
 }
 
-QString upperKey(const QString &name)
-{
-    QString key(name.size(), Qt::Uninitialized);
-    char16_t *out = reinterpret_cast<char16_t *>(key.data());
-    for (qsizetype i = 0; i < name.size(); ++i)
-        out[i] = upperOf(name[i]).unicode();
-    return key;
-}
-
 } // namespace
 
 FolderScan::~FolderScan()
@@ -157,17 +148,45 @@ Result<void> FolderScan::readEntries(bool ordered)
         return errnoError(err, m_path);
     if (!ordered)
         return {};
-    // Upper-cased once per entry rather than twice per comparison; the keys then compare as
-    // plain UTF-16, which is the order lessByUpperName gives.
-    std::vector<QString> keys;
-    keys.reserve(m_entries.size());
+    // Upper-cased once per entry into one buffer rather than twice per comparison; the keys
+    // then compare as plain UTF-16, which is the order lessByUpperName gives, four units at a
+    // time up to the first difference.
+    qsizetype units = 0;
     for (const Entry &e : m_entries)
-        keys.push_back(upperKey(e.name));
+        units += e.name.size();
+    std::vector<char16_t> keys(size_t(units) + 4);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> spans; // offset, length
+    spans.reserve(m_entries.size());
+    char16_t *key = keys.data();
+    for (const Entry &e : m_entries) {
+        const char16_t *name = reinterpret_cast<const char16_t *>(e.name.constData());
+        for (qsizetype i = 0; i < e.name.size(); ++i)
+            key[i] = upperOf(QChar(name[i])).unicode();
+        spans.emplace_back(std::uint32_t(key - keys.data()), std::uint32_t(e.name.size()));
+        key += e.name.size();
+    }
     std::vector<std::uint32_t> order(m_entries.size());
     for (std::uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&keys](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    const char16_t *const base = keys.data();
+    std::sort(order.begin(), order.end(), [&spans, base](std::uint32_t a, std::uint32_t b) {
+        const char16_t *x = base + spans[a].first;
+        const char16_t *y = base + spans[b].first;
+        const std::uint32_t n = std::min(spans[a].second, spans[b].second);
+        std::uint32_t i = 0;
+        for (; i + 4 <= n; i += 4) {
+            std::uint64_t p, q;
+            std::memcpy(&p, x + i, sizeof p);
+            std::memcpy(&q, y + i, sizeof q);
+            if (p != q)
+                break;
+        }
+        for (; i < n; ++i) {
+            if (x[i] != y[i])
+                return x[i] < y[i];
+        }
+        return spans[a].second < spans[b].second;
+    });
     std::vector<Entry> sorted;
     sorted.reserve(m_entries.size());
     for (const std::uint32_t i : order)
@@ -190,11 +209,25 @@ bool FolderScan::lessByUpperName(const QString &a, const QString &b)
 
 FolderScan::Status FolderScan::status(const Entry &entry) const
 {
+    return statusAt(m_fd, entry.bytes.constData());
+}
+
+FolderScan::Status FolderScan::statusOfKind(Kind kind)
+{
+    Status s;
+    s.ok = true;
+    s.isFolder = kind == Kind::Folder;
+    s.isSpecial = kind == Kind::Special;
+    return s;
+}
+
+FolderScan::Status FolderScan::statusAt(int folderFd, const char *name)
+{
     Status s;
     struct statx sx
     {
     };
-    if (::statx(m_fd, entry.bytes.constData(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+    if (::statx(folderFd, name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
                 STATX_TYPE | STATX_SIZE | STATX_MTIME | STATX_BTIME, &sx) != 0) {
         s.error = errno;
         return s;

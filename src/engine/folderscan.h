@@ -55,6 +55,10 @@ public:
     const std::vector<Entry> &entries() const { return m_entries; }
     /// statx of an entry (a link is not followed).
     Status status(const Entry &entry) const;
+    /// statx of a name relative to a folder descriptor, or of a path with AT_FDCWD.
+    static Status statusAt(int folderFd, const char *name);
+    /// What readdir alone tells of an entry whose kind it gave: no size, no dates.
+    static Status statusOfKind(Kind kind);
     /// Whether an entry is a system object: a special file, or the DOS system bit is set
     /// (user.DOSATTRIB as Samba writes it, or the NTFS attribute).
     bool isSystem(const Entry &entry, const Status &status) const;

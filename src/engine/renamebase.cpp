@@ -25,8 +25,7 @@ QString CRenameBase::GetSection() const
 QString CRenameBase::FormatItemText(const CRenameItem *item, const QString &format)
 {
     // A title or folder name that holds "\Y" is not a date.
-    return ExpandDateMeta(ExpandItemMeta(item, MarkedText::typed(format)), timestampOf(item))
-        .text();
+    return expandItemDate(ExpandItemMeta(item, MarkedText::typed(format)), item).text();
 }
 
 QString CRenameBase::ApplyRule(const CRenameItem *item)
@@ -448,11 +447,11 @@ QString CRenameBase::columnText(int row, int column)
     case ColumnSize:
         return it->sizeGroupedText() + QStringLiteral(" B");
     case ColumnType:
-        return it->m_strTypeName;
+        return it->typeName();
     case ColumnUpdated:
-        return formatFileTime(it->m_dtUpdated);
+        return formatFileTime(it->updated());
     case ColumnCreated:
-        return formatFileTime(it->m_dtCreated);
+        return formatFileTime(it->created());
     default:
         break;
     }
@@ -560,7 +559,7 @@ void CRenameBase::sortItems(int column, bool ascending)
             k.primary = it->folder().toLower();
             break;
         case ColumnType:
-            k.primary = it->m_strTypeName.toLower();
+            k.primary = it->typeName().toLower();
             break;
         default:
             // Made once per row here: a page may build the text from the file's tags.
@@ -587,11 +586,11 @@ void CRenameBase::sortItems(int column, bool ascending)
             return column == ColumnFolder ? naturalCompareLower(a.primary, b.primary)
                                           : a.primary.compare(b.primary);
         case ColumnSize:
-            return x->m_nSize < y->m_nSize ? -1 : (x->m_nSize > y->m_nSize ? 1 : 0);
+            return x->size() < y->size() ? -1 : (x->size() > y->size() ? 1 : 0);
         case ColumnUpdated:
         case ColumnCreated: {
-            const FileTime tx = useTimestampUpdated ? x->m_dtUpdated : x->m_dtCreated;
-            const FileTime ty = useTimestampUpdated ? y->m_dtUpdated : y->m_dtCreated;
+            const FileTime tx = useTimestampUpdated ? x->updated() : x->created();
+            const FileTime ty = useTimestampUpdated ? y->updated() : y->created();
             return tx < ty ? -1 : (ty < tx ? 1 : 0);
         }
         case kUnsorted:
@@ -696,7 +695,7 @@ QString CRenameBase::groupLabelOf(const CRenameItem *item)
     case GroupInFolder:
         return item->folderDisplay();
     case GroupType:
-        return item->m_strTypeName;
+        return item->typeName();
     case GroupExtension:
         return item->extensionLower();
     default:

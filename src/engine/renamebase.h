@@ -238,6 +238,9 @@ public:
     /// Runs searches and previews inline on the caller's thread (CLI, tests).
     void setSynchronous(bool synchronous) { m_synchronous = synchronous; }
     bool isSynchronous() const { return m_synchronous; }
+    /// Lists objects without reading their size and dates where the folder's entry tells the
+    /// kind; an item reads them when first asked for. For a page used from one thread only.
+    void setStatusOnDemand(bool onDemand) { m_statusOnDemand = onDemand; }
     /// The folder of folder mode (no trailing "/", root "/").
     QString currentFolder() const { return m_strCurrentFolder; }
     void setCurrentFolder(const QString &folder);
@@ -362,6 +365,8 @@ public:
     static const char16_t kMetaPattern[];
     /// The item's timestamp by the timestamp choice.
     FileTime timestampOf(const CRenameItem *item) const;
+    /// ExpandDateMeta with the item's timestamp, which is read only when the text holds a date.
+    MarkedText expandItemDate(const MarkedText &text, const CRenameItem *item) const;
 
     /// Natural comparison of two names (numbers by value), < 0, 0, > 0.
     static int naturalCompare(const QString &a, const QString &b);
@@ -441,6 +446,7 @@ private:
     int m_nSortColumn = kUnsorted;
     bool m_bSortAscending = true;
     bool m_synchronous = false;
+    bool m_statusOnDemand = false;
 
     std::atomic<bool> m_searching{false};
     std::atomic<bool> m_previewing{false};

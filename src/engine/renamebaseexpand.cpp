@@ -219,7 +219,16 @@ QString CRenameBase::ExpandDateMeta(const QString &text, const QDateTime &date)
 
 FileTime CRenameBase::timestampOf(const CRenameItem *item) const
 {
-    return m_settings.useUpdatedTime ? item->m_dtUpdated : item->m_dtCreated;
+    return m_settings.useUpdatedTime ? item->updated() : item->created();
+}
+
+MarkedText CRenameBase::expandItemDate(const MarkedText &text, const CRenameItem *item) const
+{
+    for (qsizetype i = text.text().indexOf(u'\\'); i >= 0; i = text.text().indexOf(u'\\', i + 1)) {
+        if (dateMetaLength(text, i))
+            return ExpandDateMeta(text, timestampOf(item));
+    }
+    return text;
 }
 
 MarkedText CRenameBase::ExpandItemMeta(const CRenameItem *item, const MarkedText &text) const
@@ -378,15 +387,31 @@ MarkedText CRenameBase::ApplyNumbering(const CRenameItem *, const MarkedText &te
         } else {
             // Every run gets the same value at its own width, so one pass from the start gives
             // what the runs processed from the end give, in linear time.
+            // A decimal name is made at its final length (it is kept for every row).
+            qsizetype length = t.size() + 16;
+            if (type == NumberDecimal) {
+                const int digits = int(formatNumber(type, v, 0).size());
+                length = 0;
+                for (qsizetype k = 0; k < t.size();) {
+                    const qsizetype end = runEnd(k);
+                    length += end == k ? 1 : std::max<qsizetype>(end - k, digits);
+                    k = std::max(end, k + 1);
+                }
+            }
             MarkedText out;
-            out.reserve(t.size() + 16);
+            out.reserve(length);
             QString cached;
             qsizetype cachedWidth = -1;
             qsizetype i = 0;
             while (i < t.size()) {
                 const qsizetype end = runEnd(i);
                 if (end == i) {
-                    out.append(t, i++, 1);
+                    // The text up to the next run is copied in one piece.
+                    qsizetype next = i + 1;
+                    while (next < t.size() && !t.isTyped(next, u'?'))
+                        ++next;
+                    out.append(t, i, next - i);
+                    i = next;
                     continue;
                 }
                 if (end - i != cachedWidth) {
@@ -430,7 +455,7 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         // Linux names may hold "?", "*", "\" and "%". A rule that gives nothing keeps the
         // current name.
         MarkedText marked = ApplyRuleMarked(item);
-        marked = ExpandDateMeta(marked, timestampOf(item));
+        marked = expandItemDate(marked, item);
         marked = ExpandItemMeta(item, marked);
         if (marked.isEmpty())
             t = item->m_strName;
@@ -448,6 +473,9 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         t = value && !value->isEmpty() ? *value : item->m_strName;
     }
     item->m_strScriptError = scriptError;
+    // Every row keeps its name: none holds the spare room its making reserved.
+    if (t.isDetached() && t.capacity() > t.size())
+        t.squeeze();
     item->m_strNewName = t;
     item->m_bNewNameValid.store(1, std::memory_order_release);
     return t;

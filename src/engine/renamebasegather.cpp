@@ -3,7 +3,6 @@
 
 #include "core/filename.h"
 #include "engine/folderscan.h"
-#include "engine/typenamecache.h"
 #include "script/scriptobject.h"
 
 #include <QCoreApplication>
@@ -50,6 +49,8 @@ struct CRenameBase::SearchRun
     bool hideSystem = true;
     bool targetsFolders = false;
     bool synchronous = true;
+    bool statusOnDemand = false;
+    bool statusPending = false; // the item made next reads its size and dates when asked
     bool stopped = false;
     int added = 0;
     QThread *thread = nullptr;
@@ -157,10 +158,10 @@ CRenameItem *CRenameBase::createItem(CRenameItem *parent, const QString &baseFol
     item->m_dtUpdated = updated;
     item->m_pOwner = this;
     item->m_pParent = parent;
+    if (const auto *run = static_cast<const SearchRun *>(t_currentRun); run && run->owner == this)
+        item->m_bStatusPending = run->statusPending;
     if (parent)
         parent->m_listChildren.append(item);
-    item->m_strTypeName =
-        isFolder ? TypeNameCache::forFolder() : TypeNameCache::forExtension(item->extensionLower());
     return item;
 }
 
@@ -256,6 +257,7 @@ void CRenameBase::startSearch()
     run->hideSystem = m_settings.hideSystemFile;
     run->targetsFolders = TargetsFolders() != 0;
     run->synchronous = m_synchronous;
+    run->statusOnDemand = m_statusOnDemand && m_synchronous;
     SearchRun *r = run.get();
     m_searchRun = std::move(run);
     if (m_synchronous) {
@@ -307,8 +309,17 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
                           unreadable("the folder", read.error().code));
         return;
     }
+    // On demand, the entry's kind is all the listing needs and size and dates wait until asked
+    // for. The first entry's status is still read: where it cannot be (a folder without search
+    // permission), every entry's is read and reported as before.
+    enum { Unknown, OnDemand, Read } statusMode = run->statusOnDemand ? Unknown : Read;
     const auto statusOf = [&](const FolderScan::Entry &e) {
+        run->statusPending = statusMode == OnDemand && e.kind != FolderScan::Kind::Unknown;
+        if (run->statusPending)
+            return FolderScan::statusOfKind(e.kind);
         const FolderScan::Status st = scan.status(e);
+        if (statusMode == Unknown && e.kind != FolderScan::Kind::Unknown)
+            statusMode = st.ok ? OnDemand : Read;
         if (!st.ok && st.error != ENOENT)
             reportProblem(folderPath + e.name, unreadable("its status", st.error));
         return st;

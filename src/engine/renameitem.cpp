@@ -1,11 +1,35 @@
 #include "renameitem.h"
 
+#include "core/filename.h"
+#include "engine/folderscan.h"
+#include "engine/typenamecache.h"
+
 #include <QLocale>
+
+#include <fcntl.h>
+
+void CRenameItem::readStatus() const
+{
+    // An object gone since the listing reads as empty and undated; renaming it fails on its own.
+    m_bStatusPending = false;
+    const FolderScan::Status s =
+        FolderScan::statusAt(AT_FDCWD, FileName::encode(fullPath()).constData());
+    if (!s.ok)
+        return;
+    m_nSize = m_bFolder ? 0 : s.size;
+    m_dtCreated = s.created;
+    m_dtUpdated = s.updated;
+}
 
 qsizetype CRenameItem::titleLength(const QString &name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
     return dot < 0 ? name.size() : dot;
+}
+
+QString CRenameItem::typeName() const
+{
+    return m_bFolder ? TypeNameCache::forFolder() : TypeNameCache::forExtension(extensionLower());
 }
 
 QString CRenameItem::title() const
@@ -25,7 +49,7 @@ QString CRenameItem::extensionLower() const
 
 QString CRenameItem::sizeText() const
 {
-    return QString::number(m_nSize);
+    return QString::number(size());
 }
 
 QString CRenameItem::sizeGroupedText() const
@@ -35,7 +59,7 @@ QString CRenameItem::sizeGroupedText() const
         l.setNumberOptions(QLocale::DefaultNumberOptions);
         return l;
     }();
-    return locale.toString(m_nSize);
+    return locale.toString(size());
 }
 
 QString CRenameItem::relativePath() const

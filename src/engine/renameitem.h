@@ -33,19 +33,40 @@ public:
     /// m_strNewName is current. Written with release by the preview thread after the name, so
     /// the owner thread may read a valid name while a preview pass runs.
     std::atomic<int> m_bNewNameValid{0};
-    bool m_bFolder = false;              ///< the object is a folder
+    bool m_bFolder = false; ///< the object is a folder
+    /// Size and dates are read when first asked for (size(), created(), updated()) where the
+    /// listing left them out; the fields below hold them once read.
+    mutable bool m_bStatusPending = false;
     int m_nNumber = -1;                  ///< sequence number for "?" runs; -1 until assigned
     int m_nShuffleKey = -1;              ///< random key of "Shuffle"; -1 on creation
-    QString m_strTypeName;               ///< MIME type comment (shared per extension)
-    quint64 m_nSize = 0;                 ///< size in bytes (0 for folders)
-    FileTime m_dtCreated;                ///< birth time (invalid where the file system has none)
-    FileTime m_dtUpdated;                ///< last modification time
+    mutable quint64 m_nSize = 0;         ///< size in bytes (0 for folders)
+    mutable FileTime m_dtCreated;        ///< birth time (invalid where the file system has none)
+    mutable FileTime m_dtUpdated;        ///< last modification time
     CRenameItem *m_pParent = nullptr;    ///< item of the nearest listed folder above this
     QList<CRenameItem *> m_listChildren; ///< items found below this folder item
     CRenameBase *m_pOwner = nullptr;     ///< the page that owns the list
     QString m_strNewName;                ///< cached or typed new name
     /// Why the script step gave no name ("SOURCE:LINE:COLUMN: message"); written with the name.
     QString m_strScriptError;
+
+    quint64 size() const
+    {
+        readPendingStatus();
+        return m_nSize;
+    }
+    FileTime created() const
+    {
+        readPendingStatus();
+        return m_dtCreated;
+    }
+    FileTime updated() const
+    {
+        readPendingStatus();
+        return m_dtUpdated;
+    }
+
+    /// The MIME type comment of the name's extension (looked up once per extension).
+    QString typeName() const;
 
     /// Name up to (not including) the last "."; the whole name without a ".".
     QString title() const;
@@ -78,4 +99,12 @@ public:
     static QString joinFolder(const QString &baseFolder, const QString &relativePath);
     /// The part of a sub path below the parent's name ("p/x/" -> "x/").
     static QString belowParent(const QString &subPath);
+
+private:
+    void readPendingStatus() const
+    {
+        if (m_bStatusPending)
+            readStatus();
+    }
+    void readStatus() const;
 };

@@ -245,7 +245,12 @@ MarkedText Wildcard::replaceMarked(const QString &replace, const QString &name,
     for (qsizetype i = 0; i < size; ++i) {
         const QChar c = replace[i];
         if (c != u'\\') {
-            result.append(c, false);
+            // Plain text up to the next escape goes in as one piece.
+            qsizetype end = replace.indexOf(u'\\', i + 1);
+            if (end < 0)
+                end = size;
+            result.appendTyped(QStringView(replace).sliced(i, end - i));
+            i = end - 1;
             continue;
         }
         if (i + 1 == size) {

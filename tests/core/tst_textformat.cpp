@@ -61,6 +61,30 @@ private Q_SLOTS:
         QCOMPARE(TextFormat::formatInto(buffer, 8, u"%s", &arg, 1), 7);
         QCOMPARE(QStringView(buffer), QStringView(u"abcdefg"));
     }
+
+    void tsvField_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("plain") << QStringLiteral("IMG_0001.jpg") << QByteArray("IMG_0001.jpg");
+        QTest::newRow("empty") << QString() << QByteArray();
+        QTest::newRow("escapes after plain text")
+            << QStringLiteral("a\\b\tc\nd\re") << QByteArray("a\\\\b\\tc\\nd\\re");
+        QTest::newRow("non-ASCII after plain text")
+            << QStringLiteral("caf\u00e9") << QByteArray("caf\xC3\xA9");
+        QTest::newRow("byte that was not UTF-8")
+            << QString(QChar(0xDCFF)) + u'x' << QByteArray("\xFFx");
+    }
+    void tsvField()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, expected);
+        QCOMPARE(TextFormat::tsvField(text), expected);
+        // Appended to a line already holding text, the line before stays as it was.
+        QByteArray line("x\t");
+        TextFormat::appendTsvField(line, text);
+        QCOMPARE(line, "x\t" + expected);
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_TextFormat)

@@ -126,6 +126,7 @@ private Q_SLOTS:
     void groupByDateLabels();
     void dateDigitsAsTheCLibraryWritesThem_data();
     void dateDigitsAsTheCLibraryWritesThem();
+    void statusOnDemandGivesListedValues();
     void settingsRoundTrip();
 
 private:
@@ -785,14 +786,18 @@ void tst_RenameBase::unreadableObjectsAreProblems_data()
     QTest::addColumn<QString>("start");      // below the root
     QTest::addColumn<QStringList>("rows");   // listed, below the root
     QTest::addColumn<QStringList>("issues"); // "path below the root|reason"
+    QTest::addColumn<bool>("onDemand");      // size and dates read when asked for
 
     const QString noFolder = QStringLiteral("cannot read the folder: %1").arg(strerror(EACCES));
     const QString noStatus = QStringLiteral("cannot read its status: %1").arg(strerror(EACCES));
     QTest::newRow("folders without read or search permission")
         << "" << QStringList{"dim", "locked", "f"}
-        << QStringList{"dim/g|" + noStatus, "locked|" + noFolder};
+        << QStringList{"dim/g|" + noStatus, "locked|" + noFolder} << false;
     QTest::newRow("start folder without read permission")
-        << "locked" << QStringList{} << QStringList{"locked|" + noFolder};
+        << "locked" << QStringList{} << QStringList{"locked|" + noFolder} << false;
+    QTest::newRow("status on demand lists an unsearchable folder's entries")
+        << "" << QStringList{"dim", "locked", "f"}
+        << QStringList{"dim/g|" + noStatus, "locked|" + noFolder} << true;
 }
 
 void tst_RenameBase::unreadableObjectsAreProblems()
@@ -800,6 +805,7 @@ void tst_RenameBase::unreadableObjectsAreProblems()
     QFETCH(QString, start);
     QFETCH(QStringList, rows);
     QFETCH(QStringList, issues);
+    QFETCH(bool, onDemand);
     QTemporaryDir dir;
     const QString root = dir.path();
     QVERIFY(QDir(root).mkpath("locked"));
@@ -825,6 +831,7 @@ void tst_RenameBase::unreadableObjectsAreProblems()
             ::_exit(77);
         TestPage page;
         page.setSynchronous(true);
+        page.setStatusOnDemand(onDemand);
         page.folders = true;
         page.setRecursion(true, 0);
         page.setCurrentFolder(start.isEmpty() ? root : root + u'/' + start);
@@ -954,6 +961,51 @@ void tst_RenameBase::groupByDateLabels()
     page.AddItem(CRenameBase::TargetMode::File, nullptr, "/x", {}, "d", false, 0, {}, day2);
     QCOMPARE(page.item(3)->m_strGroup, QStringLiteral("20240306"));
     QCOMPARE(page.newName(3), QStringLiteral("2"));
+}
+
+// Size and dates left out of the listing are those the listing would have read, in names,
+// columns and the sort alike.
+void tst_RenameBase::statusOnDemandGivesListedValues()
+{
+    QTemporaryDir dir;
+    const QString root = dir.path();
+    const auto write = [&](const char *name, int bytes, qint64 secs) {
+        QFile f(root + u'/' + QLatin1String(name));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray(bytes, 'x'));
+        f.close();
+        const QByteArray path = QFile::encodeName(f.fileName());
+        const struct timespec times[2] = {{secs, 0}, {secs, 0}};
+        QCOMPARE(::utimensat(AT_FDCWD, path.constData(), times, 0), 0);
+    };
+    write("a.txt", 300, 1699963200); // noon UTC
+    write("b.txt", 7, 1600000000);
+    write("c.txt", 4000, 1650000000);
+    QVERIFY(QDir(root).mkpath("sub"));
+
+    const auto listed = [&](bool onDemand) {
+        TestPage page;
+        page.setSynchronous(true);
+        page.setStatusOnDemand(onDemand);
+        page.folders = true;
+        page.rule = QStringLiteral("\\:_\\Y\\m\\d");
+        page.setCurrentFolder(root);
+        page.setFilterText(QStringLiteral("*"));
+        page.Reload(true);
+        QStringList out;
+        for (int row = 0; row < page.rowCount(); ++row)
+            out << page.newName(row) + u'|' + page.columnText(row, CRenameBase::ColumnSize) + u'|' +
+                       page.columnText(row, CRenameBase::ColumnUpdated);
+        page.sortItems(CRenameBase::ColumnUpdated, true);
+        out << names(page).join(u',');
+        page.sortItems(CRenameBase::ColumnSize, false);
+        out << names(page).join(u',');
+        return out;
+    };
+    const QStringList eager = listed(false);
+    QCOMPARE(eager.size(), 6);
+    QVERIFY(eager[0].startsWith(QStringLiteral("300_20231114|")));
+    QCOMPARE(listed(true), eager);
 }
 
 void tst_RenameBase::settingsRoundTrip()
