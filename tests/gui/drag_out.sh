@@ -36,6 +36,9 @@ focus "$main"
 sleep 0.5
 shot drag-out-start
 
+# The page opens on its typical operations; Alt+A shows the search and replace texts.
+xdotool key --clearmodifiers alt+a
+sleep 1 # a mnemonic clicks the box a moment later
 xdotool key --clearmodifiers alt+s
 xdotool type --delay 30 '*.txt'
 xdotool key --clearmodifiers alt+p
@@ -43,13 +46,14 @@ xdotool type --delay 30 'copy_\0'
 sleep 1
 
 # Drags the first row of the first window onto the second window's list.
+# (The first row sits below the menu bar and the list header.)
 drag_first_row() {
-    xdotool mousemove 550 56 click 1
+    xdotool mousemove 550 76 click 1
     sleep 0.3
     xdotool mousedown 1
     local i
     for i in $(seq 1 20); do
-        xdotool mousemove $((550 + i * 10)) $((56 + i * 33))
+        xdotool mousemove $((550 + i * 10)) $((76 + i * 32))
         sleep 0.05
     done
     xdotool mousemove 760 720

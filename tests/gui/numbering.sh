@@ -12,6 +12,9 @@ echo a >"$folder/a.txt"
 echo b >"$folder/b.txt"
 
 start_window --home "$home" "$folder"
+# The page opens on its typical operations; Alt+A shows the search and replace texts.
+xdotool key --clearmodifiers alt+a
+sleep 1 # a mnemonic clicks the box a moment later
 xdotool key --clearmodifiers alt+s
 xdotool type --delay 30 '*.txt'
 xdotool key --clearmodifiers alt+p
