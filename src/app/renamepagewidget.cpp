@@ -1,10 +1,10 @@
 #include "renamepagewidget.h"
 
 #include "executiondialogs.h"
-#include "presetmenu.h"
-#include "typicalpanel.h"
 #include "numberingdialog.h"
+#include "presetmenu.h"
 #include "renamepagemenus.h"
+#include "typicalpanel.h"
 
 #include "core/application.h"
 #include "core/language.h"
