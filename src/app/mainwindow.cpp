@@ -8,6 +8,7 @@
 #include "newnamesdialog.h"
 #include "renamelistmodel.h"
 #include "renamepagewidget.h"
+#include "wheelguard.h"
 
 #include "core/application.h"
 #include "core/filename.h"
@@ -144,6 +145,7 @@ MainWindow::MainWindow(QWidget *parent)
     auto *scroll = new QScrollArea(this);
     scroll->setWidget(m_pageWidget);
     scroll->setWidgetResizable(true);
+    WheelGuard::install(scroll);
     auto *dock = new QDockWidget(QStringLiteral("Vexmoor"), this);
     dock->setObjectName(QStringLiteral("panel"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);

@@ -30,6 +30,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QWheelEvent>
 
 #include <algorithm>
 #include <functional>
@@ -134,6 +135,31 @@ private Q_SLOTS:
         QCOMPARE(window.windowTitle(), QStringLiteral("Vexmoor"));
         QVERIFY(window.close());
         QVERIFY(!window.isVisible());
+    }
+
+    // Scrolling the panel over the mode box must not switch the run to another mode.
+    void wheelLeavesAnUnfocusedModeAlone()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *mode = window.renamePageWidget()->findChild<QComboBox *>(QStringLiteral("mode"));
+        QVERIFY(mode);
+        const int before = mode->currentIndex();
+        const QPoint at = mode->rect().center();
+        QWheelEvent down(at, mode->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::NoModifier, Qt::NoScrollPhase, false);
+        QVERIFY(!mode->hasFocus());
+        QApplication::sendEvent(mode, &down);
+        QCOMPARE(mode->currentIndex(), before);
+
+        // Once the user has clicked into it, the wheel works as on any combo box.
+        mode->setFocus();
+        QTRY_VERIFY(mode->hasFocus());
+        QWheelEvent again(at, mode->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(mode, &again);
+        QVERIFY(mode->currentIndex() != before);
     }
 
     void renamesAndUndoesThroughTheWindow()
