@@ -7,7 +7,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 
-WheelGuard::WheelGuard(QScrollArea *area) : QObject(area), m_area(area) {}
+WheelGuard::WheelGuard(QScrollArea *area)
+    : QObject(area)
+    , m_area(area)
+{
+}
 
 void WheelGuard::install(QScrollArea *area)
 {

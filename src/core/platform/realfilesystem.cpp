@@ -206,13 +206,12 @@ timespec toTimespec(const statx_timestamp &t)
 
 } // namespace
 
-Result<FileStatus> RealFileSystem::status(const QString &path)
+bool RealFileSystem::statusOf(int folder, const char *name, FileStatus &result)
 {
     struct statx sx;
-    if (::statx(AT_FDCWD, native(path).constData(), AT_SYMLINK_NOFOLLOW,
-                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-        return failure(errno, QStringLiteral("Cannot read %1"), path);
-    FileStatus result;
+    if (::statx(folder, name, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
+    result = FileStatus();
     result.isFolder = S_ISDIR(sx.stx_mode);
     result.isSymLink = S_ISLNK(sx.stx_mode);
     result.size = sx.stx_size;
@@ -226,6 +225,14 @@ Result<FileStatus> RealFileSystem::status(const QString &path)
     result.hasBirth = sx.stx_mask & STATX_BTIME;
     if (result.hasBirth)
         result.birth = toTimespec(sx.stx_btime);
+    return true;
+}
+
+Result<FileStatus> RealFileSystem::status(const QString &path)
+{
+    FileStatus result;
+    if (!statusOf(AT_FDCWD, native(path).constData(), result))
+        return failure(errno, QStringLiteral("Cannot read %1"), path);
     return result;
 }
 

@@ -47,6 +47,10 @@ public:
                            std::uint32_t mode) override;
     Result<void> createFileAt(const OpenFolder &folder, const QByteArray &name,
                               std::uint64_t size) override;
+
+private:
+    /// One object's status through statx; false with errno set when it cannot be read.
+    static bool statusOf(int folder, const char *name, FileStatus &result);
 };
 
 } // namespace Platform

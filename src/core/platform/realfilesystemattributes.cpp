@@ -129,14 +129,6 @@ int createIn(int folder, const char *name, std::uint64_t size)
     return e;
 }
 
-timespec toTimespec(const statx_timestamp &t)
-{
-    timespec result{};
-    result.tv_sec = t.tv_sec;
-    result.tv_nsec = t.tv_nsec;
-    return result;
-}
-
 } // namespace
 
 Result<void> RealFileSystem::setTimes(const QString &path, const std::optional<timespec> &modified,
@@ -374,24 +366,9 @@ Result<FileStatus> RealFileSystem::statusAt(const OpenFolder &folder, const QByt
 {
     if (folder.descriptor() < 0)
         return FileSystem::statusAt(folder, name);
-    struct statx sx;
-    if (::statx(folder.descriptor(), name.constData(), AT_SYMLINK_NOFOLLOW,
-                STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
-        return failure(errno, QStringLiteral("Cannot read %1"), folder.pathOf(name));
     FileStatus result;
-    result.isFolder = S_ISDIR(sx.stx_mode);
-    result.isSymLink = S_ISLNK(sx.stx_mode);
-    result.size = sx.stx_size;
-    result.mode = sx.stx_mode;
-    result.device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-    result.inode = sx.stx_ino;
-    result.links = sx.stx_nlink;
-    result.modified = toTimespec(sx.stx_mtime);
-    result.accessed = toTimespec(sx.stx_atime);
-    result.changed = toTimespec(sx.stx_ctime);
-    result.hasBirth = sx.stx_mask & STATX_BTIME;
-    if (result.hasBirth)
-        result.birth = toTimespec(sx.stx_btime);
+    if (!statusOf(folder.descriptor(), name.constData(), result))
+        return failure(errno, QStringLiteral("Cannot read %1"), folder.pathOf(name));
     return result;
 }
 
