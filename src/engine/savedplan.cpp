@@ -697,8 +697,7 @@ Result<ExecutionSummary> SavedPlan::carryOut(const ExecutionRequest &request,
     options.logPath = UndoLog::pathForSection(QStringLiteral("Rename"));
     options.orderChains = request.orderChains.value_or(false);
     // As the Rename page writes it: date, folder, search, replace.
-    const QString description =
-        UndoLog::currentDate() + u',' + folder + u',' + search + u',' + replace;
+    const QString description = UndoLog::baseDescription(folder, search + u',' + replace);
     options.writeLogHeader = [description](UndoLog *log) {
         return log ? log->writeHeader(description) : Result<void>();
     };

@@ -586,8 +586,7 @@ void CRenamePage::updateHistories()
 
 QString CRenamePage::logDescription() const
 {
-    return UndoLog::currentDate() + u',' + currentFolder() + u',' + m_strSearch + u',' +
-           m_strReplace;
+    return UndoLog::baseDescription(currentFolder(), m_strSearch + u',' + m_strReplace);
 }
 
 Result<void> CRenamePage::writeLogHeader(UndoLog *log)
