@@ -1,6 +1,7 @@
 #include "favoritesmenu.h"
 
 #include "executiondialogs.h"
+#include "inplaceeditdelegate.h"
 #include "mainwindow.h"
 
 #include "core/application.h"
@@ -45,6 +46,9 @@ FavoritesDialog::FavoritesDialog(QWidget *parent)
     m_list->setObjectName(QStringLiteral("favorites"));
     m_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_list->setEditTriggers(QAbstractItemView::EditKeyPressed | QAbstractItemView::DoubleClicked);
+    auto *editor = new InPlaceEditDelegate(m_list);
+    editor->setKeepOnEmpty(true); // an entry edited to nothing keeps its folder
+    m_list->setItemDelegate(editor);
     layout->addWidget(m_list, 1);
     Favorites favorites;
     favorites.load(mainSettings());

@@ -1,14 +1,18 @@
 #include "presetdialog.h"
 
 #include "executiondialogs.h"
+#include "inplaceeditdelegate.h"
 
+#include "core/application.h"
 #include "core/language.h"
+#include "core/listcolumnlayout.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -27,6 +31,9 @@ enum : int {
 };
 
 enum Column { ColumnName, ColumnMethod, ColumnScript, ColumnSearch, ColumnReplace, Columns };
+
+// The dialog id of the list, which names its column layout.
+constexpr int kListId = 1088;
 
 QString methodText(int method)
 {
@@ -74,6 +81,7 @@ PresetDialog::PresetDialog(PresetStore &store, std::optional<Preset> adding, QWi
                                         LoadMUIStr(TextScript), LoadMUIStr(TextSearch),
                                         LoadMUIStr(TextReplace)});
     m_table->horizontalHeader()->setStretchLastSection(true);
+    m_table->setItemDelegateForColumn(ColumnName, new InPlaceEditDelegate(m_table));
     layout->addWidget(m_table, 1);
 
     auto *buttons = new QVBoxLayout;
@@ -112,13 +120,60 @@ PresetDialog::~PresetDialog()
     disconnect(m_table, nullptr, this, nullptr);
 }
 
-void PresetDialog::showEvent(QShowEvent *event)
+QString PresetDialog::layoutSection() const
 {
-    QDialog::showEvent(event);
-    const int unit = std::max(24, m_table->viewport()->width() / 9);
+    return m_store.section() + QStringLiteral("Dlg");
+}
+
+void PresetDialog::restoreColumns()
+{
+    QHeaderView *header = m_table->horizontalHeader();
+    if (const std::optional<ListColumnLayout> saved =
+            LoadListColumns(mainSettings(), layoutSection(), kListId, Columns)) {
+        for (int c = 0; c < Columns; ++c) {
+            m_table->setColumnWidth(c, saved->widths[c]);
+            header->moveSection(header->visualIndex(c), saved->order[c]);
+        }
+        return;
+    }
+    int width = m_table->viewport()->width();
+    if (!m_table->verticalScrollBar()->isVisible())
+        width -= style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+    const int unit = std::max(24, (width - 2) / 9);
     const int widths[Columns] = {3 * unit, unit, unit, 3 * unit, unit};
     for (int c = 0; c < Columns; ++c)
         m_table->setColumnWidth(c, widths[c]);
+}
+
+void PresetDialog::saveColumns()
+{
+    const QHeaderView *header = m_table->horizontalHeader();
+    ListColumnLayout layout;
+    for (int c = 0; c < Columns; ++c) {
+        layout.widths.append(header->sectionSize(c));
+        layout.order.append(header->visualIndex(c));
+    }
+    // The layout is a convenience: a settings file that cannot take it changes nothing else.
+    if (const Result<void> saved =
+            SaveListColumns(mainSettings(), layoutSection(), kListId, layout);
+        !saved)
+        qWarning("%s", qPrintable(saved.error().message));
+}
+
+void PresetDialog::done(int result)
+{
+    if (m_columnsShown)
+        saveColumns();
+    QDialog::done(result);
+}
+
+void PresetDialog::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!m_columnsShown) {
+        restoreColumns();
+        m_columnsShown = true;
+    }
     if (!m_adding)
         return;
     m_rows.insertAddRow(*m_adding);

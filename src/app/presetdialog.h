@@ -35,8 +35,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    /// The column widths are kept however the dialog closes.
+    void done(int result) override;
 
 private:
+    QString layoutSection() const;
+    void restoreColumns();
+    void saveColumns();
     QList<int> selectedRows() const;
     void selectRows(const QList<int> &rows);
     void showRows();
@@ -49,4 +54,5 @@ private:
     QTableWidget *m_table = nullptr;
     std::function<void(const QString &)> m_inform;
     bool m_showing = false;
+    bool m_columnsShown = false; // the widths were restored on the first showing
 };

@@ -8,7 +8,9 @@
 #include "search/renamepage.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
@@ -183,6 +185,64 @@ private Q_SLOTS:
         QCOMPARE(storedFavorites(), after);
         menu->refill();
         QCOMPARE(favoriteTexts(*menu).first(), QStringLiteral("&1 ") + after.first());
+    }
+
+    void editorKeysMoveBetweenEntries_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("next"); // the entry edited next, -1 when the edit ended
+        QTest::addColumn<QStringList>("shown");
+        const QStringList edited{"/a", "/x", "/c"};
+        QTest::newRow("Enter not moving to the next entry")
+            << 1 << int(Qt::Key_Return) << "/x" << 2 << edited;
+        QTest::newRow("Down not moving to the next entry")
+            << 1 << int(Qt::Key_Down) << "/x" << 2 << edited;
+        QTest::newRow("Up not moving to the previous entry")
+            << 1 << int(Qt::Key_Up) << "/x" << 0 << edited;
+        QTest::newRow("Tab not moving to the next entry")
+            << 1 << int(Qt::Key_Tab) << "/x" << 2 << edited;
+        QTest::newRow("Shift+Tab not moving to the previous entry")
+            << 1 << int(Qt::Key_Backtab) << "/x" << 0 << edited;
+        QTest::newRow("Enter on the last entry leaving the editor open")
+            << 2 << int(Qt::Key_Return) << "/z" << -1 << QStringList{"/a", "/b", "/z"};
+        QTest::newRow("an entry edited to nothing losing its folder")
+            << 1 << int(Qt::Key_Return) << "" << 2 << QStringList{"/a", "/b", "/c"};
+    }
+
+    void editorKeysMoveBetweenEntries()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(QString, typed);
+        QFETCH(int, next);
+        QFETCH(QStringList, shown);
+        storeFavorites({"/a", "/b", "/c"});
+        FavoritesDialog dialog;
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QListWidget *list = dialog.list();
+        list->setCurrentRow(start);
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = list->viewport()->findChild<QLineEdit *>()));
+        QCOMPARE(editor->text(), QStringList({"/a", "/b", "/c"}).at(start));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QTest::keyClicks(editor, typed);
+        QTest::keyClick(editor, Qt::Key(key));
+        QTRY_COMPARE(dialog.folders(), shown);
+        if (next < 0) {
+            QTRY_VERIFY(!list->indexWidget(list->model()->index(start, 0)));
+            return;
+        }
+        auto *moved = qobject_cast<QLineEdit *>(list->indexWidget(list->model()->index(next, 0)));
+        QVERIFY2(moved, "the editor did not move to the entry");
+        QCOMPARE(moved->text(), shown.at(next));
+        QCOMPARE(QApplication::focusWidget(), moved);
+        dialog.accept();
+        QCOMPARE(storedFavorites(), shown);
     }
 
     void editedFolderWithALineBreakIsRefused()

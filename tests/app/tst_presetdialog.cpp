@@ -4,10 +4,13 @@
 #include "core/application.h"
 #include "core/folders.h"
 #include "core/inifile.h"
+#include "core/listcolumnlayout.h"
 #include "search/presetstore.h"
 #include "search/renamepage.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStandardPaths>
@@ -221,6 +224,153 @@ private Q_SLOTS:
         QCOMPARE(names(after), (QStringList{"A", "New"}));
         QCOMPARE(after.last().search, QStringLiteral("x(.)"));
         QCOMPARE(after.last().method, 1);
+    }
+
+    void columnWidthsAreKeptUnderPresetDlg_data()
+    {
+        QTest::addColumn<bool>("saving");
+        QTest::newRow("widths lost when the dialog is cancelled") << false;
+        QTest::newRow("widths lost when the dialog saves") << true;
+    }
+
+    void columnWidthsAreKeptUnderPresetDlg()
+    {
+        QFETCH(bool, saving);
+        store({preset(0, "a", "1", "A")});
+        PresetStore s(mainSettings(), PresetKey::kRenameSection);
+        const QList<int> chosen{150, 61, 42, 97, 55};
+        {
+            PresetDialog dialog(s);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            for (int c = 0; c < chosen.size(); ++c)
+                dialog.table()->setColumnWidth(c, chosen[c]);
+            if (saving)
+                dialog.save();
+            else
+                dialog.reject();
+        }
+        const std::optional<ListColumnLayout> stored =
+            LoadListColumns(mainSettings(), QStringLiteral("PresetDlg"), 1088, int(chosen.size()));
+        QVERIFY(stored);
+        // The last column stretches over what is left, so only the others are exact.
+        QCOMPARE(stored->widths.mid(0, 4), chosen.mid(0, 4));
+        PresetDialog again(s);
+        again.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&again));
+        for (int c = 0; c < 4; ++c)
+            QCOMPARE(again.table()->columnWidth(c), chosen[c]);
+    }
+
+    void firstOpeningSharesTheWidthOutInNinths()
+    {
+        store({preset(0, "a", "1", "A")});
+        PresetStore s(mainSettings(), PresetKey::kRenameSection);
+        PresetDialog dialog(s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        const QTableWidget *table = dialog.table();
+        const int unit = table->columnWidth(1);
+        QCOMPARE(table->columnWidth(0), 3 * unit);
+        QCOMPARE(table->columnWidth(2), unit);
+        QCOMPARE(table->columnWidth(3), 3 * unit);
+    }
+
+    void nameEditorMovesBetweenRows_data()
+    {
+        QTest::addColumn<int>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("next"); // the row edited next, -1 when the edit ended
+        const int none = Qt::NoModifier;
+        QTest::newRow("Enter not moving on") << 1 << int(Qt::Key_Return) << none << 2;
+        QTest::newRow("Down not moving on") << 1 << int(Qt::Key_Down) << none << 2;
+        QTest::newRow("Up not moving back") << 1 << int(Qt::Key_Up) << none << 0;
+        QTest::newRow("Tab not moving on") << 1 << int(Qt::Key_Tab) << none << 2;
+        QTest::newRow("Shift+Tab not moving back") << 1 << int(Qt::Key_Backtab) << none << 0;
+        QTest::newRow("Ctrl+Home not going to the first row")
+            << 2 << int(Qt::Key_Home) << int(Qt::ControlModifier) << 0;
+        QTest::newRow("Ctrl+End not going to the last row")
+            << 0 << int(Qt::Key_End) << int(Qt::ControlModifier) << 3;
+        QTest::newRow("Page Down passing the last row") << 1 << int(Qt::Key_PageDown) << none << 3;
+        QTest::newRow("Page Up passing the first row") << 2 << int(Qt::Key_PageUp) << none << 0;
+        QTest::newRow("Enter on the last row leaving the editor open")
+            << 3 << int(Qt::Key_Return) << none << -1;
+        QTest::newRow("Up on the first row ending the edit") << 0 << int(Qt::Key_Up) << none << 0;
+    }
+
+    void nameEditorMovesBetweenRows()
+    {
+        QFETCH(int, start);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, next);
+        store({preset(0, "a", "1", "A"), preset(0, "b", "2", "B"), preset(0, "c", "3", "C"),
+               preset(0, "d", "4", "D")});
+        PresetStore s(mainSettings(), PresetKey::kRenameSection);
+        PresetDialog dialog(s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget *table = dialog.table();
+        selectRows(table, {start});
+        table->setCurrentCell(start, 0, QItemSelectionModel::NoUpdate);
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = table->viewport()->findChild<QLineEdit *>()));
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, QStringLiteral("x"));
+        QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        const QStringList before{"D", "C", "B", "A"};
+        if (next == start) {
+            // Nowhere to go: the editor stays on its row, the key keeps its editing meaning.
+            QCOMPARE(table->indexWidget(table->model()->index(start, 0)), editor);
+            QCOMPARE(rowNames(table), before);
+            return;
+        }
+        // The edited row took its text before the editor moved on.
+        QTRY_COMPARE(rowNames(table).at(start), QStringLiteral("x"));
+        if (next < 0) {
+            QTRY_VERIFY(!table->indexWidget(table->model()->index(start, 0)));
+            return;
+        }
+        QWidget *moved = table->indexWidget(table->model()->index(next, 0));
+        QVERIFY2(moved, "the editor did not move to the row");
+        QVERIFY(moved->hasFocus() || QApplication::focusWidget() == moved);
+        QCOMPARE(qobject_cast<QLineEdit *>(moved)->text(), before.at(next));
+        QCOMPARE(table->currentRow(), next);
+    }
+
+    void escapeLeavesTheNameAndMovesNowhere()
+    {
+        store({preset(0, "a", "1", "A"), preset(0, "b", "2", "B")});
+        PresetStore s(mainSettings(), PresetKey::kRenameSection);
+        PresetDialog dialog(s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        selectRows(dialog.table(), {0});
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = dialog.table()->viewport()->findChild<QLineEdit *>()));
+        QTest::keyClicks(editor, QStringLiteral("zz"));
+        QTest::keyClick(editor, Qt::Key_Escape);
+        QTRY_VERIFY(!dialog.table()->indexWidget(dialog.table()->model()->index(0, 0)));
+        QCOMPARE(rowNames(dialog.table()), (QStringList{"B", "A"}));
+        QVERIFY(dialog.table()->hasFocus());
+    }
+
+    void narrowNameCellIsNotEdited()
+    {
+        store({preset(0, "a", "1", "A")});
+        PresetStore s(mainSettings(), PresetKey::kRenameSection);
+        PresetDialog dialog(s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // The header's own minimum would keep the cell wider than a user can drag it here.
+        dialog.table()->horizontalHeader()->setMinimumSectionSize(0);
+        dialog.table()->setColumnWidth(0, 4);
+        selectRows(dialog.table(), {0});
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        QVERIFY(!dialog.table()->viewport()->findChild<QLineEdit *>());
     }
 
     void nameWithATabIsRefusedAndTheDialogStays()
