@@ -16,9 +16,29 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <climits>
 
 namespace {
+
+// The tree's height while the operation with the most parameters is shown.
+constexpr int kTreeHeight = 160;
+
+// A hyperlink that takes the keyboard focus with its link highlighted, so that one Tab
+// reaches it and Enter follows it.
+class LinkLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QLabel::focusInEvent(event);
+        if (event->reason() == Qt::TabFocusReason || event->reason() == Qt::BacktabFocusReason)
+            focusNextPrevChild(event->reason() == Qt::TabFocusReason);
+    }
+};
 
 // String-table ids of the panel's texts.
 enum : int {
@@ -78,7 +98,7 @@ TypicalPanel::TypicalPanel(CTypicalRenamePage *typical, QWidget *parent)
     m_tree->setObjectName(QStringLiteral("typicalTree"));
     m_tree->setHeaderHidden(true);
     m_tree->setToolTip(LoadMUIStr(TipTree));
-    m_tree->setMinimumHeight(160);
+    m_tree->setMinimumHeight(kTreeHeight);
     layout->addWidget(m_tree, 1);
 
     m_form = new QFormLayout;
@@ -109,7 +129,7 @@ TypicalPanel::TypicalPanel(CTypicalRenamePage *typical, QWidget *parent)
     m_form->addRow(QStringLiteral("&Value:"), m_value);
     layout->addLayout(m_form);
 
-    m_link = new QLabel(this);
+    m_link = new LinkLabel(this);
     m_link->setObjectName(QStringLiteral("typicalLink"));
     m_link->setText(QStringLiteral("<a href=\"advanced\">Advanced Rename (selected item)</a>"));
     m_link->setToolTip(QStringLiteral("Enter Advanced Rename mode with the selected menu item"));
@@ -122,6 +142,7 @@ TypicalPanel::TypicalPanel(CTypicalRenamePage *typical, QWidget *parent)
 
     buildTree();
     m_timeFormat->addItems(m_typical->catalogue().timeFormats());
+    measureParameters();
 
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &TypicalPanel::onSelectionChanged);
     connect(m_digits, &QSpinBox::valueChanged, this, [this](int value) {
@@ -206,9 +227,8 @@ void TypicalPanel::onSelectionChanged()
     m_typical->select(items.first()->data(0, Qt::UserRole).toInt());
 }
 
-void TypicalPanel::showControls()
+void TypicalPanel::showRows(quint32 shown)
 {
-    const quint32 shown = m_typical->visibleControls();
     const std::pair<QWidget *, quint32> rows[] = {
         {m_add, ControlAddString},
         {m_startNum, ControlStartNum},
@@ -222,6 +242,40 @@ void TypicalPanel::showControls()
     };
     for (const auto &[widget, control] : rows)
         m_form->setRowVisible(widget, (shown & control) != 0);
+}
+
+int TypicalPanel::parametersHeight() const
+{
+    // An empty form takes no room, nor the spacing above it.
+    if (m_form->isEmpty())
+        return 0;
+    return m_form->sizeHint().height() + layout()->spacing();
+}
+
+// The parameters take the room at the foot of a panel of fixed height and the tree the rest,
+// so that choosing an operation moves none of the page's controls below.
+void TypicalPanel::measureParameters()
+{
+    QList<quint32> sets{0};
+    const TypicalCatalogue &catalogue = m_typical->catalogue();
+    for (int group = 1; group <= TypicalCatalogue::kGroups; ++group) {
+        for (const TypicalOperation &operation : catalogue.operations(group)) {
+            const quint32 controls = typicalControls(operation.flags);
+            if (!sets.contains(controls))
+                sets.append(controls);
+        }
+    }
+    m_parametersRoom = 0;
+    for (quint32 controls : std::as_const(sets)) {
+        showRows(controls);
+        m_parametersRoom = std::max(m_parametersRoom, parametersHeight());
+    }
+}
+
+void TypicalPanel::showControls()
+{
+    showRows(m_typical->visibleControls());
+    m_tree->setMinimumHeight(kTreeHeight + m_parametersRoom - parametersHeight());
     m_link->setEnabled(m_typical->linkEnabled());
     showSample();
 }

@@ -32,6 +32,9 @@ protected:
 
 private:
     void buildTree();
+    void showRows(quint32 shown);
+    int parametersHeight() const;
+    void measureParameters();
     void showControls();
     void showParameters();
     void showHistories();
@@ -51,5 +54,6 @@ private:
     QSpinBox *m_position = nullptr;
     QSpinBox *m_value = nullptr;
     QLabel *m_link = nullptr;
-    bool m_showing = false; // the controls are being filled from the panel's state
+    int m_parametersRoom = 0; // the height of the most parameters an operation shows
+    bool m_showing = false;   // the controls are being filled from the panel's state
 };

@@ -9,11 +9,13 @@
 #include "search/renamepage.h"
 #include "search/typicalrenamepage.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -37,6 +39,24 @@ QStringList newNames(const QAbstractItemModel &model)
         texts.append(model.index(row, CRenameBase::ColumnNewName).data().toString());
     texts.sort();
     return texts;
+}
+
+// The control a focus widget belongs to (a spin box's or combo's own line edit is the box).
+QWidget *controlOf(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (qobject_cast<QAbstractSpinBox *>(w) || qobject_cast<QComboBox *>(w))
+            return w;
+    }
+    return widget;
+}
+
+// Reading order on screen: rows from the top (controls whose heights overlap share a row),
+// left to right within a row.
+bool readsBefore(const QRect &a, const QRect &b)
+{
+    const bool sameRow = a.top() < b.bottom() && b.top() < a.bottom();
+    return sameRow ? a.left() < b.left() : a.top() < b.top();
 }
 
 QTreeWidgetItem *itemNamed(QTreeWidget *tree, const QString &name)
@@ -254,6 +274,102 @@ private Q_SLOTS:
         QVERIFY(!window.renamePage()->advanced());
         window.renamePage()->waitForIdle();
         QCOMPARE(newNames(*window.listModel()), (QStringList{"xa.b.txt", "xphoto 1.jpg"}));
+    }
+
+    void tabVisitsEveryControlInScreenOrder_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("a heading's panel skipping the page") << "Insert Number or String";
+        QTest::newRow("numbering parameters out of screen order") << "Number at position";
+        QTest::newRow("timestamp parameters out of screen order")
+            << "Timestamp and string at start";
+        QTest::newRow("source and destination out of screen order") << "SrcString by DestString";
+        QTest::newRow("the link taking two Tabs") << "String at start";
+    }
+
+    void tabVisitsEveryControlInScreenOrder()
+    {
+        QFETCH(QString, operation);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::setActiveWindow(&window);
+        choose(window, operation);
+        RenamePageWidget *page = window.renamePageWidget();
+        auto *start = child<QCheckBox>(window, "advanced");
+        start->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(start->hasFocus());
+        QList<QWidget *> visited{start};
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QWidget *now = controlOf(QApplication::focusWidget());
+            if (!now || now == start || !page->isAncestorOf(now))
+                break;
+            QVERIFY2(!visited.contains(now), qPrintable(now->objectName() + " stopped at twice"));
+            visited.append(now);
+        }
+        const auto place = [page](QWidget *w) {
+            return QRect(w->mapTo(page, QPoint()), w->size());
+        };
+        QStringList order;
+        for (QWidget *w : visited)
+            order.append(w->objectName().isEmpty()
+                             ? QString::fromLatin1(w->metaObject()->className())
+                             : w->objectName());
+        for (int i = 1; i < visited.size(); ++i) {
+            QVERIFY2(readsBefore(place(visited[i - 1]), place(visited[i])),
+                     qPrintable(QStringLiteral("%1 before %2 in: %3")
+                                    .arg(order[i - 1], order[i], order.join(u' '))));
+        }
+        // Every control a user sees on the page takes the focus on the way.
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            if (!w->isVisibleTo(page) || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus) ||
+                controlOf(w) != w || qobject_cast<QScrollBar *>(w) || !w->isVisible())
+                continue;
+            if (w->parentWidget() &&
+                qobject_cast<QAbstractItemView *>(w->parentWidget()->parentWidget()))
+                continue;
+            QVERIFY2(visited.contains(w),
+                     qPrintable(w->objectName() + " is never reached; order: " + order.join(u' ')));
+        }
+    }
+
+    void treeEndsJustAboveTheParameters_data()
+    {
+        QTest::addColumn<QString>("operation");
+        QTest::newRow("a heading leaving room under the tree") << "Insert Number or String";
+        QTest::newRow("one parameter leaving room under the tree") << "String at start";
+        QTest::newRow("three parameters pushing the page down") << "Number at position";
+        QTest::newRow("a timestamp pushing the page down") << "Timestamp and string at start";
+    }
+
+    void treeEndsJustAboveTheParameters()
+    {
+        QFETCH(QString, operation);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RenamePageWidget *page = window.renamePageWidget();
+        auto *files = child<QWidget>(window, "files");
+        choose(window, QStringLiteral("Insert Number or String"));
+        QApplication::processEvents();
+        const int below = files->mapTo(page, QPoint()).y();
+        choose(window, operation);
+        QApplication::processEvents();
+        // The panel keeps its height: the page's own controls stay where they were.
+        QCOMPARE(files->mapTo(page, QPoint()).y(), below);
+        auto *tree = child<QTreeWidget>(window, "typicalTree");
+        const int treeBottom = tree->mapTo(page, QPoint(0, tree->height())).y();
+        int firstParameter = child<QWidget>(window, "typicalLink")->mapTo(page, QPoint()).y();
+        for (QWidget *w : child<TypicalPanel>(window, "typicalPanel")->findChildren<QWidget *>()) {
+            if (w->isVisible() && w->objectName().startsWith(QStringLiteral("typical")) &&
+                w != tree && !w->objectName().endsWith(QStringLiteral("Link")))
+                firstParameter = std::min(firstParameter, w->mapTo(page, QPoint()).y());
+        }
+        QVERIFY2(firstParameter >= treeBottom && firstParameter - treeBottom < 16,
+                 qPrintable(QStringLiteral("tree ends at %1, the first control below starts at %2")
+                                .arg(treeBottom)
+                                .arg(firstParameter)));
     }
 
     void choiceSurvivesARestart()
