@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the typical operations and presets against the plain commands they stand for:
 #   preview --typical vs preview with the texts the operation generates (N files on tmpfs),
-#   presets list with 1,000 stored presets and a 1,000-line Preset.ini vs settings list Preset.
+#   presets list with 1,000 stored presets and a 1,000-line Preset.ini vs settings list Preset,
+#   and in the engine an AddString change vs OnReplaceChanged of the same text (bench_typical).
 # Usage: bench/presets/run.sh [BUILD_DIR] [FILES]
 set -euo pipefail
 build=${1:-build/release}
@@ -40,3 +41,6 @@ hyperfine -w 1 -r 10 "$cli --home $phome presets list --format tsv" \
     "$cli --home $phome settings list Preset"
 [ "$(md5sum <"$phome/Vexmoor.ini")" = "$before" ] && echo "Vexmoor.ini untouched" ||
     echo "Vexmoor.ini CHANGED"
+
+echo "== in the engine: an AddString change vs OnReplaceChanged of the same text ($count rows)"
+"$build/bin/bench_typical" "$count"

@@ -1,5 +1,6 @@
 #include "app/commandline.h"
 #include "app/mainwindow.h"
+#include "app/optionsdialog.h"
 #include "app/renamepagewidget.h"
 #include "app/session.h"
 
@@ -83,9 +84,19 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "vexmoor: %s\n%s", FileName::encode(cli.error).constData(),
                      qPrintable(CVexmoorCLI::usage()));
         return CVexmoorCLI::kExitUsage;
-    case CVexmoorCLI::Action::Setting:
-        std::fputs("vexmoor: /setting is not available yet; nothing was changed\n", stderr);
-        return 1;
+    case CVexmoorCLI::Action::Setting: {
+        // No display and no settings: only the entries change, for every user as root.
+        QCoreApplication core(argc, argv);
+        ClassRegistryLexal lexal;
+        const Result<void> done =
+            applySettingMode(cli.settingContextMenu != 0, cli.settingLexal != 0, lexal);
+        if (!done) {
+            std::fprintf(stderr, "vexmoor: /setting: %s\n",
+                         FileName::encode(done.error().message).constData());
+            return 1;
+        }
+        return 0;
+    }
     case CVexmoorCLI::Action::Start:
         break;
     }

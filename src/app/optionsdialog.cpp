@@ -54,7 +54,7 @@ OptionsDialog::OptionsDialog(std::unique_ptr<ShellIntegration> shell,
     : QDialog(parent)
     , m_shell(shell ? std::move(shell)
                     : std::make_unique<ShellIntegration>(
-                          ShellIntegration::environment(ShellIntegration::Scope::User)))
+                          ShellIntegration::environment(ShellIntegration::processScope())))
     , m_lexal(lexal ? std::move(lexal) : std::make_unique<ClassRegistryLexal>())
     , m_inform([this](const QString &text) { ExecutionDialogs::inform(this, text); })
 {
@@ -95,6 +95,16 @@ QWidget *OptionsDialog::buildGeneral()
     auto *layout = new QVBoxLayout(page);
     m_folderMenu = new QCheckBox(QStringLiteral("Folder &Context Menu"), page);
     m_folderMenu->setObjectName(QStringLiteral("folderMenu"));
+    // As root the entries are every user's; say so, and where they go.
+    const QString place = m_shell->dataHome();
+    auto *scope = new QLabel((place == ShellIntegration::systemDataHome()
+                                  ? QStringLiteral("For all users, in %1")
+                                  : QStringLiteral("For this user, in %1"))
+                                 .arg(place),
+                             page);
+    scope->setObjectName(QStringLiteral("scope"));
+    scope->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    layout->addWidget(scope);
     layout->addWidget(m_folderMenu);
     auto *label = new QLabel(QStringLiteral("&Send To:"), page);
     m_sendTo = new QListWidget(page);

@@ -7,6 +7,8 @@
 
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QLabel>
 #include <QListWidget>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -15,6 +17,8 @@
 #include <QTest>
 
 #include <memory>
+
+#include <unistd.h>
 
 namespace {
 
@@ -69,6 +73,45 @@ private Q_SLOTS:
         Folders::setHome(m_home->path());
     }
 
+    void cleanup()
+    {
+        qunsetenv("VEXMOOR_SYSTEM_DATA_HOME");
+        qunsetenv("XDG_DATA_HOME");
+        qunsetenv("XDG_CONFIG_HOME");
+    }
+
+    void entriesGoWhereThisProcessMayWrite()
+    {
+        if (!QFileInfo::exists(QCoreApplication::applicationDirPath() + QStringLiteral("/vexmoor")))
+            QSKIP("the entries need vexmoor beside this test; build it first");
+        // The system folder is redirected here: a test run as root never writes /usr/local.
+        const QString system = m_data->filePath(QStringLiteral("system"));
+        const QString user = m_data->filePath(QStringLiteral("user"));
+        qputenv("VEXMOOR_SYSTEM_DATA_HOME", system.toUtf8());
+        qputenv("XDG_DATA_HOME", user.toUtf8());
+        qputenv("XDG_CONFIG_HOME", m_data->filePath(QStringLiteral("config")).toUtf8());
+        const bool root = ::geteuid() == 0;
+        OptionsDialog dialog({}, std::make_unique<FakeLexal>());
+        const QString scope = dialog.findChild<QLabel *>("scope")->text();
+        QVERIFY2(scope.contains(root ? system : user), qPrintable(scope));
+        QCOMPARE(scope.contains(QStringLiteral("all users")), root);
+        dialog.findChild<QCheckBox *>("folderMenu")->setChecked(true);
+        dialog.findChild<QListWidget *>("sendTo")->item(0)->setCheckState(Qt::Checked);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        const QString chosen = root ? system : user;
+        const QString other = root ? user : system;
+        for (const QString &file : {QStringLiteral("/applications/vexmoor-folder.desktop"),
+                                    QStringLiteral("/Thunar/sendto/vexmoor-rename.desktop")}) {
+            QVERIFY2(QFileInfo::exists(chosen + file), qPrintable(chosen + file));
+            QVERIFY2(!QFileInfo::exists(other + file), qPrintable(other + file));
+        }
+        // Opened again, the boxes show the entries of the same scope.
+        OptionsDialog again({}, std::make_unique<FakeLexal>());
+        QVERIFY(again.findChild<QCheckBox *>("folderMenu")->isChecked());
+        QCOMPARE(again.findChild<QListWidget *>("sendTo")->item(0)->checkState(), Qt::Checked);
+    }
+
     void boxesShowTheEntriesAsTheyAre()
     {
         ShellIntegration existing(environment(m_data->path()));
@@ -118,17 +161,26 @@ private Q_SLOTS:
 
     void failureIsShownAndTheDialogStays_data()
     {
-        QTest::addColumn<bool>("folderMenu");
+        QTest::addColumn<QString>("control"); // a box's name, or "sendTo" and the row
+        QTest::addColumn<int>("row");
         QTest::addColumn<QString>("named");
+        QTest::addColumn<QString>("reason");
         QTest::newRow("an unwritable data folder reported as registered")
-            << true << "Folder Context Menu";
-        QTest::newRow("a missing Lexal library reported as registered") << false << "Lexal";
+            << "folderMenu" << -1 << "Folder Context Menu"
+            << "blocked";
+        QTest::newRow("a missing Lexal library reported as registered") << "lexal" << -1 << "Lexal"
+                                                                        << "not installed";
+        QTest::newRow("a Send To entry that cannot be written reported as made")
+            << "sendTo" << 1 << "Send To Vexmoor (TagRename)"
+            << "blocked";
     }
 
     void failureIsShownAndTheDialogStays()
     {
-        QFETCH(bool, folderMenu);
+        QFETCH(QString, control);
+        QFETCH(int, row);
         QFETCH(QString, named);
+        QFETCH(QString, reason);
         // A file where the data folder should be: nothing can be written below it.
         const QString blocked = m_data->filePath(QStringLiteral("blocked"));
         QFile file(blocked);
@@ -140,13 +192,23 @@ private Q_SLOTS:
         QStringList messages;
         dialog.setInform([&messages](const QString &text) { messages.append(text); });
         dialog.show();
-        auto *box = dialog.findChild<QCheckBox *>(folderMenu ? "folderMenu" : "lexal");
-        box->setChecked(true);
+        const auto checked = [&]() {
+            if (row >= 0)
+                return dialog.findChild<QListWidget *>(control)->item(row)->checkState() ==
+                       Qt::Checked;
+            return dialog.findChild<QCheckBox *>(control)->isChecked();
+        };
+        if (row >= 0)
+            dialog.findChild<QListWidget *>(control)->item(row)->setCheckState(Qt::Checked);
+        else
+            dialog.findChild<QCheckBox *>(control)->setChecked(true);
         dialog.accept();
         QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.first().startsWith(named), qPrintable(messages.first()));
+        QVERIFY2(messages.first().startsWith(named + QStringLiteral(": ")),
+                 qPrintable(messages.first()));
+        QVERIFY2(messages.first().contains(reason), qPrintable(messages.first()));
         QVERIFY(dialog.isVisible());
-        QVERIFY2(!box->isChecked(), "the box does not show the real state");
+        QVERIFY2(!checked(), "the box does not show the real state");
     }
 };
 

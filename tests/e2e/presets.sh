@@ -90,7 +90,7 @@ expect "no operations" "" "$cli" --home "$mhome" typical list --format tsv
 
 # ---- typical ----
 expect "show builds the rule" \
-    '{"id": "1.3", "method": "regexp", "language": "", "search": "^(.{2})", "replace": "\\1x\\.y", "force": false, "parameters": {"add-string": "x.y", "position": 2}}' \
+    '{"id": "1.3", "method": "regexp", "language": "", "search": "^(.{2})(.*)$", "replace": "\\1x\\.y\\2", "force": false, "parameters": {"add-string": "x.y", "position": 2}}' \
     v typical show 'String at position' --position 2 --add-string x.y --format json
 expect "list names the parameters" "1.4	Number and string at start	digits,add-string,start" \
     bash -c "'$cli' --home '$home' typical list --format tsv | grep '^1\.4' | cut -f1,4,10"

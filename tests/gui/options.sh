@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Options window by keyboard: Alt+T, O opens it; Alt+C checks the folder menu entry and
-# Return installs it for this user; opened again, the box shows it installed.
+# Return installs it (for this user, or for all as root); opened again, the box shows it installed.
 set -u
 source "${BASH_SOURCE[0]%/*}/lib/xwindow.bash"
 start_display
@@ -8,7 +8,13 @@ start_display
 home=$work/home
 folder=$work/folder
 mkdir -p "$home" "$folder"
-entry=$HOME/.local/share/applications/vexmoor-folder.desktop
+# Run as root the window changes every user's entries: that folder is redirected here.
+export VEXMOOR_SYSTEM_DATA_HOME=$work/system
+if [ "$(id -u)" = 0 ]; then
+    entry=$VEXMOOR_SYSTEM_DATA_HOME/applications/vexmoor-folder.desktop
+else
+    entry=$HOME/.local/share/applications/vexmoor-folder.desktop
+fi
 
 open_options() {
     focus "$main"

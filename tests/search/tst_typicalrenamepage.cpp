@@ -93,6 +93,13 @@ private Q_SLOTS:
                 p.setAddString("-");
             }),
             "a-bc.txt");
+        // Empty matches do not count: position 0 once matched nothing and listed no file.
+        row("String at position", "abc.txt", add("-"), "-abc.txt", "string at position 0");
+        row("String at position", "abc", Setup([](auto &p) {
+                p.setPosition(3);
+                p.setAddString("-");
+            }),
+            "abc-", "string at a position after the last character");
         row("Number and string at start", "abc.txt", Setup([](auto &p) {
                 p.setAddString("_");
                 p.setStart(1);
@@ -110,6 +117,7 @@ private Q_SLOTS:
                 p.setStart(7);
             }),
             "ab07c.txt");
+        row("Number at position", "abc.txt", digits(2), "00abc.txt", "number at position 0");
         row("Timestamp and string at start", "abc.txt", add("_"), "20240305060708_abc.txt");
         row("String and timestamp at end of title", "abc.txt", Setup([](auto &p) {
                 p.setAddString(" ");
@@ -335,7 +343,7 @@ private Q_SLOTS:
         QCOMPARE(typical.parameters().timeFormat, QString("\\Y"));
         QCOMPARE(typical.selectedItem(), item);
         QCOMPARE(typical.currentItem(), item); // applied in the simple face
-        QCOMPARE(page.searchText(), QString("^(.{7})"));
+        QCOMPARE(page.searchText(), QString("^(.{7})(.*)$"));
     }
 
     void abnormalEndClearsTheSelection()

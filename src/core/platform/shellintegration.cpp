@@ -56,8 +56,8 @@ ShellIntegration::Environment ShellIntegration::environment(Scope scope)
     Environment env;
     const QString home = QDir::homePath();
     if (scope == Scope::System) {
-        env.dataHome = QStringLiteral("/usr/local/share");
-        env.mimeAppsList = QStringLiteral("/usr/local/share/applications/mimeapps.list");
+        env.dataHome = systemDataHome();
+        env.mimeAppsList = env.dataHome + QStringLiteral("/applications/mimeapps.list");
     } else {
         const QByteArray data = qgetenv("XDG_DATA_HOME");
         env.dataHome =
@@ -78,6 +78,17 @@ ShellIntegration::Environment ShellIntegration::environment(Scope scope)
         return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
     };
     return env;
+}
+
+ShellIntegration::Scope ShellIntegration::processScope()
+{
+    return ::geteuid() == 0 ? Scope::System : Scope::User;
+}
+
+QString ShellIntegration::systemDataHome()
+{
+    const QByteArray staged = qgetenv("VEXMOOR_SYSTEM_DATA_HOME");
+    return staged.startsWith('/') ? FileName::decode(staged) : QStringLiteral("/usr/local/share");
 }
 
 QString ShellIntegration::scopeProblem(Scope scope)
@@ -424,9 +435,7 @@ Result<void> ShellIntegration::removeSendTo(Page page)
 
 Result<void> applySettingMode(bool folderMenu, bool lexal, LexalRegistration &registration)
 {
-    const ShellIntegration::Scope scope =
-        ::geteuid() == 0 ? ShellIntegration::Scope::System : ShellIntegration::Scope::User;
-    ShellIntegration shell(ShellIntegration::environment(scope));
+    ShellIntegration shell(ShellIntegration::environment(ShellIntegration::processScope()));
     return applySettingMode(folderMenu, lexal, registration, shell);
 }
 

@@ -31,6 +31,11 @@ public:
 
     /// The environment of the running program for a scope; program is `vexmoor` beside it.
     static Environment environment(Scope scope);
+    /// The scope this process changes by default: system-wide as root, else the user's.
+    static Scope processScope();
+    /// The system scope's data folder: /usr/local/share, or $VEXMOOR_SYSTEM_DATA_HOME when
+    /// that is an absolute path (staged installs and tests run as root).
+    static QString systemDataHome();
     /// Why a scope cannot be used by this process (system scope without root), or empty.
     static QString scopeProblem(Scope scope);
 
@@ -41,6 +46,8 @@ public:
     /// when there is none.
     static bool pageFromName(const QString &name, Page &page);
 
+    /// The data folder the entries go below.
+    QString dataHome() const { return m_env.dataHome; }
     /// Whether the folder menu's desktop entry exists.
     bool folderMenuInstalled() const;
     /// Whether the page's Send To entry exists.
