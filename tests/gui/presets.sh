@@ -28,7 +28,10 @@ dialog_up() { [ -n "$(dialogs)" ]; }
 wait_for 30 dialog_up || bad "no preset dialog"
 sleep 1 # the new row's name opens for editing
 xdotool type --delay 30 'Uno'
+# Return takes the name and opens the next row's; Escape leaves that one as it was.
 xdotool key --clearmodifiers Return
+sleep 0.5
+xdotool key --clearmodifiers Escape
 sleep 0.5
 shot preset-dialog
 xdotool key --clearmodifiers Return
