@@ -270,8 +270,9 @@ private Q_SLOTS:
             << QStringList{"--bogus"} << 2 << "unknown option '--bogus'";
         QTest::newRow("a missing option value is a usage error")
             << QStringList{"--screenshot"} << 2 << "--screenshot needs a file";
-        QTest::newRow("setting opens no window")
-            << QStringList{"/setting", "1", "0"} << 1 << "nothing was changed";
+        // Removing an entry that is not there changes nothing (tests/e2e/setting_mode.sh
+        // checks what /setting writes).
+        QTest::newRow("setting opens no window") << QStringList{"/setting", "0", "0"} << 0 << "";
     }
 
     // None of these may wait for a display: the process must end by itself.
@@ -287,6 +288,12 @@ private Q_SLOTS:
         environment.remove(QStringLiteral("DISPLAY"));
         environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        // Whatever /setting might touch stays in here, also when the test runs as root.
+        QTemporaryDir places;
+        environment.insert(QStringLiteral("VEXMOOR_SYSTEM_DATA_HOME"), places.filePath("system"));
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), places.filePath("data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), places.filePath("config"));
+        environment.insert(QStringLiteral("VEXMOOR_HOME"), places.filePath("home"));
         process.setProcessEnvironment(environment);
         process.start(program, arguments);
         QVERIFY(process.waitForFinished(60000));

@@ -358,6 +358,26 @@ private Q_SLOTS:
         QVERIFY(dialog.table()->hasFocus());
     }
 
+    void nameEditorWidensWithItsTextUpToTheListsEdge()
+    {
+        store({preset(0, "a", "1", "A")});
+        PresetStore s(mainSettings(), PresetKey::kRenameSection);
+        PresetDialog dialog(s);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTableWidget *table = dialog.table();
+        table->setColumnWidth(0, 60);
+        selectRows(table, {0});
+        QTest::keyClick(&dialog, Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        QTRY_VERIFY((editor = table->viewport()->findChild<QLineEdit *>()));
+        const int cell = editor->width();
+        QTest::keyClicks(editor, QStringLiteral("a rather long preset name"));
+        QVERIFY2(editor->width() > cell, "the editor hides the text it was given");
+        QTest::keyClicks(editor, QString(200, u'x'));
+        QCOMPARE(editor->x() + editor->width(), table->viewport()->width());
+    }
+
     void narrowNameCellIsNotEdited()
     {
         store({preset(0, "a", "1", "A")});
