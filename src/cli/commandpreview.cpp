@@ -271,8 +271,8 @@ int runPreview(const QStringList &args)
             for (qsizetype i = 0; i < others.size(); ++i)
                 obj += (i ? ", " : "") + QByteArray::number(others[i]);
             obj += "]";
-            if (!item->m_strScriptError.isEmpty())
-                obj += ", \"scriptError\": " + jsonString(item->m_strScriptError);
+            if (!item->scriptError().isEmpty())
+                obj += ", \"scriptError\": " + jsonString(item->scriptError());
             if (!companionsOf[r].isEmpty()) {
                 obj += ", \"companions\": [";
                 for (qsizetype k = 0; k < companionsOf[r].size(); ++k) {

@@ -472,7 +472,7 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         }
         t = value && !value->isEmpty() ? *value : item->m_strName;
     }
-    item->m_strScriptError = scriptError;
+    item->setScriptError(scriptError);
     // Every row keeps its name: none holds the spare room its making reserved.
     if (t.isDetached() && t.capacity() > t.size())
         t.squeeze();

@@ -148,20 +148,17 @@ CRenameItem *CRenameBase::createItem(CRenameItem *parent, const QString &baseFol
 {
     auto *item = new CRenameItem;
     item->m_strName = name;
-    item->m_strDoneName = name;
     item->m_strBaseFolder = baseFolder;
-    item->m_strDestFolder = baseFolder;
     item->m_strSubPath = subPath;
     item->m_bFolder = isFolder;
     item->m_nSize = size;
     item->m_dtCreated = created;
     item->m_dtUpdated = updated;
-    item->m_pOwner = this;
     item->m_pParent = parent;
     if (const auto *run = static_cast<const SearchRun *>(t_currentRun); run && run->owner == this)
         item->m_bStatusPending = run->statusPending;
     if (parent)
-        parent->m_listChildren.append(item);
+        parent->addChild(item);
     return item;
 }
 
@@ -194,7 +191,7 @@ void CRenameBase::appendRows(TargetMode list, ItemList &batch)
     const bool grouped = m_nGroupMode != GroupNone;
     for (auto &p : batch) {
         if (grouped)
-            p->m_strGroup = groupLabelOf(p.get());
+            p->setGroup(groupLabelOf(p.get()));
         rows.push_back(std::move(p));
     }
     batch.clear();
@@ -222,8 +219,8 @@ void CRenameBase::Reload(bool force)
     if (PrepareSearch() == 0) {
         for (auto &p : mutableItems(TargetMode::File)) {
             p->m_strNewName.clear();
-            p->m_strDestFolder = p->m_strBaseFolder;
-            p->m_strDoneName = p->m_strName;
+            p->setDestFolder(p->m_strBaseFolder);
+            p->setDoneName(p->m_strName);
             p->m_bNewNameValid.store(0, std::memory_order_relaxed);
         }
         RefreshPreview();
