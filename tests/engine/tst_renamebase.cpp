@@ -4,6 +4,8 @@
 #include "engine/folderscan.h"
 #include "engine/renamebase.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -120,6 +122,8 @@ private Q_SLOTS:
     void gatherBadNames();
     void gatherHidesDosSystemBit();
     void gatherOrderIsUpperNameOrder();
+    void gatherOrderIgnoresFolderOrder_data();
+    void gatherOrderIgnoresFolderOrder();
     void unreadableObjectsAreProblems_data();
     void unreadableObjectsAreProblems();
     void gatherAsyncBatches();
@@ -183,13 +187,18 @@ void tst_RenameBase::rareFields_data()
         << QString() << QString() << QString() << QString() << "a.txt"
         << "/base";
     QTest::newRow("done name of its own is kept")
-        << "b.txt" << QString() << QString() << QString() << "b.txt" << "/base";
+        << "b.txt" << QString() << QString() << QString() << "b.txt"
+        << "/base";
     QTest::newRow("destination of its own is kept")
-        << QString() << "/other" << QString() << QString() << "a.txt" << "/other";
+        << QString() << "/other" << QString() << QString() << "a.txt"
+        << "/other";
     QTest::newRow("group alone leaves the names at their defaults")
-        << QString() << QString() << "2024" << QString() << "a.txt" << "/base";
+        << QString() << QString() << "2024" << QString() << "a.txt"
+        << "/base";
     QTest::newRow("script error alone leaves the names at their defaults")
-        << QString() << QString() << QString() << "Script.js:1:1: x" << "a.txt" << "/base";
+        << QString() << QString() << QString() << "Script.js:1:1: x"
+        << "a.txt"
+        << "/base";
 }
 
 void tst_RenameBase::rareFields()
@@ -825,6 +834,49 @@ void tst_RenameBase::gatherOrderIsUpperNameOrder()
     page.setFilterText(QStringLiteral("*"));
     page.Reload(true);
     QCOMPARE(names(page), files);
+}
+
+// A folder gives its names in any order: in the order they were made, in reverse (tmpfs) or
+// hashed. The list is the same whichever it gives, names equal but for case included.
+void tst_RenameBase::gatherOrderIgnoresFolderOrder_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("reversed");
+    const QString shm = QStringLiteral("/dev/shm");
+    const QString memory = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+    QTest::newRow("names made in order") << memory << false;
+    QTest::newRow("names made in reverse") << memory << true;
+    QTest::newRow("hashed folder, in order") << QDir::tempPath() << false;
+    QTest::newRow("hashed folder, in reverse") << QDir::tempPath() << true;
+}
+
+void tst_RenameBase::gatherOrderIgnoresFolderOrder()
+{
+    QFETCH(QString, base);
+    QFETCH(bool, reversed);
+    QTemporaryDir dir(base + QStringLiteral("/vexmoor-order-XXXXXX"));
+    QVERIFY(dir.isValid());
+    QStringList made;
+    for (int i = 0; i < 40; ++i)
+        made.append(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')));
+    made << QStringLiteral("A") << QStringLiteral("a") << QStringLiteral("b")
+         << QStringLiteral("B");
+    std::sort(made.begin(), made.end());
+    if (reversed)
+        std::reverse(made.begin(), made.end());
+    for (const QString &name : std::as_const(made))
+        touch(dir.path() + u'/' + name);
+    QStringList expected;
+    expected << QStringLiteral("A") << QStringLiteral("a") << QStringLiteral("B")
+             << QStringLiteral("b");
+    for (int i = 0; i < 40; ++i)
+        expected.append(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')));
+    TestPage page;
+    page.setSynchronous(true);
+    page.setCurrentFolder(dir.path());
+    page.setFilterText(QStringLiteral("*"));
+    page.Reload(true);
+    QCOMPARE(names(page), expected);
 }
 
 void tst_RenameBase::gatherBadNames()
