@@ -492,8 +492,11 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         // Linux names may hold "?", "*", "\" and "%". A rule that gives nothing keeps the
         // current name.
         MarkedText marked = ApplyRuleMarked(item);
-        marked = expandItemDate(marked, item);
-        marked = ExpandItemMeta(item, marked);
+        // Both expansions start at a backslash: most names hold none, and one look settles it.
+        if (marked.text().contains(u'\\')) {
+            marked = expandItemDate(marked, item);
+            marked = ExpandItemMeta(item, marked);
+        }
         if (marked.isEmpty())
             t = item->m_strName;
         else

@@ -237,7 +237,7 @@ MarkedText Wildcard::replaceMarked(const QString &replace, const QString &name,
     // the match needs no bounds.
     if (!replace.contains(u'\\'))
         return matchBounds(name, nullptr, caseInsensitive) ? MarkedText::typed(replace)
-                                                            : MarkedText();
+                                                           : MarkedText();
     thread_local Bounds bounds;
     bounds.clear();
     if (!matchBounds(name, &bounds, caseInsensitive))
