@@ -286,8 +286,7 @@ private:
                 entry.kind == FolderScan::Kind::Folder ||
                 (entry.kind == FolderScan::Kind::Unknown && scan.status(entry).isFolder);
             if (isFolder)
-                todo.push_back(
-                    childPath(folder, QByteArray(entry.bytes.constData(), entry.bytes.size())));
+                todo.push_back(childPath(folder, QByteArray(entry.data, qsizetype(entry.size))));
         }
     }
 

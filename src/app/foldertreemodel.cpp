@@ -323,7 +323,7 @@ bool FolderTreeModel::readChildren(Node *node, std::vector<QByteArray> &names) c
         return false;
     const QSet<QByteArray> hidden = m_showHidden ? QSet<QByteArray>() : hiddenNames(node->path);
     for (const FolderScan::Entry &entry : scan.entries()) {
-        if (!m_showHidden && (entry.bytes.startsWith('.') || hidden.contains(entry.bytes)))
+        if (!m_showHidden && (entry.bytes().startsWith('.') || hidden.contains(entry.bytes())))
             continue;
         bool folder = false;
         switch (entry.kind) {
@@ -336,7 +336,7 @@ bool FolderTreeModel::readChildren(Node *node, std::vector<QByteArray> &names) c
         case FolderScan::Kind::SymLink: {
             // A link to a folder is shown as one; loops are caught when it is read.
             struct stat status = {};
-            folder = ::stat(childPath(node->path, entry.bytes).constData(), &status) == 0 &&
+            folder = ::stat(childPath(node->path, entry.bytes()).constData(), &status) == 0 &&
                      S_ISDIR(status.st_mode);
             break;
         }
@@ -345,7 +345,7 @@ bool FolderTreeModel::readChildren(Node *node, std::vector<QByteArray> &names) c
             break;
         }
         if (folder)
-            names.emplace_back(entry.bytes.constData(), entry.bytes.size());
+            names.emplace_back(entry.data, entry.size);
     }
     return true;
 }

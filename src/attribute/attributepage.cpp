@@ -284,7 +284,7 @@ Result<void> CAttributePage::loadFolder(const QString &folder, const std::atomic
         const QString path = childPath(folder, entry.name);
         AttributeRow row;
         if (withValues || entry.kind == FolderScan::Kind::Unknown) {
-            const Result<Platform::FileStatus> status = m_fs.statusAt(open, entry.bytes);
+            const Result<Platform::FileStatus> status = m_fs.statusAt(open, entry.bytes());
             if (!status)
                 continue;
             if (withValues) {
@@ -518,7 +518,7 @@ void CAttributePage::ModifyFolderContents(const QString &folder, const FolderSca
         const QString path = childPath(folder, entry.name);
         bool isFolder = entry.kind == FolderScan::Kind::Folder;
         if (entry.kind == FolderScan::Kind::Unknown) {
-            const Result<Platform::FileStatus> status = m_fs.statusAt(open, entry.bytes);
+            const Result<Platform::FileStatus> status = m_fs.statusAt(open, entry.bytes());
             isFolder = status && status->isFolder;
         }
         if (m_progress)
@@ -528,11 +528,11 @@ void CAttributePage::ModifyFolderContents(const QString &folder, const FolderSca
             const Result<void> read =
                 m_settings.recursive ? readContents(path, contents) : Result<void>();
             if (m_settings.targetFolders)
-                ModifyObject(open, entry.name, entry.bytes, path);
+                ModifyObject(open, entry.name, entry.bytes(), path);
             if (m_settings.recursive && !stopping())
                 ModifyFolderContents(path, contents, read);
         } else if (m_settings.targetFiles) {
-            ModifyObject(open, entry.name, entry.bytes, path);
+            ModifyObject(open, entry.name, entry.bytes(), path);
         }
     }
     if (m_hiddenEdits.contains(folder))

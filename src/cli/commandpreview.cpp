@@ -185,7 +185,9 @@ int runPreview(const QStringList &args)
     const bool check = own.contains(QStringLiteral("--check"));
     // Companion files, each with its row; their fates follow the rows' (indexes from rows on).
     QList<Companions::Companion> companions;
-    QList<QList<int>> companionsOf(rows);
+    // Indexes from the rows' side, made only when there are companions: an empty list per row
+    // costs 24 bytes a row.
+    QList<QList<int>> companionsOf;
     {
         const CIniFile ini(Folders::mainSettingsPath());
         const QStringList extensions = Companions::parseExtensions(
@@ -197,10 +199,16 @@ int runPreview(const QStringList &args)
                                               page->item(r)->m_strName, page->newName(r),
                                               page->item(r)->m_bFolder});
             companions = Companions::find(listed, extensions);
+            if (!companions.isEmpty())
+                companionsOf.resize(rows);
             for (qsizetype c = 0; c < companions.size(); ++c)
                 companionsOf[companions[c].row].append(rows + int(c));
         }
     }
+    const QList<int> noCompanions;
+    const auto companionsOfRow = [&](int r) -> const QList<int> & {
+        return r < companionsOf.size() ? companionsOf.at(r) : noCompanions;
+    };
     std::optional<FateTable> fates;
     Platform::RealFileSystem fileSystem;
     RealFateDisk disk(fileSystem);
@@ -271,12 +279,12 @@ int runPreview(const QStringList &args)
             for (qsizetype i = 0; i < others.size(); ++i)
                 obj += (i ? ", " : "") + QByteArray::number(others[i]);
             obj += "]";
-            if (!item->m_strScriptError.isEmpty())
-                obj += ", \"scriptError\": " + jsonString(item->m_strScriptError);
-            if (!companionsOf[r].isEmpty()) {
+            if (!item->scriptError().isEmpty())
+                obj += ", \"scriptError\": " + jsonString(item->scriptError());
+            if (const QList<int> &rowCompanions = companionsOfRow(r); !rowCompanions.isEmpty()) {
                 obj += ", \"companions\": [";
-                for (qsizetype k = 0; k < companionsOf[r].size(); ++k) {
-                    const int c = companionsOf[r][k];
+                for (qsizetype k = 0; k < rowCompanions.size(); ++k) {
+                    const int c = rowCompanions.at(k);
                     const Companions::Companion &companion = companions[c - rows];
                     obj += k ? ", {" : "{";
                     obj += "\"row\": " + QByteArray::number(c);
@@ -352,7 +360,7 @@ int runPreview(const QStringList &args)
             else
                 line += FileName::encode(tableText(item->folderDisplay()));
             line += "\n";
-            for (const int c : std::as_const(companionsOf[r])) {
+            for (const int c : companionsOfRow(r)) {
                 const Companions::Companion &companion = companions[c - rows];
                 line += cell(QStringLiteral("+ ") + tableText(companion.name), w0) + "  " +
                         cell(tableText(companion.newName), w1) + "  ";

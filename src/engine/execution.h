@@ -45,8 +45,8 @@ struct ExecutionEntry
     bool process = true; // selected (or nothing selected)
 
     // Results, written as the run goes.
-    QString doneName;    // m_strDoneName
-    QString destFolder;  // m_strDestFolder
+    QString doneName;    // CRenameItem::doneName()
+    QString destFolder;  // CRenameItem::destFolder()
     QString currentPath; // where the object is now (empty: where it was found)
     QString chosenName;  // the new name carried out (numbered after a conflict)
     ItemOutcome outcome;

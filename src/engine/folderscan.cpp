@@ -2,14 +2,17 @@
 
 #include "core/filename.h"
 #include "core/platform/dosattrib.h"
+#include "core/platform/posix.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -19,8 +22,44 @@ constexpr unsigned kDosSystem = 0x4;
 
 Error errnoError(int code, const QByteArray &path)
 {
-    return Error{code, QStringLiteral("%1: %2").arg(FileName::decode(path),
-                                                    QString::fromLocal8Bit(std::strerror(code)))};
+    return Platform::Posix::error(code, FileName::decode(path));
+}
+
+// getxattrat(2) (Linux 6.13) reads an entry's attribute relative to its open folder: no path to
+// build and no walk of it in the kernel, once per entry while system objects are hidden.
+#ifdef SYS_getxattrat
+constexpr long kGetXattrAt = SYS_getxattrat;
+#else
+constexpr long kGetXattrAt = 464; // the same number on every architecture but alpha
+#endif
+
+struct XattrArgs
+{
+    std::uint64_t value;
+    std::uint32_t size;
+    std::uint32_t flags;
+};
+
+std::atomic<bool> g_xattrAtMissing{false};
+
+/// Attribute name of the entry of an open folder (never through a link): its length, or -1
+/// with errno set, as lgetxattr answers.
+ssize_t entryAttribute(int folderFd, const QByteArray &folderPath, const FolderScan::Entry &entry,
+                       const char *name, void *buffer, size_t size)
+{
+    if (!g_xattrAtMissing.load(std::memory_order_relaxed)) {
+        XattrArgs args{std::uint64_t(reinterpret_cast<std::uintptr_t>(buffer)), std::uint32_t(size),
+                       0};
+        const long n = ::syscall(kGetXattrAt, folderFd, entry.data, AT_SYMLINK_NOFOLLOW, name,
+                                 &args, sizeof args);
+        // An older kernel knows no such call; a sandbox may refuse calls it does not know.
+        // Reading these attributes is not refused otherwise.
+        if (n >= 0 || (errno != ENOSYS && errno != EPERM))
+            return ssize_t(n);
+        g_xattrAtMissing.store(true, std::memory_order_relaxed);
+    }
+    const QByteArray path = folderPath + entry.bytes();
+    return ::lgetxattr(path.constData(), name, buffer, size);
 }
 
 QChar upperOf(QChar c)
@@ -55,11 +94,10 @@ Result<void> FolderScan::open(const QByteArray &path, bool noFollow)
 
 Result<void> FolderScan::openChild(const FolderScan &parent, const Entry &entry)
 {
-    m_fd = ::openat(parent.m_fd, entry.bytes.constData(),
-                    O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    m_fd = ::openat(parent.m_fd, entry.data, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (m_fd < 0)
-        return errnoError(errno, parent.m_path + entry.bytes);
-    m_path = parent.m_path + entry.bytes + '/';
+        return errnoError(errno, parent.m_path + entry.bytes());
+    m_path = parent.m_path + entry.bytes() + '/';
     probeAttributes();
     return {};
 }
@@ -137,7 +175,8 @@ Result<void> FolderScan::readEntries(bool ordered)
         const char *n = m_names.constData() + offset;
         const qsizetype len = qsizetype(std::strlen(n));
         Entry e;
-        e.bytes = QByteArray::fromRawData(n, len);
+        e.data = n;
+        e.size = std::uint32_t(len);
         e.name = FileName::decode(n, len);
         e.kind = kind;
         m_entries.push_back(std::move(e));
@@ -169,7 +208,7 @@ Result<void> FolderScan::readEntries(bool ordered)
     for (std::uint32_t i = 0; i < order.size(); ++i)
         order[i] = i;
     const char16_t *const base = keys.data();
-    std::sort(order.begin(), order.end(), [&spans, base](std::uint32_t a, std::uint32_t b) {
+    const auto less = [&spans, base, this](std::uint32_t a, std::uint32_t b) {
         const char16_t *x = base + spans[a].first;
         const char16_t *y = base + spans[b].first;
         const std::uint32_t n = std::min(spans[a].second, spans[b].second);
@@ -185,8 +224,17 @@ Result<void> FolderScan::readEntries(bool ordered)
             if (x[i] != y[i])
                 return x[i] < y[i];
         }
-        return spans[a].second < spans[b].second;
-    });
+        if (spans[a].second != spans[b].second)
+            return spans[a].second < spans[b].second;
+        // Names equal but for case ("a", "A") in one order whatever order the folder gives.
+        return m_entries[a].name < m_entries[b].name;
+    };
+    // Folders often give their names in order or in reverse (tmpfs lists the newest first,
+    // and files are often made in name order): one pass finds out before sorting.
+    if (std::is_sorted(order.rbegin(), order.rend(), less))
+        std::reverse(order.begin(), order.end());
+    else if (!std::is_sorted(order.begin(), order.end(), less))
+        std::sort(order.begin(), order.end(), less);
     std::vector<Entry> sorted;
     sorted.reserve(m_entries.size());
     for (const std::uint32_t i : order)
@@ -209,7 +257,7 @@ bool FolderScan::lessByUpperName(const QString &a, const QString &b)
 
 FolderScan::Status FolderScan::status(const Entry &entry) const
 {
-    return statusAt(m_fd, entry.bytes.constData());
+    return statusAt(m_fd, entry.data);
 }
 
 FolderScan::Status FolderScan::statusOfKind(Kind kind)
@@ -252,11 +300,10 @@ bool FolderScan::isSystem(const Entry &entry, const Status &status) const
         return true;
     if ((!m_dosAttrib && !m_ntfsAttrib) || entry.kind == Kind::SymLink)
         return false;
-    const QByteArray path = m_path + entry.bytes;
     if (m_dosAttrib) {
         // Samba's records run past 64 bytes in their older versions.
         char buf[256];
-        const ssize_t n = ::lgetxattr(path.constData(), "user.DOSATTRIB", buf, sizeof buf);
+        const ssize_t n = entryAttribute(m_fd, m_path, entry, "user.DOSATTRIB", buf, sizeof buf);
         if (n > 0) {
             const std::optional<std::uint32_t> bits =
                 Platform::DosAttrib::decode(QByteArray::fromRawData(buf, qsizetype(n)));
@@ -265,7 +312,8 @@ bool FolderScan::isSystem(const Entry &entry, const Status &status) const
     }
     if (m_ntfsAttrib) {
         std::uint32_t ntfs = 0;
-        if (::lgetxattr(path.constData(), "system.ntfs_attrib", &ntfs, sizeof ntfs) == sizeof ntfs)
+        if (entryAttribute(m_fd, m_path, entry, "system.ntfs_attrib", &ntfs, sizeof ntfs) ==
+            sizeof ntfs)
             return ntfs & kDosSystem;
     }
     return false;

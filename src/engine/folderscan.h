@@ -21,9 +21,14 @@ public:
 
     struct Entry
     {
-        QByteArray bytes; ///< the name as stored (may point into the scan's own buffer)
-        QString name;     ///< decoded with FileName::decode
+        QString name; ///< decoded with FileName::decode
+        /// The name as stored, NUL-terminated: in the scan's own buffer, or in one the maker
+        /// of the entry keeps.
+        const char *data = nullptr;
+        std::uint32_t size = 0;
         Kind kind = Kind::Unknown;
+
+        QByteArray bytes() const { return QByteArray::fromRawData(data, qsizetype(size)); }
     };
 
     /// What statx tells about one entry.

@@ -113,8 +113,8 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
         e.folder = item->m_bFolder;
         e.parent = item->m_pParent ? indexOf.value(item->m_pParent, -1) : -1;
         e.process = all;
-        e.doneName = item->m_strDoneName;
-        e.destFolder = item->m_strDestFolder;
+        e.doneName = item->doneName();
+        e.destFolder = item->destFolder();
         entries.append(std::move(e));
     }
     for (const int row : request.selectedRows) {
@@ -150,8 +150,8 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
     for (size_t i = 0; i < items.size(); ++i) {
         const ExecutionEntry &e = entries.at(qsizetype(i));
         CRenameItem *item = items[i].get();
-        item->m_strDoneName = e.doneName;
-        item->m_strDestFolder = e.destFolder;
+        item->setDoneName(e.doneName);
+        item->setDestFolder(e.destFolder);
     }
     if (request.reload) {
         if (page.targetMode() == CRenameBase::TargetMode::File) {
@@ -162,11 +162,15 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
                 if (e.outcome.status != ItemStatus::Done || !isLoggedMode(mode) ||
                     e.currentPath.isEmpty())
                     continue;
+                const QString doneName = item->doneName();
+                const QString destFolder = item->destFolder();
                 item->m_strName = Path::nameOf(e.currentPath);
                 if (!item->m_pParent) {
                     item->m_strBaseFolder = Path::folderOf(e.currentPath);
                     item->m_strSubPath.clear();
                 }
+                item->setDoneName(doneName);
+                item->setDestFolder(destFolder);
             }
             for (const auto &item : items) {
                 if (item->m_pParent)

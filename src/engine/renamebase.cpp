@@ -461,7 +461,7 @@ QString CRenameBase::columnText(int row, int column)
 
 QString CRenameBase::extraColumnText(const CRenameItem *item, int extra)
 {
-    return extra >= 0 && extra < item->m_arrExtra.size() ? item->m_arrExtra[extra] : QString();
+    return extra >= 0 && extra < item->extraTexts().size() ? item->extraTexts()[extra] : QString();
 }
 
 // ---- sorting ----
@@ -604,7 +604,7 @@ void CRenameBase::sortItems(int column, bool ascending)
     // Unsorted but grouped: only the group labels order the rows (stable).
     const bool tieBreak = column != kUnsorted && column <= ColumnCreated; // and shuffle
     std::stable_sort(keys.begin(), keys.end(), [&](const SortKey &a, const SortKey &b) {
-        const int g = a.item->m_strGroup.compare(b.item->m_strGroup);
+        const int g = a.item->group().compare(b.item->group());
         if (g != 0)
             return g < 0;
         int c = sign(columnCompare(a, b));
@@ -665,7 +665,7 @@ void CRenameBase::numberRows(TargetMode list, int first)
         CRenameItem *it = rows[i].get();
         if (!grouped) {
             it->m_nNumber = int(i);
-        } else if (i > 0 && rows[i - 1]->m_strGroup == it->m_strGroup) {
+        } else if (i > 0 && rows[i - 1]->group() == it->group()) {
             it->m_nNumber = rows[i - 1]->m_nNumber + 1;
         } else {
             it->m_nNumber = 0;
@@ -707,7 +707,7 @@ void CRenameBase::updateGroupLabels()
 {
     for (ItemList &list : m_lists) {
         for (auto &p : list)
-            p->m_strGroup = groupLabelOf(p.get());
+            p->setGroup(groupLabelOf(p.get()));
     }
 }
 
@@ -739,24 +739,25 @@ bool CRenameBase::deleteRows(QList<int> rows)
             // The dead folder becomes one of the unlisted folders between its children and
             // its own parent, so they still follow that parent when it is renamed.
             const QString through = dead->m_strSubPath + dead->m_strName + u'/';
-            for (CRenameItem *child : std::as_const(dead->m_listChildren)) {
+            for (CRenameItem *child : dead->children()) {
                 child->m_strSubPath = through + child->unlistedPath();
                 child->m_pParent = grand;
-                grand->m_listChildren.append(child);
+                grand->addChild(child);
             }
-        } else if (!dead->m_listChildren.isEmpty()) {
+        } else if (!dead->children().isEmpty()) {
             QString base = dead->fullPath();
-            for (CRenameItem *child : std::as_const(dead->m_listChildren)) {
+            for (CRenameItem *child : dead->children()) {
                 // Every descendant without a parent of its own below the dead item keeps its
                 // full path by taking the dead folder as its base.
                 std::vector<CRenameItem *> stack{child};
                 while (!stack.empty()) {
                     CRenameItem *d = stack.back();
                     stack.pop_back();
-                    if (d->m_strDestFolder == d->m_strBaseFolder)
-                        d->m_strDestFolder = base;
+                    const bool destFollows = d->destFolder() == d->m_strBaseFolder;
                     d->m_strBaseFolder = base;
-                    for (CRenameItem *c : std::as_const(d->m_listChildren))
+                    if (destFollows)
+                        d->setDestFolder(base);
+                    for (CRenameItem *c : d->children())
                         stack.push_back(c);
                 }
                 child->m_strSubPath = child->unlistedPath();
@@ -764,7 +765,7 @@ bool CRenameBase::deleteRows(QList<int> rows)
             }
         }
         if (dead->m_pParent)
-            dead->m_pParent->m_listChildren.removeOne(dead);
+            dead->m_pParent->removeChild(dead);
         Q_EMIT rowsAboutToBeRemoved(m_mode, row, row);
         list.erase(list.begin() + row);
         Q_EMIT rowsRemoved(m_mode, row, row);

@@ -294,7 +294,7 @@ public:
     QString displayNewName(int row);
     /// The text of a column of a row (columns 0-6 and the extra columns).
     QString columnText(int row, int column);
-    /// The text of extra column extra (0 is column 7) of item: m_arrExtra, or made on demand
+    /// The text of extra column extra (0 is column 7) of item: its extraTexts(), or made on demand
     /// by pages whose columns cost a file read or formatting per item.
     virtual QString extraColumnText(const CRenameItem *item, int extra);
     /// Whether the row's new name equals its current name (drawn dimmed).

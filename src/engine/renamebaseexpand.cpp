@@ -384,6 +384,43 @@ MarkedText CRenameBase::ApplyNumbering(const CRenameItem *, const MarkedText &te
                 }
                 t = out;
             }
+        } else if (type == NumberDecimal && !t.hasLiteral()) {
+            // Nothing copied from a name: the new name is written once, at its final length,
+            // straight from the digits. They stay unmarked; no later step reads a digit as
+            // syntax, so only the copied characters' marks could matter.
+            const bool negative = v < 0;
+            quint64 magnitude = negative ? 0 - quint64(v) : quint64(v);
+            char16_t reversed[20];
+            int count = 0;
+            do {
+                reversed[count++] = char16_t(u'0' + magnitude % 10);
+                magnitude /= 10;
+            } while (magnitude);
+            const int digits = count + (negative ? 1 : 0);
+            const QString &in = t.text();
+            qsizetype length = 0;
+            for (qsizetype k = 0; k < in.size();) {
+                const qsizetype end = runEnd(k);
+                length += end == k ? 1 : std::max<qsizetype>(end - k, digits);
+                k = std::max(end, k + 1);
+            }
+            QString name(length, Qt::Uninitialized);
+            char16_t *out = reinterpret_cast<char16_t *>(name.data());
+            const char16_t *from = reinterpret_cast<const char16_t *>(in.constData());
+            for (qsizetype i = 0; i < in.size();) {
+                const qsizetype end = runEnd(i);
+                if (end == i) {
+                    *out++ = from[i++];
+                    continue;
+                }
+                if (negative)
+                    *out++ = u'-';
+                out = std::fill_n(out, std::max<qsizetype>(0, end - i - digits), u'0');
+                for (int d = count; d > 0;)
+                    *out++ = reversed[--d];
+                i = end;
+            }
+            t = MarkedText::typed(name);
         } else {
             // Every run gets the same value at its own width, so one pass from the start gives
             // what the runs processed from the end give, in linear time.
@@ -455,8 +492,11 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         // Linux names may hold "?", "*", "\" and "%". A rule that gives nothing keeps the
         // current name.
         MarkedText marked = ApplyRuleMarked(item);
-        marked = expandItemDate(marked, item);
-        marked = ExpandItemMeta(item, marked);
+        // Both expansions start at a backslash: most names hold none, and one look settles it.
+        if (marked.text().contains(u'\\')) {
+            marked = expandItemDate(marked, item);
+            marked = ExpandItemMeta(item, marked);
+        }
         if (marked.isEmpty())
             t = item->m_strName;
         else
@@ -472,7 +512,7 @@ QString CRenameBase::GetNewName(CRenameItem *item, int number)
         }
         t = value && !value->isEmpty() ? *value : item->m_strName;
     }
-    item->m_strScriptError = scriptError;
+    item->setScriptError(scriptError);
     // Every row keeps its name: none holds the spare room its making reserved.
     if (t.isDetached() && t.capacity() > t.size())
         t.squeeze();

@@ -2,6 +2,8 @@
 #include "renamebase.h"
 
 #include "core/filename.h"
+#include "core/path.h"
+#include "core/platform/posix.h"
 #include "engine/folderscan.h"
 #include "script/scriptobject.h"
 
@@ -30,8 +32,8 @@ const QString &fileModeFolder()
 
 QString unreadable(const char *what, int code)
 {
-    return QStringLiteral("cannot read %1: %2")
-        .arg(QLatin1String(what), QString::fromLocal8Bit(std::strerror(code)));
+    return Platform::Posix::error(code, QStringLiteral("cannot read ") + QLatin1String(what))
+        .message;
 }
 
 } // namespace
@@ -148,20 +150,17 @@ CRenameItem *CRenameBase::createItem(CRenameItem *parent, const QString &baseFol
 {
     auto *item = new CRenameItem;
     item->m_strName = name;
-    item->m_strDoneName = name;
     item->m_strBaseFolder = baseFolder;
-    item->m_strDestFolder = baseFolder;
     item->m_strSubPath = subPath;
     item->m_bFolder = isFolder;
     item->m_nSize = size;
     item->m_dtCreated = created;
     item->m_dtUpdated = updated;
-    item->m_pOwner = this;
     item->m_pParent = parent;
     if (const auto *run = static_cast<const SearchRun *>(t_currentRun); run && run->owner == this)
         item->m_bStatusPending = run->statusPending;
     if (parent)
-        parent->m_listChildren.append(item);
+        parent->addChild(item);
     return item;
 }
 
@@ -194,7 +193,7 @@ void CRenameBase::appendRows(TargetMode list, ItemList &batch)
     const bool grouped = m_nGroupMode != GroupNone;
     for (auto &p : batch) {
         if (grouped)
-            p->m_strGroup = groupLabelOf(p.get());
+            p->setGroup(groupLabelOf(p.get()));
         rows.push_back(std::move(p));
     }
     batch.clear();
@@ -222,8 +221,8 @@ void CRenameBase::Reload(bool force)
     if (PrepareSearch() == 0) {
         for (auto &p : mutableItems(TargetMode::File)) {
             p->m_strNewName.clear();
-            p->m_strDestFolder = p->m_strBaseFolder;
-            p->m_strDoneName = p->m_strName;
+            p->setDestFolder(p->m_strBaseFolder);
+            p->setDoneName(p->m_strName);
             p->m_bNewNameValid.store(0, std::memory_order_relaxed);
         }
         RefreshPreview();
@@ -469,17 +468,16 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
     QString p = path;
     while (p.size() > 1 && p.endsWith(u'/'))
         p.chop(1);
-    const qsizetype slash = p.lastIndexOf(u'/');
     if (!p.startsWith(u'/')) {
         reportProblem(p, QStringLiteral("not an absolute path"));
         return;
     }
     if (p == QStringLiteral("/"))
         return; // the root has no name to change
-    const QString name = p.mid(slash + 1);
-    const QString folder = slash == 0 ? QStringLiteral("/") : p.left(slash);
+    const QString name = Path::nameOf(p);
+    const QString folder = Path::folderOf(p);
     // A path given but not listed is never passed over in silence, a missing one included.
-    const auto missing = [&] { reportProblem(p, QString::fromLocal8Bit(std::strerror(ENOENT))); };
+    const auto missing = [&] { reportProblem(p, qt_error_string(ENOENT)); };
     FolderScan parentScan;
     if (const Result<void> opened = parentScan.open(FileName::encode(folder), false); !opened) {
         if (opened.error().code != ENOENT)
@@ -489,7 +487,9 @@ void CRenameBase::addDropped(SearchRun *run, const QString &path)
         return;
     }
     FolderScan::Entry entry;
-    entry.bytes = FileName::encode(name);
+    const QByteArray nameBytes = FileName::encode(name);
+    entry.data = nameBytes.constData();
+    entry.size = std::uint32_t(nameBytes.size());
     entry.name = name;
     const FolderScan::Status st = parentScan.status(entry);
     if (!st.ok) {

@@ -8,6 +8,98 @@
 
 #include <fcntl.h>
 
+const QString &CRenameItem::emptyText()
+{
+    static const QString empty;
+    return empty;
+}
+
+CRenameItem::Rare &CRenameItem::rareForWrite()
+{
+    Rare *r = m_pRare.load(std::memory_order_acquire);
+    if (r)
+        return *r;
+    auto *made = new Rare;
+    if (m_pRare.compare_exchange_strong(r, made, std::memory_order_acq_rel))
+        return *made;
+    delete made;
+    return *r;
+}
+
+void CRenameItem::setDoneName(const QString &name)
+{
+    if (name == m_strName) {
+        if (Rare *r = m_pRare.load(std::memory_order_acquire); r && r->ownDoneName) {
+            r->ownDoneName = false;
+            r->doneName.clear();
+        }
+        return;
+    }
+    Rare &r = rareForWrite();
+    r.doneName = name;
+    r.ownDoneName = true;
+}
+
+void CRenameItem::setDestFolder(const QString &folder)
+{
+    if (folder == m_strBaseFolder) {
+        if (Rare *r = m_pRare.load(std::memory_order_acquire); r && r->ownDestFolder) {
+            r->ownDestFolder = false;
+            r->destFolder.clear();
+        }
+        return;
+    }
+    Rare &r = rareForWrite();
+    r.destFolder = folder;
+    r.ownDestFolder = true;
+}
+
+void CRenameItem::setGroup(const QString &label)
+{
+    if (label.isEmpty() && !rare())
+        return;
+    rareForWrite().group = label;
+}
+
+const QStringList &CRenameItem::extraTexts() const
+{
+    static const QStringList none;
+    const Rare *r = rare();
+    return r ? r->extra : none;
+}
+
+void CRenameItem::setExtraTexts(const QStringList &texts)
+{
+    if (texts.isEmpty() && !rare())
+        return;
+    rareForWrite().extra = texts;
+}
+
+void CRenameItem::setScriptError(const QString &error)
+{
+    if (error.isEmpty() && !rare())
+        return;
+    rareForWrite().scriptError = error;
+}
+
+const QList<CRenameItem *> &CRenameItem::children() const
+{
+    static const QList<CRenameItem *> none;
+    const Rare *r = rare();
+    return r ? r->children : none;
+}
+
+void CRenameItem::addChild(CRenameItem *child)
+{
+    rareForWrite().children.append(child);
+}
+
+void CRenameItem::removeChild(CRenameItem *child)
+{
+    if (Rare *r = m_pRare.load(std::memory_order_acquire))
+        r->children.removeOne(child);
+}
+
 void CRenameItem::readStatus() const
 {
     // An object gone since the listing reads as empty and undated; renaming it fails on its own.

@@ -9,13 +9,12 @@
 #include <atomic>
 #include <cstdint>
 
-class CRenameBase;
-
 /// One listed object: its names, folders, size, dates, sequence number and cached new name.
 /// Owned by its list row (CRenameBase frees it with the row). Title, extension and the size
-/// texts are derived from m_strName and m_nSize on demand instead of being stored, which keeps
-/// an item small enough for a million rows; folder strings are shared between the items of one
-/// folder (implicit sharing).
+/// texts are derived from m_strName and m_nSize on demand instead of being stored, and what few
+/// rows fill (done name, destination, group, script error, extra columns, children) sits in a
+/// record made on demand, which keeps an item small enough for a million rows; folder strings
+/// are shared between the items of one folder (implicit sharing).
 class CRenameItem
 {
 public:
@@ -24,12 +23,9 @@ public:
     CRenameItem &operator=(const CRenameItem &) = delete;
 
     QString m_strName;       ///< current name, without path
-    QString m_strDoneName;   ///< name after the last executed operation
     QString m_strBaseFolder; ///< folder the enumeration started from, no trailing "/" ("/" = root)
-    QString m_strDestFolder; ///< folder the object is in after execution
     QString m_strSubPath;    ///< parent's name, "/", unlisted folders; else the path below base
-    QString m_strGroup;      ///< group label ("Show in groups", numbering per group)
-    QStringList m_arrExtra;  ///< texts of the page's extra columns (column 7 on)
+    QString m_strNewName;    ///< cached or typed new name
     /// m_strNewName is current. Written with release by the preview thread after the name, so
     /// the owner thread may read a valid name while a preview pass runs.
     std::atomic<int> m_bNewNameValid{0};
@@ -37,17 +33,47 @@ public:
     /// Size and dates are read when first asked for (size(), created(), updated()) where the
     /// listing left them out; the fields below hold them once read.
     mutable bool m_bStatusPending = false;
-    int m_nNumber = -1;                  ///< sequence number for "?" runs; -1 until assigned
-    int m_nShuffleKey = -1;              ///< random key of "Shuffle"; -1 on creation
-    mutable quint64 m_nSize = 0;         ///< size in bytes (0 for folders)
-    mutable FileTime m_dtCreated;        ///< birth time (invalid where the file system has none)
-    mutable FileTime m_dtUpdated;        ///< last modification time
-    CRenameItem *m_pParent = nullptr;    ///< item of the nearest listed folder above this
-    QList<CRenameItem *> m_listChildren; ///< items found below this folder item
-    CRenameBase *m_pOwner = nullptr;     ///< the page that owns the list
-    QString m_strNewName;                ///< cached or typed new name
-    /// Why the script step gave no name ("SOURCE:LINE:COLUMN: message"); written with the name.
-    QString m_strScriptError;
+    int m_nNumber = -1;               ///< sequence number for "?" runs; -1 until assigned
+    int m_nShuffleKey = -1;           ///< random key of "Shuffle"; -1 on creation
+    mutable quint64 m_nSize = 0;      ///< size in bytes (0 for folders)
+    mutable FileTime m_dtCreated;     ///< birth time (invalid where the file system has none)
+    mutable FileTime m_dtUpdated;     ///< last modification time
+    CRenameItem *m_pParent = nullptr; ///< item of the nearest listed folder above this
+
+    // Fields most rows never fill live in a record made by the first setter that stores
+    // something; until then the getters answer the default.
+
+    /// Name after the last executed operation; m_strName until an operation recorded another.
+    const QString &doneName() const
+    {
+        const Rare *r = rare();
+        return r && r->ownDoneName ? r->doneName : m_strName;
+    }
+    void setDoneName(const QString &name);
+    /// Folder the object is in after execution; m_strBaseFolder until an operation recorded
+    /// another.
+    const QString &destFolder() const
+    {
+        const Rare *r = rare();
+        return r && r->ownDestFolder ? r->destFolder : m_strBaseFolder;
+    }
+    void setDestFolder(const QString &folder);
+    /// Group label ("Show in groups", numbering per group).
+    const QString &group() const { return field(&Rare::group); }
+    void setGroup(const QString &label);
+    /// Texts of the page's extra columns (column 7 on).
+    const QStringList &extraTexts() const;
+    void setExtraTexts(const QStringList &texts);
+    /// Why the script step gave no name ("SOURCE:LINE:COLUMN: message"); written with the
+    /// name, on the preview thread.
+    const QString &scriptError() const { return field(&Rare::scriptError); }
+    void setScriptError(const QString &error);
+    /// Items found below this folder item.
+    const QList<CRenameItem *> &children() const;
+    void addChild(CRenameItem *child);
+    void removeChild(CRenameItem *child);
+
+    ~CRenameItem() { delete m_pRare.load(std::memory_order_relaxed); }
 
     quint64 size() const
     {
@@ -101,6 +127,31 @@ public:
     static QString belowParent(const QString &subPath);
 
 private:
+    struct Rare
+    {
+        QString doneName;
+        QString destFolder;
+        QString group;
+        QString scriptError;
+        QStringList extra;
+        QList<CRenameItem *> children;
+        bool ownDoneName = false;
+        bool ownDestFolder = false;
+    };
+
+    const Rare *rare() const { return m_pRare.load(std::memory_order_acquire); }
+    /// The record, made on first use. The preview thread may make it (the script error) while
+    /// the owner thread makes it for another field: the first one stored wins.
+    Rare &rareForWrite();
+    const QString &field(QString Rare::*member) const
+    {
+        const Rare *r = rare();
+        return r ? r->*member : emptyText();
+    }
+    static const QString &emptyText();
+
+    std::atomic<Rare *> m_pRare{nullptr};
+
     void readPendingStatus() const
     {
         if (m_bStatusPending)

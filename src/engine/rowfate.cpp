@@ -5,6 +5,7 @@
 #include "renameitem.h"
 
 #include "core/filename.h"
+#include "core/path.h"
 
 #include <QHash>
 
@@ -12,17 +13,6 @@
 #include <cerrno>
 
 namespace {
-
-QString folderOf(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
-}
-
-QString joinPath(const QString &folder, const QString &name)
-{
-    return folder.endsWith(u'/') ? folder + name : folder + u'/' + name;
-}
 
 QString withoutTrailingSlash(QString path)
 {
@@ -87,8 +77,8 @@ FateDisk::Folder RealFateDisk::read(const QString &folder)
         const QString swapped = swappedCase(e.name);
         if (swapped == e.name)
             continue;
-        const QString path = joinPath(folder, e.name);
-        const QString other = joinPath(folder, swapped);
+        const QString path = Path::join(folder, e.name);
+        const QString other = Path::join(folder, swapped);
         facts.ignoresCase = m_fs.exists(other) && m_fs.sameObject(path, other);
         break;
     }
@@ -319,14 +309,14 @@ void FateTable::resolveTarget(int index)
     } else {
         const QString target = Execution::resolveTarget(r.targetBase, r.relative + name);
         // Only Rename may carry an object out of its folder by a path in the new name.
-        if (isDestinationMode(m_mode) && !target.startsWith(joinPath(r.targetBase, QString()))) {
+        if (isDestinationMode(m_mode) && !target.startsWith(Path::join(r.targetBase, QString()))) {
             s.invalid = Invalidity::Leaves;
             s.targetLeaf.clear();
             s.targetCompared.clear();
             return;
         }
-        s.targetFolder = folderId(folderOf(target));
-        s.targetLeaf = target.mid(target.lastIndexOf(u'/') + 1);
+        s.targetFolder = folderId(Path::folderOf(target));
+        s.targetLeaf = Path::nameOf(target);
     }
     s.targetCompared =
         m_folders[size_t(s.targetFolder)].ignoresCase ? s.targetLeaf.toCaseFolded() : s.targetLeaf;
@@ -651,7 +641,7 @@ QString FateTable::target(int index) const
     const State &s = m_rows[size_t(index)];
     if (s.targetFolder < 0)
         return QString();
-    return joinPath(m_folders[size_t(s.targetFolder)].path, s.targetLeaf);
+    return Path::join(m_folders[size_t(s.targetFolder)].path, s.targetLeaf);
 }
 
 QString FateTable::invalidReason(int index) const

@@ -233,6 +233,11 @@ QString Wildcard::replace(const QString &replace, const QString &name, bool case
 MarkedText Wildcard::replaceMarked(const QString &replace, const QString &name,
                                    bool caseInsensitive) const
 {
+    // Without an escape the replace text is the new name as typed: shared, not copied, and
+    // the match needs no bounds.
+    if (!replace.contains(u'\\'))
+        return matchBounds(name, nullptr, caseInsensitive) ? MarkedText::typed(replace)
+                                                           : MarkedText();
     thread_local Bounds bounds;
     bounds.clear();
     if (!matchBounds(name, &bounds, caseInsensitive))

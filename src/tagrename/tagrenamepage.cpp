@@ -264,7 +264,7 @@ CRenameItem *CTagRenamePage::AddItem(TargetMode list, CRenameItem *parent,
         createItem(parent, baseFolder, subPath, name, isFolder, size, created, updated);
     if (!isFolder)
         tagsOf(item); // read here, on the search thread; the columns take their text from it
-    item->m_strGroup = groupLabelOf(item);
+    item->setGroup(groupLabelOf(item));
     insertItem(list, item);
     return item;
 }

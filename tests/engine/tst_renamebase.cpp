@@ -4,6 +4,8 @@
 #include "engine/folderscan.h"
 #include "engine/renamebase.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -89,6 +91,8 @@ private Q_SLOTS:
     void initTestCase() { Folders::setHome(m_home.path()); }
     void titleAndExtension_data();
     void titleAndExtension();
+    void rareFields_data();
+    void rareFields();
     void numbering_data();
     void numbering();
     void metaExpressions_data();
@@ -118,6 +122,8 @@ private Q_SLOTS:
     void gatherBadNames();
     void gatherHidesDosSystemBit();
     void gatherOrderIsUpperNameOrder();
+    void gatherOrderIgnoresFolderOrder_data();
+    void gatherOrderIgnoresFolderOrder();
     void unreadableObjectsAreProblems_data();
     void unreadableObjectsAreProblems();
     void gatherAsyncBatches();
@@ -165,6 +171,75 @@ void tst_RenameBase::titleAndExtension()
     QCOMPARE(item.title(), title);
     QCOMPARE(item.extension(), ext);
     QCOMPARE(item.extensionLower(), ext.toLower());
+}
+
+// Most rows leave these fields alone: an item keeps them out of its own record, so a getter must
+// answer the default (done name = name, destination = base folder) until a setter stores more.
+void tst_RenameBase::rareFields_data()
+{
+    QTest::addColumn<QString>("doneName");
+    QTest::addColumn<QString>("destFolder");
+    QTest::addColumn<QString>("group");
+    QTest::addColumn<QString>("scriptError");
+    QTest::addColumn<QString>("expectDone");
+    QTest::addColumn<QString>("expectDest");
+    QTest::newRow("nothing set reads the defaults")
+        << QString() << QString() << QString() << QString() << "a.txt"
+        << "/base";
+    QTest::newRow("done name of its own is kept")
+        << "b.txt" << QString() << QString() << QString() << "b.txt"
+        << "/base";
+    QTest::newRow("destination of its own is kept")
+        << QString() << "/other" << QString() << QString() << "a.txt"
+        << "/other";
+    QTest::newRow("group alone leaves the names at their defaults")
+        << QString() << QString() << "2024" << QString() << "a.txt"
+        << "/base";
+    QTest::newRow("script error alone leaves the names at their defaults")
+        << QString() << QString() << QString() << "Script.js:1:1: x"
+        << "a.txt"
+        << "/base";
+}
+
+void tst_RenameBase::rareFields()
+{
+    QFETCH(QString, doneName);
+    QFETCH(QString, destFolder);
+    QFETCH(QString, group);
+    QFETCH(QString, scriptError);
+    QFETCH(QString, expectDone);
+    QFETCH(QString, expectDest);
+    static_assert(sizeof(void *) != 8 || sizeof(CRenameItem) <= 152,
+                  "the fields every row fills stay in one small record");
+    CRenameItem item;
+    item.m_strName = QStringLiteral("a.txt");
+    item.m_strBaseFolder = QStringLiteral("/base");
+    if (!doneName.isNull())
+        item.setDoneName(doneName);
+    if (!destFolder.isNull())
+        item.setDestFolder(destFolder);
+    item.setGroup(group);
+    item.setScriptError(scriptError);
+    QCOMPARE(item.doneName(), expectDone);
+    QCOMPARE(item.destFolder(), expectDest);
+    QCOMPARE(item.group(), group);
+    QCOMPARE(item.scriptError(), scriptError);
+    QVERIFY(item.extraTexts().isEmpty());
+    QVERIFY(item.children().isEmpty());
+
+    // Storing the default again makes the field follow the name and the base folder once more.
+    item.setDoneName(item.m_strName);
+    item.setDestFolder(item.m_strBaseFolder);
+    item.m_strName = QStringLiteral("c.txt");
+    item.m_strBaseFolder = QStringLiteral("/moved");
+    QCOMPARE(item.doneName(), QStringLiteral("c.txt"));
+    QCOMPARE(item.destFolder(), QStringLiteral("/moved"));
+
+    CRenameItem child;
+    item.addChild(&child);
+    item.addChild(&child);
+    item.removeChild(&child);
+    QCOMPARE(item.children().size(), 1);
 }
 
 void tst_RenameBase::numbering_data()
@@ -561,7 +636,7 @@ void tst_RenameBase::deleteRowReparentsChildren()
     QCOMPARE(mid->fullPath(), QStringLiteral("/base/top/mid"));
     QCOMPARE(leaf->fullPath(), QStringLiteral("/base/top/mid/leaf"));
     QVERIFY(page.deleteRows({1}));
-    QVERIFY(mid->m_listChildren.isEmpty());
+    QVERIFY(mid->children().isEmpty());
 
     // The numbers close up behind removed rows.
     page.rule = QStringLiteral("n?");
@@ -761,6 +836,49 @@ void tst_RenameBase::gatherOrderIsUpperNameOrder()
     QCOMPARE(names(page), files);
 }
 
+// A folder gives its names in any order: in the order they were made, in reverse (tmpfs) or
+// hashed. The list is the same whichever it gives, names equal but for case included.
+void tst_RenameBase::gatherOrderIgnoresFolderOrder_data()
+{
+    QTest::addColumn<QString>("base");
+    QTest::addColumn<bool>("reversed");
+    const QString shm = QStringLiteral("/dev/shm");
+    const QString memory = QFileInfo(shm).isWritable() ? shm : QDir::tempPath();
+    QTest::newRow("names made in order") << memory << false;
+    QTest::newRow("names made in reverse") << memory << true;
+    QTest::newRow("hashed folder, in order") << QDir::tempPath() << false;
+    QTest::newRow("hashed folder, in reverse") << QDir::tempPath() << true;
+}
+
+void tst_RenameBase::gatherOrderIgnoresFolderOrder()
+{
+    QFETCH(QString, base);
+    QFETCH(bool, reversed);
+    QTemporaryDir dir(base + QStringLiteral("/vexmoor-order-XXXXXX"));
+    QVERIFY(dir.isValid());
+    QStringList made;
+    for (int i = 0; i < 40; ++i)
+        made.append(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')));
+    made << QStringLiteral("A") << QStringLiteral("a") << QStringLiteral("b")
+         << QStringLiteral("B");
+    std::sort(made.begin(), made.end());
+    if (reversed)
+        std::reverse(made.begin(), made.end());
+    for (const QString &name : std::as_const(made))
+        touch(dir.path() + u'/' + name);
+    QStringList expected;
+    expected << QStringLiteral("A") << QStringLiteral("a") << QStringLiteral("B")
+             << QStringLiteral("b");
+    for (int i = 0; i < 40; ++i)
+        expected.append(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')));
+    TestPage page;
+    page.setSynchronous(true);
+    page.setCurrentFolder(dir.path());
+    page.setFilterText(QStringLiteral("*"));
+    page.Reload(true);
+    QCOMPARE(names(page), expected);
+}
+
 void tst_RenameBase::gatherBadNames()
 {
     QTemporaryDir dir;
@@ -955,11 +1073,11 @@ void tst_RenameBase::groupByDateLabels()
     QCOMPARE(page.GetGroupMode(), int(CRenameBase::GroupDate));
     QCOMPARE(page.settings().showInGroup, 2);
     QCOMPARE(names(page), (QStringList{"b", "a", "c"}));
-    QCOMPARE(page.item(0)->m_strGroup, QStringLiteral("20240305"));
+    QCOMPARE(page.item(0)->group(), QStringLiteral("20240305"));
     QCOMPARE(page.newName(0) + page.newName(1) + page.newName(2), QStringLiteral("001"));
     // A new row joins its group's numbering when it arrives.
     page.AddItem(CRenameBase::TargetMode::File, nullptr, "/x", {}, "d", false, 0, {}, day2);
-    QCOMPARE(page.item(3)->m_strGroup, QStringLiteral("20240306"));
+    QCOMPARE(page.item(3)->group(), QStringLiteral("20240306"));
     QCOMPARE(page.newName(3), QStringLiteral("2"));
 }
 

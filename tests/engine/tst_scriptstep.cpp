@@ -146,7 +146,7 @@ void tst_ScriptStep::newNames()
     int failed = 0;
     for (int r = 0; r < page.rowCount(); ++r) {
         QCOMPARE(page.newName(r), newNames[r]);
-        failed += page.item(r)->m_strScriptError.isEmpty() ? 0 : 1;
+        failed += page.item(r)->scriptError().isEmpty() ? 0 : 1;
     }
     QCOMPARE(failed, failedRows);
     QCOMPARE(page.problems().size(), failedRows);
@@ -166,7 +166,7 @@ void tst_ScriptStep::userScriptThatDoesNotLoadNeverGivesTheExpressionAsNames()
     QVERIFY(e.source.endsWith(QStringLiteral("/Script.js")));
     QCOMPARE(e.line, 1);
     QCOMPARE(page.newName(0), QStringLiteral("a.txt"));
-    QVERIFY(page.item(0)->m_strScriptError.contains(QStringLiteral("Script.js:1")));
+    QVERIFY(page.item(0)->scriptError().contains(QStringLiteral("Script.js:1")));
 }
 
 void tst_ScriptStep::presetThatDoesNotLoadIsReported()
@@ -199,9 +199,9 @@ void tst_ScriptStep::rowsAfterATimeoutAreNotEvaluated()
     page.RefreshPreview();
     QCOMPARE(page.newName(0), QStringLiteral("A"));
     QCOMPARE(page.newName(1), QStringLiteral("b"));
-    QVERIFY(page.item(1)->m_strScriptError.contains(QStringLiteral("time limit of 50 ms")));
+    QVERIFY(page.item(1)->scriptError().contains(QStringLiteral("time limit of 50 ms")));
     QCOMPARE(page.newName(2), QStringLiteral("c"));
-    QVERIFY(page.item(2)->m_strScriptError.contains(QStringLiteral("not evaluated")));
+    QVERIFY(page.item(2)->scriptError().contains(QStringLiteral("not evaluated")));
 }
 
 void tst_ScriptStep::editedScriptReplacesTheLoadedOne()
@@ -220,7 +220,7 @@ void tst_ScriptStep::editedScriptReplacesTheLoadedOne()
     QVERIFY(procedures.contains(QStringLiteral("kept")));
     QVERIFY(!procedures.contains(QStringLiteral("gone")));
     QCOMPARE(page.newName(0), QStringLiteral("a"));
-    QVERIFY(page.item(0)->m_strScriptError.contains(QStringLiteral("ReferenceError")));
+    QVERIFY(page.item(0)->scriptError().contains(QStringLiteral("ReferenceError")));
 }
 
 void tst_ScriptStep::previewThreadEvaluatesBesideOwnerThread()

@@ -125,7 +125,7 @@ private Q_SLOTS:
         QCOMPARE(page.GetGroupMenuText(2), QStringLiteral("Artist"));
         page.SetGroupMode(CRenameBase::GroupExtension + 2);
         for (int r = 0; r < page.rowCount(); ++r)
-            QCOMPARE(page.item(r)->m_strGroup,
+            QCOMPARE(page.item(r)->group(),
                      page.item(r)->m_strName == u"a.mp3" ? QStringLiteral("Band") : QString());
     }
 
