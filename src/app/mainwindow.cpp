@@ -1,6 +1,8 @@
 #include "mainwindow.h"
 
+#include "commandlineview.h"
 #include "favoritesmenu.h"
+#include "languagemenu.h"
 #include "optionsdialog.h"
 
 #include "foldermonitor.h"
@@ -60,6 +62,8 @@ enum : int {
     TipList = 129,
     TextNoneAdded = 268,
     TextLeftOut = 965,
+    TextApplication = 106,
+    TextFolderList = 203,
 };
 
 // The reasons shown at most in the problems' tooltip; the rest are counted.
@@ -69,6 +73,12 @@ const QString kBarSection = QStringLiteral("BarState");
 const QString kBarKey = QStringLiteral("State");
 const QString kFrameSection = QStringLiteral("MainFrame");
 const QString kFrameKey = QStringLiteral("WindowPos");
+
+// A menu or button text in the language in use.
+QString ui(const QString &text)
+{
+    return GetMUIStr(QStringLiteral("Resource"), text);
+}
 
 bool isFolder(const QString &path)
 {
@@ -82,7 +92,7 @@ MainWindow::MainWindow(QWidget *parent)
     : QMainWindow(parent)
     , m_page(std::make_unique<CRenamePage>())
 {
-    setWindowTitle(QStringLiteral("Vexmoor"));
+    setWindowTitle(LoadMUIStr(TextApplication));
     resize(1000, 650);
 
     CIniFile &ini = mainSettings();
@@ -146,7 +156,7 @@ MainWindow::MainWindow(QWidget *parent)
     scroll->setWidget(m_pageWidget);
     scroll->setWidgetResizable(true);
     WheelGuard::install(scroll);
-    auto *dock = new QDockWidget(QStringLiteral("Vexmoor"), this);
+    auto *dock = new QDockWidget(LoadMUIStr(TextApplication), this);
     dock->setObjectName(QStringLiteral("panel"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     dock->setWidget(scroll);
@@ -156,7 +166,7 @@ MainWindow::MainWindow(QWidget *parent)
     buildListActions();
     buildHeaderMenu();
 
-    auto *undo = new QAction(QStringLiteral("&Undo"), this);
+    auto *undo = new QAction(ui(QStringLiteral("&Undo")), this);
     undo->setObjectName(QStringLiteral("undoAction"));
     undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     undo->setShortcutContext(Qt::WindowShortcut);
@@ -195,18 +205,22 @@ MainWindow::MainWindow(QWidget *parent)
             QTimer::singleShot(0, this, &MainWindow::closeWhenIdle);
     });
     menuBar()->addMenu(new FavoritesMenu(this));
-    QMenu *tool = menuBar()->addMenu(QStringLiteral("&Tool"));
+    QMenu *tool = menuBar()->addMenu(ui(QStringLiteral("&Tool")));
     tool->setObjectName(QStringLiteral("toolMenu"));
-    tool->addAction(QStringLiteral("&Options..."), this, [this] {
+    tool->addAction(ui(QStringLiteral("&Options...")), this, [this] {
         OptionsDialog options({}, {}, this);
         options.exec();
     });
+    buildCommandLineView();
+    menuNamed(QStringLiteral("helpMenu"), QStringLiteral("&Help"))->addMenu(new LanguageMenu(this));
     restoreFrameState();
+    restoreColumnLayouts();
 }
 
 MainWindow::~MainWindow()
 {
     saveFrameState();
+    saveColumnLayouts();
     m_monitor->stop();
     m_page->stopSearch();
     m_page->stopPreview();
@@ -314,6 +328,7 @@ void MainWindow::dropPaths(const QStringList &paths, const QStringList &refused)
     }
     const int before = m_page->rowCount();
     m_page->addDroppedPaths(paths);
+    m_droppedPaths += paths;
     showProblems();
     if (m_page->rowCount() == before) {
         QString text = LoadMUIStr(TextNoneAdded);
@@ -352,8 +367,10 @@ void MainWindow::deleteSelectedRows()
     if (m_page->targetMode() != CRenameBase::TargetMode::File || m_pageWidget->isRunning())
         return;
     const QList<int> rows = selectedRows();
-    if (!rows.isEmpty() && m_page->deleteRows(rows))
+    if (!rows.isEmpty() && m_page->deleteRows(rows)) {
+        m_droppedRowsDeleted = true;
         m_page->RefreshPreview(); // numbers follow the rows that are left
+    }
 }
 
 void MainWindow::invertSelection()
@@ -396,11 +413,11 @@ void MainWindow::buildListActions()
         m_view->addAction(action);
         return action;
     };
-    add("deleteFromList", QStringLiteral("&Delete from List"), QKeySequence(Qt::Key_Delete),
+    add("deleteFromList", ui(QStringLiteral("&Delete from List")), QKeySequence(Qt::Key_Delete),
         &MainWindow::deleteSelectedRows);
-    add("invertSelection", QStringLiteral("&Invert Selection"), QKeySequence(Qt::CTRL | Qt::Key_I),
-        &MainWindow::invertSelection);
-    add("copyRows", QStringLiteral("&Copy"), QKeySequence::Copy, [this] {
+    add("invertSelection", ui(QStringLiteral("&Invert Selection")),
+        QKeySequence(Qt::CTRL | Qt::Key_I), &MainWindow::invertSelection);
+    add("copyRows", ui(QStringLiteral("&Copy")), QKeySequence::Copy, [this] {
         const QByteArray text = selectedRowsAsTsv();
         if (text.isEmpty())
             return;
@@ -409,7 +426,7 @@ void MainWindow::buildListActions()
         QGuiApplication::clipboard()->setMimeData(data);
     });
     // The new names in a text editor, taken back as typed names; anywhere in the window.
-    QAction *asText = add("editNewNamesAsText", QStringLiteral("Edit New Names as &Text..."),
+    QAction *asText = add("editNewNamesAsText", ui(QStringLiteral("Edit New Names as &Text...")),
                           QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_E), [this] {
                               if (m_pageWidget->isRunning() || m_page->rowCount() == 0)
                                   return;
@@ -431,11 +448,11 @@ void MainWindow::showListMenu(const QPoint &position)
     const QString path = pathOf(item);
     const QString folder = path.left(std::max<qsizetype>(1, path.lastIndexOf(u'/')));
     QMenu menu(this);
-    connect(menu.addAction(QStringLiteral("&Open")), &QAction::triggered, this,
+    connect(menu.addAction(ui(QStringLiteral("&Open"))), &QAction::triggered, this,
             [path] { QDesktopServices::openUrl(localUrl(path)); });
-    connect(menu.addAction(QStringLiteral("Open Containing &Folder")), &QAction::triggered, this,
-            [folder] { QDesktopServices::openUrl(localUrl(folder)); });
-    connect(menu.addAction(QStringLiteral("Copy &Path")), &QAction::triggered, this, [path] {
+    connect(menu.addAction(ui(QStringLiteral("Open Containing &Folder"))), &QAction::triggered,
+            this, [folder] { QDesktopServices::openUrl(localUrl(folder)); });
+    connect(menu.addAction(ui(QStringLiteral("Copy &Path"))), &QAction::triggered, this, [path] {
         auto *data = new QMimeData;
         data->setData(QStringLiteral("text/plain"), FileName::encode(path));
         data->setData(QStringLiteral("text/uri-list"), localUrl(path).toEncoded() + "\r\n");
@@ -474,6 +491,8 @@ void MainWindow::showList(CRenameBase::TargetMode list)
 {
     if (m_model->list() == list)
         return;
+    keepColumnLayout();
+    const CRenameBase::TargetMode previous = m_model->list();
     RenameListModel *old = m_model;
     QItemSelectionModel *oldSelection = m_view->selectionModel();
     m_model = new RenameListModel(m_page.get(), list, this);
@@ -481,6 +500,7 @@ void MainWindow::showList(CRenameBase::TargetMode list)
     delete oldSelection;
     delete old;
     connectModel();
+    showColumnLayout(previous);
     const int column = m_model->sortColumn();
     onSortChanged(column == int(CRenameBase::kUnsorted) ? -1 : column, m_model->sortAscending());
     showCounts();
@@ -495,6 +515,7 @@ void MainWindow::openTargets(const QStringList &paths)
     m_page->SetTargetFiles(true);
     m_page->SetTargetFolders(true);
     m_page->addDroppedPaths(paths);
+    m_droppedPaths += paths;
 }
 
 void MainWindow::buildFolderTree()
@@ -517,7 +538,7 @@ void MainWindow::buildFolderTree()
                     openFolder(folder);
             });
 
-    auto *refresh = new QAction(QStringLiteral("Re&fresh"), this);
+    auto *refresh = new QAction(ui(QStringLiteral("Re&fresh")), this);
     refresh->setObjectName(QStringLiteral("refreshTree"));
     refresh->setShortcut(QKeySequence(Qt::Key_F5));
     refresh->setShortcutContext(Qt::WindowShortcut);
@@ -530,7 +551,7 @@ void MainWindow::buildFolderTree()
     toTree->setShortcutContext(Qt::WindowShortcut);
     connect(toTree, &QAction::triggered, m_tree, qOverload<>(&QWidget::setFocus));
     addAction(toTree);
-    auto *hidden = new QAction(QStringLiteral("Show &Hidden Folders"), this);
+    auto *hidden = new QAction(ui(QStringLiteral("Show &Hidden Folders")), this);
     hidden->setObjectName(QStringLiteral("showHiddenFolders"));
     hidden->setCheckable(true);
     connect(hidden, &QAction::toggled, this, [this](bool show) {
@@ -539,7 +560,7 @@ void MainWindow::buildFolderTree()
     });
     m_tree->addAction(hidden);
 
-    auto *dock = new QDockWidget(QStringLiteral("Folders"), this);
+    auto *dock = new QDockWidget(LoadMUIStr(TextFolderList), this);
     dock->setObjectName(QStringLiteral("folders"));
     dock->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
     dock->setWidget(m_tree);
@@ -601,6 +622,8 @@ void MainWindow::showCounts()
             selected += range.height();
     }
     m_selected->setText(TextFormat::format(LoadMUIStr(TextSelected), {selected}));
+    if (m_commandLine)
+        m_commandLine->scheduleRefresh();
 }
 
 void MainWindow::onSortChanged(int column, bool ascending)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/renamebase.h"
+#include "search/equivalentcommand.h"
 
 #include <QMainWindow>
 
@@ -8,6 +9,7 @@
 #include <memory>
 
 class CRenamePage;
+class CommandLineView;
 class FolderMonitor;
 class FolderTreeModel;
 class QLabel;
@@ -74,6 +76,11 @@ public:
     void saveFrameState() const;
     /// Takes back what saveFrameState wrote; a state that does not fit is left alone.
     void restoreFrameState();
+    /// View > Command Line's view.
+    CommandLineView *commandLineView() const { return m_commandLine; }
+    /// Copies the page's `vexmoor-cli preview` command (Ctrl+Shift+C); where there is none,
+    /// the status bar says why.
+    void copyCommandLine();
 
 Q_SIGNALS:
     void screenshotTaken(bool saved);
@@ -98,6 +105,13 @@ private:
     void showListMenu(const QPoint &position);
     void buildHeaderMenu();
     void fillHeaderMenu(QMenu &menu);
+    void restoreColumnLayouts();
+    void keepColumnLayout();
+    void showColumnLayout(CRenameBase::TargetMode previous);
+    void saveColumnLayouts();
+    QMenu *menuNamed(const QString &name, const QString &title);
+    void buildCommandLineView();
+    EquivalentCommand::Context commandContext() const;
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;
@@ -113,4 +127,8 @@ private:
     bool m_selectingInTree = false; // the tree follows the folder, it does not choose it
     FolderMonitor *m_monitor = nullptr;
     std::function<QString()> m_scratch;
+    QString m_columnLayouts[2]; // per list (folder, file): the value kept for the settings
+    CommandLineView *m_commandLine = nullptr;
+    QStringList m_droppedPaths;        // file mode: what was dropped, in order
+    bool m_droppedRowsDeleted = false; // rows were deleted from the file-mode list since
 };

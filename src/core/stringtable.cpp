@@ -153,6 +153,13 @@ constexpr Entry kTable[] = {
     {962, u"The undo log keeps them; undo again once the cause is removed."},
     {963, u"%s restored, %s no longer there, %s not restored:"},
     {965, u"%s objects left out (point here for why)"},
+    {970, u"No command line: new names typed in the list are not made by a rule."},
+    {971, u"No command line: rows were deleted from the list."},
+    {972, u"No command line: a shuffled order comes from random keys."},
+    {973, u"No command line: a run takes only the selected rows."},
+    {974, u"No command line: neither files nor folders are targets."},
+    {975, u"No command line: the destination is chosen when the run starts."},
+    {976, u"No command line: the rows are grouped by a kind the command line does not know."},
 };
 
 static_assert(std::is_sorted(std::begin(kTable), std::end(kTable),

@@ -1,4 +1,5 @@
 #include "renamebase.h"
+#include "typednewname.h"
 
 #include "engine/typenamecache.h"
 #include "engine/undolog.h"
@@ -717,7 +718,7 @@ bool CRenameBase::setTypedNewName(int row, const QString &text)
         return false;
     CRenameItem *it = item(row);
     it->m_strNewName = text;
-    it->m_bNewNameValid.store(1, std::memory_order_release);
+    it->m_bNewNameValid.store(kTypedNewName, std::memory_order_release);
     Q_EMIT newNamesChanged(m_mode, row, row);
     return true;
 }
