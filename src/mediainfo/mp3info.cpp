@@ -82,7 +82,7 @@ int CMp3Info::Read(const QString &path)
 {
     if (!IsSupported(path, GetExtensions().get()))
         return 0;
-    auto file = Platform::ReadOnlyFile::open(path);
+    auto file = openFile(path);
     if (!file)
         return 0;
     return ReadMp3(FileSource(std::move(*file)));
