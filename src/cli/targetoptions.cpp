@@ -483,6 +483,7 @@ std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString
 {
     auto page = std::make_unique<CTagRenamePage>();
     page->setSynchronous(true);
+    page->setStatusOnDemand(true);
     CRenameBase::Settings s = page->settings();
     s.enableSub = options.recursive;
     s.recursiveDepth = options.depth;

@@ -401,6 +401,10 @@ protected:
     /// Inserts a created item into list: on the search thread into the pending batch,
     /// elsewhere at the end of the list at once.
     void insertItem(TargetMode list, CRenameItem *item);
+    /// While AddItem runs for a listed entry on the search thread: whether the folder listing
+    /// gave it as a regular file (not a link, device or FIFO), so its type need not be read
+    /// again before opening it.
+    bool addingListedFile() const;
     /// The group label of an item under the current group mode.
     QString groupLabelOf(const CRenameItem *item);
     /// Records a problem of the gathering (naming false) or of a new name (naming true); any

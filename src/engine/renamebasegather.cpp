@@ -53,6 +53,7 @@ struct CRenameBase::SearchRun
     bool synchronous = true;
     bool statusOnDemand = false;
     bool statusPending = false; // the item made next reads its size and dates when asked
+    bool listedFile = false;    // the entry added next is a regular file by its folder entry
     bool stopped = false;
     int added = 0;
     QThread *thread = nullptr;
@@ -162,6 +163,12 @@ CRenameItem *CRenameBase::createItem(CRenameItem *parent, const QString &baseFol
     if (parent)
         parent->addChild(item);
     return item;
+}
+
+bool CRenameBase::addingListedFile() const
+{
+    const auto *run = static_cast<const SearchRun *>(t_currentRun);
+    return run && run->owner == this && run->listedFile;
 }
 
 void CRenameBase::insertItem(TargetMode list, CRenameItem *item)
@@ -313,6 +320,7 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
     // permission), every entry's is read and reported as before.
     enum { Unknown, OnDemand, Read } statusMode = run->statusOnDemand ? Unknown : Read;
     const auto statusOf = [&](const FolderScan::Entry &e) {
+        run->listedFile = e.kind == FolderScan::Kind::File;
         run->statusPending = statusMode == OnDemand && e.kind != FolderScan::Kind::Unknown;
         if (run->statusPending)
             return FolderScan::statusOfKind(e.kind);

@@ -46,7 +46,7 @@ int CApeInfo::Read(const QString &path)
     if (!IsSupported(path, GetExtensions().get()))
         return 0;
     // Read-only: opening for writing would tell every watcher the file changed.
-    auto file = Platform::ReadOnlyFile::open(path);
+    auto file = openFile(path);
     if (!file)
         return 0;
     return ReadApe(FileSource(std::move(*file)));

@@ -167,7 +167,7 @@ int CExifInfo::Read(const QString &path)
 {
     if (!IsSupported(path, GetExtensions().get()))
         return 0;
-    auto file = Platform::ReadOnlyFile::open(path);
+    auto file = openFile(path);
     if (!file)
         return 0;
     return ReadFrom(FileSource(std::move(*file)));

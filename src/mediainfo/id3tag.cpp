@@ -299,8 +299,10 @@ std::optional<Tag> readTag(const ByteSource &source)
     if (major < 2 || major > 4 || h[6] >= 0x80 || h[7] >= 0x80 || h[8] >= 0x80 || h[9] >= 0x80)
         return std::nullopt;
     const qint64 size = syncsafe(h + 6);
-    // A tag larger than the file holds what the file has.
-    const qint64 end = std::min<qint64>(10 + size, source.size());
+    // A tag larger than the file holds what the file has (the head's end tells that of most
+    // tags without asking for the file's size).
+    const qint64 end =
+        10 + size <= head->size() ? 10 + size : std::min<qint64>(10 + size, source.size());
     if (major == 2 && (flags & 0x40))
         return Tag{major, {}}; // v2.2 compression has no defined scheme
     if ((flags & 0x80) && major < 4) {

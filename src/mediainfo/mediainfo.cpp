@@ -25,13 +25,34 @@ void CMediaInfo::Clear()
 
 bool CMediaInfo::extensionMatches(const QString &path, const QStringList &extensions)
 {
-    const QString name = path.mid(path.lastIndexOf(u'/') + 1);
-    const qsizetype dot = name.lastIndexOf(u'.');
-    if (dot < 0)
+    const qsizetype dot = path.lastIndexOf(u'.');
+    if (dot < 0 || dot < path.lastIndexOf(u'/'))
         return false;
-    const QString extension = name.mid(dot + 1).toLower();
+    const QStringView extension = QStringView(path).mid(dot + 1);
+    const bool ascii =
+        std::all_of(extension.begin(), extension.end(), [](QChar c) { return c.unicode() < 128; });
+    if (!ascii) {
+        const QString lower = extension.toString().toLower();
+        for (const QString &entry : extensions) {
+            if (lower.startsWith(entry))
+                return true;
+        }
+        return false;
+    }
+    // Every path a preview lists comes here: no copies for the common ASCII extension.
     for (const QString &entry : extensions) {
-        if (extension.startsWith(entry))
+        if (entry.size() > extension.size())
+            continue;
+        qsizetype i = 0;
+        while (i < entry.size()) {
+            char16_t c = extension[i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + (u'a' - u'A'));
+            if (c != entry[i].unicode())
+                break;
+            ++i;
+        }
+        if (i == entry.size())
             return true;
     }
     return false;
@@ -43,11 +64,30 @@ int CMediaInfo::IsSupported(const QString &path, const QStringList &extensions)
     return extensionMatches(path, extensions) ? 1 : 0;
 }
 
+namespace {
+
+// The nine characters of kInvalidChars as bits of their codes (0-63 and 64-127).
+constexpr quint64 invalidBits(bool high)
+{
+    quint64 bits = 0;
+    for (const char16_t c : kInvalidChars) {
+        if (c != 0 && (c >= 64) == high)
+            bits |= quint64(1) << (high ? c - 64 : c);
+    }
+    return bits;
+}
+constexpr quint64 kInvalidLow = invalidBits(false);
+constexpr quint64 kInvalidHigh = invalidBits(true);
+
+} // namespace
+
 QString CMediaInfo::ConvertInvalidChars(const QString &value, const QStringList &conversion)
 {
     // Most values hold none of the ten characters: one pass instead of eleven.
     const bool plain = std::none_of(value.cbegin(), value.cend(), [](QChar c) {
-        return c.unicode() == 0 || QStringView(kInvalidChars).contains(c);
+        const char16_t u = c.unicode();
+        return u < 128 &&
+               (u == 0 || (u < 64 ? kInvalidLow >> u & 1 : kInvalidHigh >> (u - 64) & 1));
     });
     if (plain)
         return value;
@@ -63,14 +103,42 @@ QString CMediaInfo::ConvertInvalidChars(const QString &value, const QStringList 
 
 QString CMediaInfo::ReplaceTags(const QString &format, const QStringList &conversion) const
 {
-    QString text = format;
+    if (!format.contains(u'<'))
+        return format;
     const QStringList tags = GetTagList().get();
-    for (const QString &name : tags) {
-        if (text.isEmpty() || !text.contains(u'<'))
-            break;
-        if (text.contains(name))
-            text.replace(name, ConvertInvalidChars(GetTagValue(name), conversion));
+    if (invalidConversionEntry(conversion) >= 0) {
+        // A table that may leave "<" in a value: names are replaced in the list's order, as
+        // a value may then hold a later name.
+        QString text = format;
+        for (const QString &name : tags) {
+            if (text.isEmpty() || !text.contains(u'<'))
+                break;
+            if (text.contains(name))
+                text.replace(name, ConvertInvalidChars(GetTagValue(name), conversion));
+        }
+        return text;
     }
+    // A sound table turns every "<" of a value into something else, so one pass over the
+    // format's own brackets gives what replacing name after name would, without searching
+    // the format for each of some sixty names.
+    QString text;
+    qsizetype pos = 0;
+    for (qsizetype open = format.indexOf(u'<'); open >= 0; open = format.indexOf(u'<', open + 1)) {
+        const qsizetype close = format.indexOf(u'>', open + 1);
+        if (close < 0)
+            break;
+        const QStringView candidate = QStringView(format).mid(open, close - open + 1);
+        const auto name = std::find(tags.cbegin(), tags.cend(), candidate);
+        if (name == tags.cend())
+            continue;
+        text += QStringView(format).mid(pos, open - pos);
+        text += ConvertInvalidChars(GetTagValue(*name), conversion);
+        pos = close + 1;
+        open = close;
+    }
+    if (pos == 0)
+        return format;
+    text += QStringView(format).mid(pos);
     return text;
 }
 

@@ -4,6 +4,8 @@
 #include "core/textcodec.h"
 #include "mediainfo/id3tag.h"
 
+#include <QHash>
+
 #include <optional>
 #include <vector>
 
@@ -39,6 +41,26 @@ QString lengthText(const QString &milliseconds)
 }
 
 } // namespace
+
+void FrameMap::insert(const QString &name, const QString &value)
+{
+    for (auto &entry : m_entries) {
+        if (entry.first == name) {
+            entry.second = value;
+            return;
+        }
+    }
+    m_entries.emplace_back(name, value);
+}
+
+QString FrameMap::value(const QString &name) const
+{
+    for (const auto &entry : m_entries) {
+        if (entry.first == name)
+            return entry.second;
+    }
+    return QString();
+}
 
 CMp3Info::CMp3Info()
 {
@@ -82,7 +104,7 @@ int CMp3Info::Read(const QString &path)
 {
     if (!IsSupported(path, GetExtensions().get()))
         return 0;
-    auto file = Platform::ReadOnlyFile::open(path);
+    auto file = openFile(path);
     if (!file)
         return 0;
     return ReadMp3(FileSource(std::move(*file)));
@@ -140,6 +162,7 @@ int CMp3Info::ReadMp3(const ByteSource &source)
                 map.insert(id, QStringLiteral("<ID3v2.") + QLatin1String(id) + u'>');
             return map;
         }();
+        m_frames.reserve(tag->frames.size());
         for (qsizetype i = 0; i < tag->frames.size(); ++i) {
             const Id3::Frame &frame = tag->frames[i];
             const auto name = names.constFind(frame.id);

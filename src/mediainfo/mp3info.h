@@ -3,7 +3,9 @@
 #include "mediainfo/bytesource.h"
 #include "mediainfo/mediainfo.h"
 
-#include <QHash>
+#include <QList>
+
+#include <utility>
 
 namespace MediaInfo {
 
@@ -19,6 +21,24 @@ struct CID3v1
     QString m_strGenre;
 
     void clear() { *this = CID3v1(); }
+};
+
+/// The frame values a read keeps, by tag name ("<ID3v2.TPE1>"): a short list in the order
+/// first seen, as a file has a handful of frames and every cached read keeps one.
+class FrameMap
+{
+public:
+    /// Sets name's value (a later frame of the same name replaces an earlier one).
+    void insert(const QString &name, const QString &value);
+    /// The value of name, empty when there is none.
+    QString value(const QString &name) const;
+    /// Lets go of the entries (a clone sharing them keeps them; no new block is made).
+    void clear() { m_entries = {}; }
+    void reserve(qsizetype count) { m_entries.reserve(count); }
+    qsizetype size() const { return m_entries.size(); }
+
+private:
+    QList<std::pair<QString, QString>> m_entries;
 };
 
 /// ID3v1 and ID3v2 tags of MP3 files, and the shared core of every audio reader: the combined
@@ -49,7 +69,7 @@ protected:
     bool m_bHasV2 = false;
     bool m_bHasTag = false;
     CID3v1 m_id3v1;
-    QHash<QString, QString> m_frames;
+    FrameMap m_frames;
 };
 
 } // namespace MediaInfo

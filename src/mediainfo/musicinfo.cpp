@@ -47,7 +47,7 @@ int CMusicInfo::Read(const QString &path)
 {
     if (!IsSupported(path, GetExtensions().get()))
         return 0;
-    auto file = Platform::ReadOnlyFile::open(path);
+    auto file = openFile(path);
     if (!file)
         return 0;
     return ReadFrom(path, FileSource(std::move(*file)));

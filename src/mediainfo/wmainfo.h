@@ -2,6 +2,8 @@
 
 #include "mediainfo/mp3info.h"
 
+#include <QHash>
+
 namespace MediaInfo {
 
 /// Metadata of ASF files (WMA, WMV, ASF) from the objects of the ASF header, stored in the

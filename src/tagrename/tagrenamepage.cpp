@@ -1,10 +1,13 @@
 #include "tagrenamepage.h"
 
+#include "mediainfo/bytesource.h"
 #include "mediainfo/propertyinfo.h"
 
 #include "core/inifile.h"
 #include "core/language.h"
 #include "engine/undolog.h"
+
+#include <optional>
 
 using MediaInfo::CMediaInfo;
 
@@ -150,7 +153,7 @@ std::shared_ptr<const CMediaInfo> CTagRenamePage::tagsOf(const CRenameItem *item
 }
 
 std::shared_ptr<const CMediaInfo> CTagRenamePage::cachedTags(const CRenameItem *item,
-                                                             bool retryFailed)
+                                                             bool retryFailed, bool listed)
 {
     const CTagInfo *info = currentCategory();
     if (!info || !item)
@@ -165,6 +168,9 @@ std::shared_ptr<const CMediaInfo> CTagRenamePage::cachedTags(const CRenameItem *
     std::shared_ptr<const CMediaInfo> clone;
     {
         std::lock_guard lock(m_readMutex);
+        std::optional<MediaInfo::ListedFile> known;
+        if (listed)
+            known.emplace(path);
         if (info->m_pInfo->Read(path))
             clone = info->m_pInfo->Clone();
     }
@@ -263,7 +269,8 @@ CRenameItem *CTagRenamePage::AddItem(TargetMode list, CRenameItem *parent,
     CRenameItem *item =
         createItem(parent, baseFolder, subPath, name, isFolder, size, created, updated);
     if (!isFolder)
-        tagsOf(item); // read here, on the search thread; the columns take their text from it
+        // Read here, on the search thread; the columns take their text from it.
+        cachedTags(item, true, addingListedFile());
     item->setGroup(groupLabelOf(item));
     insertItem(list, item);
     return item;

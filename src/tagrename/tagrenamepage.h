@@ -102,8 +102,9 @@ private:
         std::shared_ptr<const MediaInfo::CMediaInfo> tags; ///< nullptr: the read failed
     };
 
+    /// listed: the folder listing gave the item as a regular file (see addingListedFile).
     std::shared_ptr<const MediaInfo::CMediaInfo> cachedTags(const CRenameItem *item,
-                                                            bool retryFailed);
+                                                            bool retryFailed, bool listed = false);
 
     void applyMsoFix();
 

@@ -49,6 +49,17 @@ check "unknown page" 2 v preview --page Nope "$d"
 check "a table that lets / through" 2 v preview --page TagRename --tag-format '<ID3.Artist>' --conversion '$/\/;/#/@/x/[/]/!/' "$d"
 check "an unknown group tag" 2 v preview --page TagRename --tag-format '<ID3.Artist>' --group '<ID3.Nope>' "$d"
 
+# Special files shown on request, and links, are read only when they lead to a regular file.
+s=$tmp/special
+mkdir "$s"
+mkfifo "$s/pipe.mp3"
+ln -s pipe.mp3 "$s/to-pipe.mp3"
+ln -s "$fixtures/song.mp3" "$s/to-song.mp3"
+expect_text "a FIFO or a link to one named like a song does not hang" "$(printf '%s\n' \
+    $'pipe.mp3\tpipe.mp3' $'to-pipe.mp3\tto-pipe.mp3' $'to-song.mp3\tAC%DC.mp3')" \
+    "$(timeout 10 "$cli" --home "$home" preview --page TagRename --tag-format '<ID3.Artist>' \
+        --show-system --format tsv --sort name "$s" </dev/null | cut -f1,2)"
+
 check "rename" 0 v rename --page TagRename --tag-format '<ID3.Artist> - <ID3.Track>' --yes --quiet "$d"
 [ -e "$d/AC%DC - Back.mp3" ] && [ -e "$d/Zoë - .mp3" ] && [ -e "$d/ - .mp3" ] || bad "renamed files missing: $(ls "$d")"
 [ -e "$home/TagRename.log" ] || bad "no TagRename.log"

@@ -159,6 +159,12 @@ private Q_SLOTS:
         QTest::newRow("repeated name") << "<ID3.Artist><ID3.Artist>"
                                        << "AC%DCAC%DC"
                                        << "";
+        QTest::newRow("name inside extra brackets") << "<<ID3.Artist>>"
+                                                    << "<AC%DC>"
+                                                    << "<>";
+        QTest::newRow("unclosed bracket after a name") << "<ID3.Track> <ID3.Artist"
+                                                       << "Back in Black <ID3.Artist"
+                                                       << " <ID3.Artist";
         QTest::newRow("names are case-sensitive") << "<id3.artist>"
                                                   << "<id3.artist>"
                                                   << "<id3.artist>";

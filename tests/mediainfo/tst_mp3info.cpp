@@ -243,6 +243,65 @@ private Q_SLOTS:
         CMp3Info mp3;
         QCOMPARE(mp3.Read(QFile::decodeName(fifo)), 0);
     }
+
+    // A file the listing gave as regular is opened without a status call: whatever is found
+    // under its name by then must be read or refused as before, and never hang.
+    void readsListedFiles_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("artist");
+        QTest::newRow("small file: its size comes from the short head") << "small" << 1 << "V1";
+        QTest::newRow("large file: ID3v1 after the head needs the size") << "large" << 1 << "V1";
+        QTest::newRow("large file with ID3v2") << "largeV2" << 1 << "V2";
+        QTest::newRow("empty file") << "empty" << 0 << "";
+        QTest::newRow("FIFO swapped in must not hang") << "fifo" << 0 << "";
+        QTest::newRow("link to a FIFO must not hang") << "fifoLink" << 0 << "";
+        QTest::newRow("folder swapped in") << "folder" << 0 << "";
+        QTest::newRow("link to a song is followed") << "songLink" << 1 << "V1";
+        QTest::newRow("missing") << "missing" << 0 << "";
+    }
+
+    void readsListedFiles()
+    {
+        QFETCH(QString, kind);
+        QFETCH(int, result);
+        QFETCH(QString, artist);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("song.mp3"));
+        const auto write = [](const QString &to, const QByteArray &bytes) {
+            QFile file(to);
+            return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+        };
+        const QByteArray v1 = id3v1("T", "V1", "B", "1999", "c", 5, 17);
+        const QByteArray v2 = tag(3, frame23("TPE1", text("V2")));
+        const QByteArray fifo = QFile::encodeName(dir.filePath(QStringLiteral("pipe")));
+        if (kind == u"small")
+            QVERIFY(write(path, QByteArray(300, '\xAA') + v1));
+        else if (kind == u"large")
+            QVERIFY(write(path, QByteArray(100 * 1024, '\xAA') + v1));
+        else if (kind == u"largeV2")
+            QVERIFY(write(path, v2 + QByteArray(100 * 1024, '\xAA')));
+        else if (kind == u"empty")
+            QVERIFY(write(path, QByteArray()));
+        else if (kind == u"fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else if (kind == u"fifoLink" || kind == u"songLink") {
+            const QString target = kind == u"fifoLink" ? QFile::decodeName(fifo)
+                                                       : dir.filePath(QStringLiteral("a.mp3"));
+            if (kind == u"fifoLink")
+                QCOMPARE(::mkfifo(fifo.constData(), 0600), 0);
+            else
+                QVERIFY(write(target, QByteArray(300, '\xAA') + v1));
+            QVERIFY(QFile::link(target, path));
+        } else if (kind == u"folder")
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("song.mp3")));
+        CMp3Info mp3;
+        const ListedFile listed(path);
+        QCOMPARE(mp3.Read(path), result);
+        QCOMPARE(mp3.GetTagValue(QStringLiteral("<ID3.Artist>")), artist);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestMp3Info)

@@ -11,6 +11,12 @@
 
 namespace Platform {
 
+namespace {
+
+constexpr qint64 kUnsizedRead = 64 * 1024; // read without the size at most
+
+} // namespace
+
 ReadOnlyFile::ReadOnlyFile(ReadOnlyFile &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_size(other.m_size)
@@ -47,6 +53,31 @@ Result<ReadOnlyFile> ReadOnlyFile::openKeepingAccessTime(const QString &path)
     return file;
 }
 
+Result<ReadOnlyFile> ReadOnlyFile::openListed(const QString &path)
+{
+    const QByteArray native = Posix::native(path);
+    // O_NOFOLLOW: a link swapped in since the listing gets the full check of open.
+    const int fd =
+        ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            return open(path);
+        return Posix::error(errno, path);
+    }
+    return ReadOnlyFile(fd, -1);
+}
+
+qint64 ReadOnlyFile::size() const
+{
+    if (m_size < 0) {
+        struct stat st
+        {
+        };
+        m_size = ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) ? qint64(st.st_size) : 0;
+    }
+    return m_size;
+}
+
 Result<ReadOnlyFile> ReadOnlyFile::openWith(const QString &path, int extraFlags)
 {
     const QByteArray native = Posix::native(path);
@@ -72,25 +103,48 @@ Result<ReadOnlyFile> ReadOnlyFile::openWith(const QString &path, int extraFlags)
 
 Result<QByteArray> ReadOnlyFile::read(qint64 offset, qint64 length) const
 {
-    if (offset < 0 || length <= 0 || offset >= m_size)
+    if (offset < 0 || length <= 0)
         return QByteArray();
-    if (length > m_size - offset)
-        length = m_size - offset;
+    // Without a known size a small range is read as asked (a short read ends the file); a
+    // large one asks for the size first rather than allocate what a small file lacks.
+    if (m_size >= 0 || length > kUnsizedRead) {
+        const qint64 size = this->size();
+        if (offset >= size)
+            return QByteArray();
+        if (length > size - offset)
+            length = size - offset;
+    }
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    const Result<qint64> done = readInto(offset, bytes.data(), length);
+    if (!done)
+        return done.error();
+    bytes.truncate(qsizetype(*done));
+    return bytes;
+}
+
+Result<qint64> ReadOnlyFile::readInto(qint64 offset, char *buffer, qint64 length) const
+{
+    if (offset < 0 || length <= 0 || (m_size >= 0 && offset >= m_size))
+        return qint64(0);
+    if (m_size >= 0 && length > m_size - offset)
+        length = m_size - offset;
     qint64 done = 0;
     while (done < length) {
-        const ssize_t n = ::pread(m_fd, bytes.data() + done, size_t(length - done), offset + done);
+        const ssize_t n = ::pread(m_fd, buffer + done, size_t(length - done), offset + done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
             return Posix::error(errno, QStringLiteral("read"));
         }
         if (n == 0)
-            break; // the file shrank since it was opened
+            break; // the end of the file (it may have shrunk since it was opened)
         done += n;
+        // A regular file reads short only at its end: without a size, that is the answer
+        // and a second call to confirm it costs as much as the first.
+        if (m_size < 0)
+            break;
     }
-    bytes.truncate(qsizetype(done));
-    return bytes;
+    return done;
 }
 
 } // namespace Platform
