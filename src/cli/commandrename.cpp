@@ -104,22 +104,25 @@ public:
     {
         if (std::ferror(stdout))
             return; // the reader has gone; the run goes on
-        QByteArray line;
-        line.reserve(2 * (o.source.size() + o.target.size()) + 32);
+        // One buffer for every line, so that a large run allocates it a few times.
+        QByteArray &line = m_line;
+        line.resize(0);
+        const auto add = [&line](QStringView text) { FileName::appendEncoded(line, text); };
         switch (o.status) {
         case ItemStatus::Done:
             if (m_quiet)
                 return;
             if (o.madeFolder) {
-                line = "created " + FileName::encode(o.target) + '\n';
+                line += "created ";
+                add(o.target);
                 break;
             }
-            line += verbOf(m_mode); // += keeps the room reserved above
+            line += verbOf(m_mode);
             line += ' ';
-            line += FileName::encode(o.source);
+            add(o.source);
             if (m_mode != OperationMode::Trash) {
                 line += " -> ";
-                line += FileName::encode(o.target);
+                add(o.target);
             }
             if (o.numbered)
                 line += " (numbered)";
@@ -129,13 +132,15 @@ public:
         case ItemStatus::Unchanged:
             if (m_quiet)
                 return;
-            line = "unchanged " + FileName::encode(o.source);
+            line += "unchanged ";
+            add(o.source);
             break;
         case ItemStatus::Skipped:
-            line = "skipped " + FileName::encode(o.source) + ": " + FileName::encode(o.reason);
-            break;
         case ItemStatus::Failed:
-            line = "failed " + FileName::encode(o.source) + ": " + FileName::encode(o.reason);
+            line += o.status == ItemStatus::Skipped ? "skipped " : "failed ";
+            add(o.source);
+            line += ": ";
+            add(o.reason);
             break;
         case ItemStatus::Pending:
             return;
@@ -148,6 +153,7 @@ public:
 private:
     OperationMode m_mode;
     bool m_quiet;
+    QByteArray m_line;
 };
 
 class Confirmation : public ExecutionConfirmation

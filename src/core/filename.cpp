@@ -125,6 +125,24 @@ QByteArray encode(const QString &name)
     return result;
 }
 
+void appendEncoded(QByteArray &to, QStringView name)
+{
+    const qsizetype n = name.size();
+    const char16_t *const s = name.utf16();
+    char16_t all = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        all |= s[i];
+    if (all >= 0x80) {
+        to.append(encode(name.toString()));
+        return;
+    }
+    const qsizetype at = to.size();
+    to.resize(at + n);
+    char *const out = to.data() + at;
+    for (qsizetype i = 0; i < n; ++i)
+        out[i] = char(s[i]);
+}
+
 bool hasEscapedBytes(const QString &name)
 {
     for (qsizetype i = 0; i < name.size(); ++i) {

@@ -18,6 +18,8 @@ inline QString decode(const QByteArray &bytes)
 /// Encodes a name or path back to its bytes; lone surrogates U+DC80..U+DCFF become one byte.
 /// Other lone surrogates (never produced by decode) are written as their UTF-8 form.
 QByteArray encode(const QString &name);
+/// encode() appended to to, which keeps its room: for a buffer reused name after name.
+void appendEncoded(QByteArray &to, QStringView name);
 
 /// Whether the name holds escaped bytes, i.e. was not valid UTF-8 on disk.
 bool hasEscapedBytes(const QString &name);

@@ -2,6 +2,7 @@
 
 #include "renameitem.h"
 
+#include "core/filename.h"
 #include "core/path.h"
 
 #include <QRandomGenerator>
@@ -30,6 +31,14 @@ bool sameIgnoringCase(const QString &a, const QString &b)
         return a.compare(b, Qt::CaseInsensitive) == 0;
     }
     return true;
+}
+
+// The bytes of a name in a buffer kept from name to name.
+const QByteArray &encoded(QByteArray &buffer, QStringView name)
+{
+    buffer.resize(0);
+    FileName::appendEncoded(buffer, name);
+    return buffer;
 }
 
 QString withoutTrailingSlash(QString path)
@@ -122,8 +131,15 @@ QString Execution::currentFolder(const QList<ExecutionEntry> &entries, int index
 {
     const ExecutionEntry &e = entries.at(index);
     if (e.parent < 0) {
+        // Rows come folder by folder: the path is built once for each.
+        if (e.baseFolder == m_lastFolder.base && e.subPath == m_lastFolder.subPath &&
+            !m_lastFolder.path.isEmpty())
+            return m_lastFolder.path;
         const QString sub = withoutTrailingSlash(e.subPath);
-        return withoutTrailingSlash(sub.isEmpty() ? e.baseFolder : Path::join(e.baseFolder, sub));
+        m_lastFolder = {
+            e.baseFolder, e.subPath,
+            withoutTrailingSlash(sub.isEmpty() ? e.baseFolder : Path::join(e.baseFolder, sub))};
+        return m_lastFolder.path;
     }
     const ExecutionEntry &p = entries.at(e.parent);
     const QString parentPath = p.currentPath.isEmpty()
@@ -415,6 +431,10 @@ Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int in
     // A copy or link onto the object itself is no "unchanged name": it cannot be carried out.
     plan.unchanged = !plan.createFolder && isLoggedMode(mode) && plan.target == plan.source;
     plan.caseOnly = plan.target != plan.source && sameIgnoringCase(plan.target, plan.source);
+    plan.folderItem = e.folder;
+    plan.name = e.name;
+    plan.inFolder =
+        mode == OperationMode::Rename && !plan.newName.contains(u'/') && !m_parked.contains(index);
     return plan;
 }
 
@@ -459,7 +479,21 @@ Result<void> Execution::carryOut(const Plan &plan)
             return Error{ENOENT, QStringLiteral("%1 no longer exists").arg(plan.source)};
         return plan.unchanged ? Result<void>() : makeFolders(plan.target);
     }
+    if (plan.inFolder) {
+        // Nearly every rename: the log takes whole paths, the kernel two names from the folder.
+        return recordedAhead(plan.source, plan.target, [&] {
+            return m_fs.moveAt(heldFolder(plan.folder), encoded(m_nameBytes, plan.name),
+                               encoded(m_newNameBytes, plan.newName));
+        });
+    }
     return applyMakingFolder(plan.source, plan.target);
+}
+
+const Platform::OpenFolder &Execution::heldFolder(const QString &folder)
+{
+    if (m_heldFolder.path() != folder || folder.isEmpty())
+        m_heldFolder = m_fs.openFolder(folder, false);
+    return m_heldFolder;
 }
 
 // Why the operation failed: a vanished object or a missing target is an error; a case-only
@@ -589,6 +623,8 @@ ItemStatus Execution::markDone(ExecutionEntry &e, const Plan &plan)
     }
     if (m_options.mode != OperationMode::Trash)
         noteProduced(plan.target);
+    if (plan.folderItem && !plan.createFolder)
+        m_heldFolder = Platform::OpenFolder();
     return ItemStatus::Done;
 }
 
@@ -667,6 +703,7 @@ QList<ChainOrder::Step> Execution::orderOf(const QList<ExecutionEntry> &entries)
 void Execution::park(const QList<ExecutionEntry> &entries, int index)
 {
     const Plan plan = planItem(entries, index);
+    m_heldFolder = Platform::OpenFolder(); // the row may be a folder
     static const char16_t kLetters[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
         QString name = QStringLiteral(".vexmoor-");
@@ -691,6 +728,7 @@ void Execution::unpark(QList<ExecutionEntry> &entries, int index)
 {
     const QString temporary = m_parked.take(index);
     ExecutionEntry &e = entries[index];
+    m_heldFolder = Platform::OpenFolder();
     const QString original = Path::join(currentFolder(entries, index), e.name);
     const Result<void> back =
         recordedAhead(temporary, original, [&] { return m_fs.move(temporary, original); });
@@ -756,6 +794,7 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
     if (m_progress)
         m_progress->begin(total);
     m_parked.clear();
+    m_heldFolder = Platform::OpenFolder();
     const QList<ChainOrder::Step> order = orderOf(entries);
     int done = 0;
     for (const ChainOrder::Step &planned : order) {
@@ -783,8 +822,12 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
             if (!m_aborted && m_progress->cancelRequested())
                 m_aborted = true;
         }
+        // Told once; a large run keeps only each row's status and reason.
+        e.outcome.source = QString();
+        e.outcome.target = QString();
     }
 
+    m_heldFolder = Platform::OpenFolder();
     if (logged)
         finishLog();
     if (m_progress)

@@ -49,7 +49,7 @@ struct ExecutionEntry
     QString destFolder;  // CRenameItem::destFolder()
     QString currentPath; // where the object is now (empty: where it was found)
     QString chosenName;  // the new name carried out (numbered after a conflict)
-    ItemOutcome outcome;
+    ItemOutcome outcome; // its source and target paths only while the progress is told
 };
 
 /// What the run did, for the summary.
@@ -125,6 +125,7 @@ private:
     struct Plan
     {
         QString folder;     // where the object is now
+        QString name;       // its name there (unless parked)
         QString source;     // folder + name
         QString destBase;   // the destination, or the item's base folder
         QString targetBase; // the folder new names are resolved against
@@ -135,6 +136,8 @@ private:
         bool unchanged = false;    // the target is the source: nothing to do
         bool createFolder = false; // a folder made at the target instead of moved
         bool caseOnly = false;
+        bool inFolder = false; // a rename to a plain name in the object's own folder
+        bool folderItem = false;
     };
 
     QString currentFolder(const QList<ExecutionEntry> &entries, int index) const;
@@ -149,7 +152,9 @@ private:
     QList<ChainOrder::Step> orderOf(const QList<ExecutionEntry> &entries) const;
     void park(const QList<ExecutionEntry> &entries, int index);
     void unpark(QList<ExecutionEntry> &entries, int index);
+    /// The item's first attempt; a rename within its folder changes the disk right here.
     Result<void> carryOut(const Plan &plan);
+    const Platform::OpenFolder &heldFolder(const QString &folder);
     std::optional<ItemStatus> settleFailure(ExecutionEntry &entry, Plan &plan,
                                             Result<void> &result);
     std::optional<ConflictChoice> chooseTreatment(const Plan &plan, const QString &reason);
@@ -191,6 +196,18 @@ private:
     QSet<std::pair<quint64, quint64>> m_producedObjects; // and their devices and inodes
     QStringList m_producedUnread; // produced paths whose inode is not yet in m_producedObjects
     QHash<int, QString> m_parked; // rows moved out of a ring's way, and their temporary paths
+    /// The folder of the latest in-folder rename, kept open for the rows after it in the same
+    /// folder; let go when a folder moves, as it may be this one or above it.
+    Platform::OpenFolder m_heldFolder;
+    struct FolderPath
+    {
+        QString base;
+        QString subPath;
+        QString path;
+    };
+    mutable FolderPath m_lastFolder; // the folder of the latest top-level row, by its fields
+    QByteArray m_nameBytes;          // the names of the rename under way, in buffers kept
+    QByteArray m_newNameBytes;
     bool m_skipAllErrors = false;
     bool m_errorOccurred = false;
     bool m_aborted = false;

@@ -2,6 +2,7 @@
 
 #include "undolog.h"
 
+#include "core/filename.h"
 #include "core/language.h"
 #include "core/path.h"
 #include "core/textformat.h"
@@ -154,6 +155,7 @@ UndoRun::Report UndoRun::runHeld(const QString &logPath, const UndoLog::Contents
         report.failures.append(failure);
         retry = true;
     };
+    Platform::OpenFolder held;
     for (qsizetype i = records.size() - 1; i >= 0; --i) {
         const QString &line = records.at(i);
         if (line.isEmpty())
@@ -170,6 +172,7 @@ UndoRun::Report UndoRun::runHeld(const QString &logPath, const UndoLog::Contents
             continue;
         }
         if (record->folder) {
+            held = Platform::OpenFolder(); // it may be the one removed
             const Result<void> r = m_fs.removeFolder(record->target);
             if (r) {
                 ++report.foldersRemoved;
@@ -183,10 +186,12 @@ UndoRun::Report UndoRun::runHeld(const QString &logPath, const UndoLog::Contents
         }
         if (record->source == record->target)
             continue;
-        Result<void> r = m_fs.move(record->target, record->source);
+        Result<void> r = moveBack(*record, held);
         // A case-only rename on a file system that ignores case: both names reach one entry.
-        if (!r && r.error().code == EEXIST && m_fs.sameObject(record->target, record->source))
+        if (!r && r.error().code == EEXIST && m_fs.sameObject(record->target, record->source)) {
+            held = Platform::OpenFolder();
             r = m_fs.renameCaseOnly(record->target, record->source);
+        }
         if (r)
             ++report.restored;
         else if (r.error().code == ENOENT && !m_fs.exists(record->target))
@@ -205,6 +210,29 @@ UndoRun::Report UndoRun::runHeld(const QString &logPath, const UndoLog::Contents
         report.failures.append(kept.error().message + QStringLiteral(" (it still holds every "
                                                                      "record)"));
     return report;
+}
+
+// Nearly every record renames within one folder: that folder is held open and the kernel is
+// given the two names. Any other move may carry the held folder (or one above it) away, so it
+// is let go first.
+Result<void> UndoRun::moveBack(const Record &record, Platform::OpenFolder &held)
+{
+    const qsizetype cut = record.target.lastIndexOf(u'/');
+    const QStringView folder = QStringView(record.target).left(cut);
+    const bool sameFolder =
+        cut > 0 && record.source.size() > cut && record.source.at(cut) == u'/' &&
+        record.source.indexOf(u'/', cut + 1) < 0 && QStringView(record.source).left(cut) == folder;
+    if (!sameFolder) {
+        held = Platform::OpenFolder();
+        return m_fs.move(record.target, record.source);
+    }
+    if (held.path() != folder)
+        held = m_fs.openFolder(folder.toString(), false);
+    m_fromBytes.resize(0);
+    m_toBytes.resize(0);
+    FileName::appendEncoded(m_fromBytes, QStringView(record.target).mid(cut + 1));
+    FileName::appendEncoded(m_toBytes, QStringView(record.source).mid(cut + 1));
+    return m_fs.moveAt(held, m_fromBytes, m_toBytes);
 }
 
 bool UndoRun::oneFile(const QString &first, const QString &second)

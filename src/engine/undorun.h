@@ -76,6 +76,9 @@ public:
 
 private:
     bool oneFile(const QString &first, const QString &second);
+    Result<void> moveBack(const Record &record, Platform::OpenFolder &held);
 
     Platform::FileSystem &m_fs;
+    QByteArray m_fromBytes; // the names of the record being undone, in buffers kept
+    QByteArray m_toBytes;
 };

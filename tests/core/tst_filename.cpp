@@ -28,6 +28,13 @@ private Q_SLOTS:
         QFETCH(bool, escaped);
         const QString name = FileName::decode(bytes);
         QCOMPARE(FileName::encode(name), bytes);
+        // Appended to what a reused buffer holds, whose room outlasts a shorter name.
+        QByteArray buffer("/x/");
+        FileName::appendEncoded(buffer, name);
+        QCOMPARE(buffer, "/x/" + bytes);
+        buffer.resize(0);
+        FileName::appendEncoded(buffer, name);
+        QCOMPARE(buffer, bytes);
         QCOMPARE(FileName::hasEscapedBytes(name), escaped);
         QVERIFY(!name.contains(QChar(0xFFFD)));
     }

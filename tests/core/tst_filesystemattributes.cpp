@@ -363,6 +363,22 @@ private Q_SLOTS:
         QVERIFY(::symlink("nowhere", bytes(dir.path() + "/dangling").constData()) == 0);
         QVERIFY(!fs.createFileAt(folder, "dangling", 10));
         QVERIFY(!fs.exists(dir.path() + "/nowhere"));
+
+        // A rename never replaces, and its failure names the paths.
+        const Result<void> onto = fs.moveAt(folder, "new", "target");
+        QVERIFY(!onto);
+        QCOMPARE(onto.error().code, EEXIST);
+        QVERIFY(onto.error().message.contains(dir.path() + "/target"));
+        QCOMPARE(readFile(dir.path() + "/target"), QByteArray("x"));
+        QVERIFY(!fs.moveAt(folder, "new", "dangling"));
+        QVERIFY(fs.exists(dir.path() + "/new"));
+        const Result<void> gone = fs.moveAt(folder, "missing", "other");
+        QCOMPARE(gone.error().code, ENOENT);
+        QVERIFY(gone.error().message.contains(dir.path() + "/missing"));
+        QVERIFY(fs.moveAt(folder, "new", "new"));
+        QVERIFY(fs.moveAt(folder, "target", "renamed"));
+        QCOMPARE(readFile(dir.path() + "/renamed"), QByteArray("x"));
+        QVERIFY(!fs.exists(dir.path() + "/target"));
     }
 
     void openFolderRefusesALinkWhenAsked()

@@ -265,6 +265,13 @@ void tst_Execution::runAndUndo_data()
     QTest::newRow("contents renamed before their folder")
         << QStringList{"d/", "d/x"} << QStringList{"^1 x>y", "d/>e"} << 0 << -1 << false
         << QStringList{"e/", "e/y:d/x"} << 2;
+    QTest::newRow("files listed by path in a folder renamed between them")
+        << QStringList{"d/", "d/x", "d/y"} << QStringList{"d/x>x2", "d/>e", "d/y>y2"} << 0 << -1
+        << false << QStringList{"e/", "e/x2:d/x", "e/y:d/y"} << 2;
+    QTest::newRow("files listed by path in a folder moved up between them")
+        << QStringList{"d/", "d/s/", "d/s/x", "d/s/y"}
+        << QStringList{"d/s/x>x2", "d/s/>../s2", "d/s/y>y2"} << 0 << -1 << false
+        << QStringList{"d/", "s2/", "s2/x2:d/s/x", "s2/y:d/s/y"} << 2;
     QTest::newRow("renamed folder above an unlisted one")
         << QStringList{"d/", "d/x/", "d/x/f"} << QStringList{"d/>e", "^0 x/f>g"} << 0 << -1 << false
         << QStringList{"e/", "e/x/", "e/x/g:d/x/f"} << 2;

@@ -174,6 +174,10 @@ public:
     /// createFile of the entry name in folder.
     virtual Result<void> createFileAt(const OpenFolder &folder, const QByteArray &name,
                                       std::uint64_t size);
+    /// move of the entry name of folder to newName in the same folder (a plain name, bytes as
+    /// stored); never replaces. Its errors name the paths, as move's do.
+    virtual Result<void> moveAt(const OpenFolder &folder, const QByteArray &name,
+                                const QByteArray &newName);
 };
 
 /// The real file system of this machine.

@@ -76,4 +76,10 @@ Result<void> FileSystem::createFileAt(const OpenFolder &folder, const QByteArray
     return createFile(folder.pathOf(name), size);
 }
 
+Result<void> FileSystem::moveAt(const OpenFolder &folder, const QByteArray &name,
+                                const QByteArray &newName)
+{
+    return move(folder.pathOf(name), folder.pathOf(newName));
+}
+
 } // namespace Platform

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace Platform {
 
@@ -264,6 +265,22 @@ Result<void> RealFileSystem::move(const QString &source, const QString &target)
     if (e == EXDEV)
         return moveAcross(source, target, false);
     return failure(e, moveText, source, target);
+}
+
+Result<void> RealFileSystem::moveAt(const OpenFolder &folder, const QByteArray &name,
+                                    const QByteArray &newName)
+{
+    // One name looked up from the open folder instead of every component of two paths.
+    if (folder.descriptor() >= 0 && name != newName) {
+        const int fd = folder.descriptor();
+        if (::renameat2(fd, name.constData(), fd, newName.constData(), RENAME_NOREPLACE) == 0)
+            return {};
+        const int e = errno;
+        // A file system that refuses the flag takes the path way, which knows the fallbacks.
+        if (e != EINVAL && e != ENOSYS && e != EXDEV)
+            return failure(e, moveText, folder.pathOf(name), folder.pathOf(newName));
+    }
+    return move(folder.pathOf(name), folder.pathOf(newName));
 }
 
 Result<void> RealFileSystem::moveReplacing(const QString &source, const QString &target)

@@ -47,6 +47,8 @@ public:
                            std::uint32_t mode) override;
     Result<void> createFileAt(const OpenFolder &folder, const QByteArray &name,
                               std::uint64_t size) override;
+    Result<void> moveAt(const OpenFolder &folder, const QByteArray &name,
+                        const QByteArray &newName) override;
 
 private:
     /// One object's status through statx; false with errno set when it cannot be read.
