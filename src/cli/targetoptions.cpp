@@ -457,11 +457,9 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
 
 namespace {
 
-std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString &error)
+// The listing and numbering settings both pages take from the target options.
+void applyListingOptions(const TargetOptions &options, CRenameBase::Settings &s)
 {
-    auto page = std::make_unique<CTagRenamePage>();
-    page->setSynchronous(true);
-    CRenameBase::Settings s = page->settings();
     s.enableSub = options.recursive;
     s.recursiveDepth = options.depth;
     s.hideSystemFile = !options.showSystem;
@@ -469,6 +467,14 @@ std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString
     s.numberingStep = options.step;
     s.numberType = options.numberType;
     s.useUpdatedTime = options.useUpdatedTime;
+}
+
+std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString &error)
+{
+    auto page = std::make_unique<CTagRenamePage>();
+    page->setSynchronous(true);
+    CRenameBase::Settings s = page->settings();
+    applyListingOptions(options, s);
     page->setSettings(s);
     if (options.seed)
         page->setRandomSeed(*options.seed);
@@ -569,13 +575,7 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &given, QString 
     page->setSynchronous(true);
     page->setStatusOnDemand(true);
     CRenameBase::Settings s = page->settings();
-    s.enableSub = options.recursive;
-    s.recursiveDepth = options.depth;
-    s.hideSystemFile = !options.showSystem;
-    s.numberingBase = options.start;
-    s.numberingStep = options.step;
-    s.numberType = options.numberType;
-    s.useUpdatedTime = options.useUpdatedTime;
+    applyListingOptions(options, s);
     QString language = options.scriptLanguage;
     if (language.isEmpty() && !options.scriptFile.isEmpty())
         language = options.scriptFile.endsWith(QStringLiteral(".js"), Qt::CaseInsensitive)
