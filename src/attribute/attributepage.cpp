@@ -1,6 +1,7 @@
 #include "attributepage.h"
 
 #include "core/filename.h"
+#include "core/path.h"
 #include "core/platform/memory.h"
 #include "core/stringtable.h"
 #include "engine/folderscan.h"
@@ -80,25 +81,6 @@ QByteArray entryBytes(QStringView name, char (&buffer)[256])
         }
     }
     return FileName::encode(name.toString());
-}
-
-// The folder part of path, without a copy.
-QStringView folderView(const QString &path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    if (slash < 0)
-        return u".";
-    return QStringView(path).left(slash == 0 ? 1 : slash);
-}
-
-QString folderOf(const QString &path)
-{
-    return folderView(path).toString();
-}
-
-QString nameOf(const QString &path)
-{
-    return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 QString localeDateTime(const FileTime &t, const char *format)
@@ -226,7 +208,7 @@ std::optional<AttributeRow> CAttributePage::readRow(const QString &path)
     const Result<Platform::FileStatus> status = m_fs.status(path);
     if (!status)
         return std::nullopt;
-    return rowOf(*status, path, nameOf(path), nullptr, true);
+    return rowOf(*status, path, Path::nameOf(path), nullptr, true);
 }
 
 AttributeRow CAttributePage::rowOf(const Platform::FileStatus &status, const QString &path,
@@ -247,7 +229,7 @@ AttributeRow CAttributePage::rowOf(const Platform::FileStatus &status, const QSt
     row.inode = status.inode;
     if (!row.isSymLink && (row.mode & 0222) == 0)
         row.attributes |= AttributeReadOnly;
-    if (name.startsWith(QLatin1Char('.')) || isListedHidden(folderView(path), name))
+    if (name.startsWith(QLatin1Char('.')) || isListedHidden(Path::folderView(path), name))
         row.attributes |= AttributeHidden;
     if (row.isSymLink || !withDos)
         return row; // a link holds no DOS bits of its own
@@ -335,9 +317,9 @@ QString CAttributePage::rowText(const AttributeRow &row, int column)
 {
     switch (column) {
     case 0:
-        return nameOf(row.path);
+        return Path::nameOf(row.path);
     case 1:
-        return folderOf(row.path);
+        return Path::folderOf(row.path);
     case 2:
         return QStringLiteral("%1 B").arg(QLocale::system().toString(qulonglong(row.size)));
     case 3:
@@ -394,10 +376,10 @@ QList<AttributeOutcome> CAttributePage::StartModify(const QList<int> &selection,
                                size_t(m_outcomes.capacity()) * sizeof(AttributeOutcome));
     Platform::OpenFolder open; // the folder of the rows at hand
     const auto modifyRow = [&](const AttributeRow &row) {
-        const QStringView folder = folderView(row.path);
+        const QStringView folder = Path::folderView(row.path);
         if (open.path().isNull() || open.path() != folder)
             open = m_fs.openFolder(folder.toString(), false);
-        const QStringView name = QStringView(row.path).mid(row.path.lastIndexOf(u'/') + 1);
+        const QStringView name = Path::nameView(row.path);
         char buffer[256];
         ModifyObject(open, name, entryBytes(name, buffer), row.path, &row);
     };
@@ -479,8 +461,8 @@ ErrorChoice CAttributePage::ask(const QString &path, const Error &error)
     if (m_skipAll || !m_question)
         return ErrorChoice::Skip;
     ItemQuestion q;
-    q.folder = folderOf(path);
-    q.sourceName = nameOf(path);
+    q.folder = Path::folderOf(path);
+    q.sourceName = Path::nameOf(path);
     q.destinationName = q.sourceName;
     q.reason = error.message;
     const ErrorChoice choice = m_question->askError(q);
@@ -775,11 +757,11 @@ Result<void> CAttributePage::writeObject(qsizetype index, const Platform::OpenFo
         }
     }
     if (changed & AttributeHidden) {
-        HiddenEdit &edit = m_hiddenEdits[folderOf(path)];
+        HiddenEdit &edit = m_hiddenEdits[Path::folderOf(path)];
         if (o.newAttributes & AttributeHidden)
-            edit.add.insert(nameOf(path));
+            edit.add.insert(Path::nameOf(path));
         else
-            edit.remove.insert(nameOf(path));
+            edit.remove.insert(Path::nameOf(path));
         // Reached once per object: a failing write returns before this, a retry starts over.
         edit.pending.append(index);
         o.waitsForHidden = true;

@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "errorprompt.h"
+#include "optionsyntax.h"
 #include "outputtext.h"
 #include "prompt.h"
 
@@ -72,66 +73,35 @@ struct Options
     bool help = false;
 };
 
-const QStringList kSwitches{
-    QStringLiteral("--recursive"), QStringLiteral("--folder-times"), QStringLiteral("--dry-run"),
-    QStringLiteral("--yes"),       QStringLiteral("--quiet"),
-};
-const QStringList kValued{
-    QStringLiteral("--targets"), QStringLiteral("--read-only"), QStringLiteral("--hidden"),
-    QStringLiteral("--system"),  QStringLiteral("--archive"),   QStringLiteral("--mode"),
-    QStringLiteral("--created"), QStringLiteral("--updated"),   QStringLiteral("--accessed"),
-    QStringLiteral("--days"),    QStringLiteral("--time"),      QStringLiteral("--direction"),
-    QStringLiteral("--min"),     QStringLiteral("--max"),       QStringLiteral("--seed"),
-    QStringLiteral("--start"),   QStringLiteral("--base"),      QStringLiteral("--apply"),
-    QStringLiteral("--format"),  QStringLiteral("--on-error"),
-};
-
 bool parse(const QStringList &args, Options &o, QString &error)
 {
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString arg = args.at(i);
-        if (o.fileMode) {
-            o.paths.append(arg);
-            continue;
-        }
-        if (arg == u"--help" || arg == u"-h") {
-            o.help = true;
-            return true;
-        }
-        if (arg == u"--files") {
+    OptionSyntax syntax;
+    syntax.words = OptionSyntax::Words::AnyDash;
+    syntax.help = true;
+    syntax.endMarker = true;
+    // After --files every argument is a path, even one that looks like an option.
+    syntax.options.append({QStringLiteral("--files"), false, true});
+    for (const char *name : {"--recursive", "--folder-times", "--dry-run", "--yes", "--quiet"})
+        syntax.options.append({QLatin1String(name), false});
+    for (const char *name : {"--targets", "--read-only", "--hidden",  "--system",   "--archive",
+                             "--mode",    "--created",   "--updated", "--accessed", "--days",
+                             "--time",    "--direction", "--min",     "--max",      "--seed",
+                             "--start",   "--base",      "--apply",   "--format",   "--on-error"})
+        syntax.options.append({QLatin1String(name), true});
+    const Result<ParsedOptions> parsed = parseOptions(args, syntax);
+    if (!parsed) {
+        error = parsed.error().message;
+        return false;
+    }
+    o.help = parsed->help;
+    if (o.help)
+        return true;
+    o.paths = parsed->positional;
+    for (const auto &[name, value] : parsed->given) {
+        if (name == u"--files")
             o.fileMode = true;
-            continue;
-        }
-        if (arg == u"--") {
-            o.paths.append(args.mid(i + 1));
-            break;
-        }
-        if (!arg.startsWith(u'-')) {
-            o.paths.append(arg);
-            continue;
-        }
-        QString name = arg;
-        QString value;
-        const qsizetype equals = arg.indexOf(u'=');
-        if (equals > 0) {
-            name = arg.left(equals);
-            value = arg.mid(equals + 1);
-        }
-        if (kSwitches.contains(name) && equals < 0) {
-            o.values.insert(name, QString());
-        } else if (kValued.contains(name)) {
-            if (equals < 0) {
-                if (i + 1 >= args.size()) {
-                    error = name + QStringLiteral(" needs a value");
-                    return false;
-                }
-                value = args.at(++i);
-            }
+        else
             o.values.insert(name, value);
-        } else {
-            error = QStringLiteral("unknown option '%1'").arg(arg);
-            return false;
-        }
     }
     if (o.fileMode && o.paths.isEmpty()) {
         error = QStringLiteral("--files needs at least one path");

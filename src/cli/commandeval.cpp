@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 #include "targetoptions.h"
 
 #include "core/filename.h"
@@ -23,31 +24,26 @@ const char kEvalUsage[] =
 
 int runEval(const QStringList &args)
 {
-    QStringList optionArgs;
-    QStringList rest;
-    bool ended = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (ended) {
-            rest.append(a);
-        } else if (a == u"--") {
-            ended = true;
-        } else if (a == u"--help" || a == u"-h") {
-            std::fputs(kEvalUsage, stdout);
-            return ExitSuccess;
-        } else if (a.startsWith(QStringLiteral("--script")) && !a.contains(u'=') &&
-                   i + 1 < args.size()) {
-            optionArgs << a << args[++i];
-        } else if (a.startsWith(QStringLiteral("--script"))) {
-            optionArgs << a;
-        } else if (a.startsWith(u'-') && a.size() > 1) {
-            std::fprintf(stderr, "vexmoor-cli eval: unknown option '%s'\n%s", qPrintable(a),
-                         kEvalUsage);
-            return ExitUsage;
-        } else {
-            rest.append(a);
-        }
+    OptionSyntax syntax;
+    syntax.words = OptionSyntax::Words::Dash;
+    syntax.help = true;
+    syntax.endMarker = true;
+    for (const char *name : {"--script", "--script-language", "--script-time-limit"})
+        syntax.options.append({QLatin1String(name), true});
+    const Result<ParsedOptions> parsed = parseOptions(args, syntax);
+    if (!parsed) {
+        std::fprintf(stderr, "vexmoor-cli eval: %s\n%s", qPrintable(parsed.error().message),
+                     kEvalUsage);
+        return ExitUsage;
     }
+    if (parsed->help) {
+        std::fputs(kEvalUsage, stdout);
+        return ExitSuccess;
+    }
+    const QStringList &rest = parsed->positional;
+    QStringList optionArgs;
+    for (const auto &[name, value] : parsed->given)
+        optionArgs << name << value;
     if (rest.size() != 1) {
         std::fprintf(stderr, "vexmoor-cli eval: give one expression\n%s", kEvalUsage);
         return ExitUsage;

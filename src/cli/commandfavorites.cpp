@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 #include "recordoutput.h"
 
 #include "core/application.h"
@@ -53,30 +54,20 @@ int runFavorites(const QStringList &args)
     }
     if (action != u"list" && action != u"add" && action != u"remove" && action != u"set")
         return usage(QStringLiteral("unknown action '%1'").arg(action));
-    QStringList paths;
     RecordFormat format = RecordFormat::Table;
-    QString error;
-    const QStringList rest = args.mid(1);
-    bool onlyPaths = false;
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        const QString &arg = rest[i];
-        if (!onlyPaths && arg == u"--") {
-            onlyPaths = true;
-        } else if (!onlyPaths && (arg == u"--format" || arg.startsWith(u"--format="))) {
-            QString value = arg.mid(9);
-            if (arg == u"--format") {
-                if (i + 1 >= rest.size())
-                    return usage(QStringLiteral("--format needs a value"));
-                value = rest[++i];
-            }
-            if (!parseRecordFormat(value, format, error))
-                return usage(error);
-        } else if (!onlyPaths && arg.startsWith(u"--")) {
-            return usage(QStringLiteral("unknown option '%1'").arg(arg));
-        } else {
-            paths << arg;
-        }
-    }
+    OptionSyntax syntax;
+    syntax.endMarker = true;
+    syntax.options.append({QStringLiteral("--format"), true});
+    const Result<ParsedOptions> parsed =
+        parseOptions(args.mid(1), syntax, [&](const QString &name, const QString &value) {
+            QString error;
+            if (!name.isEmpty() && !parseRecordFormat(value, format, error))
+                return Result<bool>(Error{0, error});
+            return Result<bool>(true);
+        });
+    if (!parsed)
+        return usage(parsed.error().message);
+    QStringList paths = parsed->positional;
     if (action == u"list" && !paths.isEmpty())
         return usage(QStringLiteral("'list' takes no PATH"));
     if ((action == u"add" || action == u"remove") && paths.size() != 1)

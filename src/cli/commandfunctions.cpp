@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 #include "targetoptions.h"
 
 #include "core/filename.h"
@@ -22,26 +23,27 @@ const char kFunctionsUsage[] =
 
 int runFunctions(const QStringList &args)
 {
-    QStringList optionArgs;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == u"--help" || a == u"-h") {
-            std::fputs(kFunctionsUsage, stdout);
-            return ExitSuccess;
-        }
-        if ((a == u"--script-language" || a == u"--script") && i + 1 < args.size()) {
-            optionArgs << a << args[++i];
-            continue;
-        }
-        if (a.startsWith(QStringLiteral("--script-language=")) ||
-            a.startsWith(QStringLiteral("--script="))) {
-            optionArgs << a;
-            continue;
-        }
-        std::fprintf(stderr, "vexmoor-cli functions: unknown argument '%s'\n%s", qPrintable(a),
+    const QString unknown = QStringLiteral("unknown argument '%1'");
+    OptionSyntax syntax;
+    syntax.words = OptionSyntax::Words::AnyDash;
+    syntax.help = true;
+    syntax.positionals = false;
+    syntax.unknown = unknown;
+    for (const char *name : {"--script-language", "--script"})
+        syntax.options.append({QLatin1String(name), true, false, unknown.arg(QLatin1String(name))});
+    const Result<ParsedOptions> parsed = parseOptions(args, syntax);
+    if (!parsed) {
+        std::fprintf(stderr, "vexmoor-cli functions: %s\n%s", qPrintable(parsed.error().message),
                      kFunctionsUsage);
         return ExitUsage;
     }
+    if (parsed->help) {
+        std::fputs(kFunctionsUsage, stdout);
+        return ExitSuccess;
+    }
+    QStringList optionArgs;
+    for (const auto &[name, value] : parsed->given)
+        optionArgs << name << value;
     int exitCode = ExitSuccess;
     std::unique_ptr<CRenameBase> page =
         createScriptPage(optionArgs, "functions", kFunctionsUsage, exitCode);

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 #include "recordoutput.h"
 
 #include "core/platform/shellintegration.h"
@@ -85,50 +86,47 @@ int runIntegration(const QStringList &args)
     QList<ShellIntegration::Page> pages;
     ShellIntegration::Scope scope = ShellIntegration::Scope::User;
     RecordFormat format = RecordFormat::Table;
-    QString error;
-    const QStringList rest = args.mid(1);
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        QString arg = rest[i];
-        QString value;
-        const qsizetype eq = arg.indexOf(u'=');
-        const bool valued = arg.startsWith(u"--send-to") || arg.startsWith(u"--scope") ||
-                            arg.startsWith(u"--format");
-        if (eq > 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-        } else if (valued) {
-            if (i + 1 >= rest.size())
-                return usage(QStringLiteral("%1 needs a value").arg(arg));
-            value = rest[++i];
-        }
-        if (arg == u"--folder-menu" && eq < 0) {
+    OptionSyntax syntax;
+    syntax.words = OptionSyntax::Words::AnyDash;
+    syntax.positionals = false;
+    syntax.unknown = QStringLiteral("unknown argument '%1'");
+    syntax.options = {{QStringLiteral("--folder-menu"), false},
+                      {QStringLiteral("--lexal"), false},
+                      {QStringLiteral("--send-to"), true},
+                      {QStringLiteral("--scope"), true},
+                      {QStringLiteral("--format"), true}};
+    const auto apply = [&](const QString &name, const QString &value) -> Result<bool> {
+        if (name == u"--folder-menu") {
             folderMenu = true;
-        } else if (arg == u"--lexal" && eq < 0) {
+        } else if (name == u"--lexal") {
             lexal = true;
-        } else if (arg == u"--send-to") {
-            for (const QString &name : value.split(u',')) {
+        } else if (name == u"--send-to") {
+            // Repeated, the lists add up.
+            for (const QString &pageName : value.split(u',')) {
                 ShellIntegration::Page page;
-                if (!ShellIntegration::pageFromName(name, page))
-                    return usage(QStringLiteral("--send-to takes Rename, TagRename or Attribute, "
-                                                "not '%1'")
-                                     .arg(name));
+                if (!ShellIntegration::pageFromName(pageName, page))
+                    return Error{0, QStringLiteral("--send-to takes Rename, TagRename or "
+                                                   "Attribute, not '%1'")
+                                        .arg(pageName)};
                 if (!pages.contains(page))
                     pages.append(page);
             }
-        } else if (arg == u"--scope") {
+        } else if (name == u"--scope") {
             if (value == u"user")
                 scope = ShellIntegration::Scope::User;
             else if (value == u"system")
                 scope = ShellIntegration::Scope::System;
             else
-                return usage(QStringLiteral("--scope must be one of: user, system"));
-        } else if (arg == u"--format") {
+                return Error{0, QStringLiteral("--scope must be one of: user, system")};
+        } else if (name == u"--format") {
+            QString error;
             if (!parseRecordFormat(value, format, error))
-                return usage(error);
-        } else {
-            return usage(QStringLiteral("unknown argument '%1'").arg(rest[i]));
+                return Error{0, error};
         }
-    }
+        return true;
+    };
+    if (const Result<ParsedOptions> parsed = parseOptions(args.mid(1), syntax, apply); !parsed)
+        return usage(parsed.error().message);
     const bool anyItem = folderMenu || lexal || !pages.isEmpty();
     if (action == u"status" && anyItem)
         return usage(QStringLiteral("'status' shows every item"));

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 
 #include "core/filename.h"
 #include "lexal/lexal.h"
@@ -56,27 +57,33 @@ int runLexal(const QStringList &args)
 {
     QString action;
     QString library;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (a == u"--help" || a == u"-h") {
-            std::fputs(kLexalUsage, stdout);
-            return ExitSuccess;
-        }
-        if (a == u"--library" && i + 1 < args.size()) {
-            library = args[++i];
-            continue;
-        }
-        if (a.startsWith(QStringLiteral("--library="))) {
-            library = a.mid(10);
-            continue;
-        }
-        if (action.isEmpty() && (a == u"status" || a == u"register" || a == u"unregister")) {
-            action = a;
-            continue;
-        }
-        std::fprintf(stderr, "vexmoor-cli lexal: unknown argument '%s'\n%s", qPrintable(a),
+    const QString unknown = QStringLiteral("unknown argument '%1'");
+    OptionSyntax syntax;
+    syntax.words = OptionSyntax::Words::AnyDash;
+    syntax.help = true;
+    syntax.unknown = unknown;
+    syntax.options.append(
+        {QStringLiteral("--library"), true, false, unknown.arg(QStringLiteral("--library"))});
+    const Result<ParsedOptions> parsed =
+        parseOptions(args, syntax, [&](const QString &name, const QString &value) -> Result<bool> {
+            if (!name.isEmpty()) {
+                library = value;
+            } else if (action.isEmpty() &&
+                       (value == u"status" || value == u"register" || value == u"unregister")) {
+                action = value;
+            } else {
+                return Error{0, unknown.arg(value)};
+            }
+            return true;
+        });
+    if (!parsed) {
+        std::fprintf(stderr, "vexmoor-cli lexal: %s\n%s", qPrintable(parsed.error().message),
                      kLexalUsage);
         return ExitUsage;
+    }
+    if (parsed->help) {
+        std::fputs(kLexalUsage, stdout);
+        return ExitSuccess;
     }
     if (action.isEmpty()) {
         std::fputs(kLexalUsage, stderr);

@@ -1,5 +1,6 @@
 #include "commands.h"
 #include "errorprompt.h"
+#include "optionsyntax.h"
 #include "outputtext.h"
 #include "prompt.h"
 
@@ -38,14 +39,6 @@ const char kNumberedUsage[] =
     "Exit codes: 0 every object created; 1 an object skipped, failed or not reached, or the\n"
     "confirmation declined; 2 usage error.\n";
 
-const QStringList kSwitches{QStringLiteral("--dry-run"), QStringLiteral("--yes"),
-                            QStringLiteral("--quiet")};
-const QStringList kValued{
-    QStringLiteral("--name"),   QStringLiteral("--kind"),   QStringLiteral("--size"),
-    QStringLiteral("--source"), QStringLiteral("--amount"), QStringLiteral("--start"),
-    QStringLiteral("--step"),   QStringLiteral("--format"), QStringLiteral("--on-error"),
-};
-
 QString absolutePath(const QString &path)
 {
     if (path.startsWith(u'/'))
@@ -70,37 +63,26 @@ int runNumbered(const QStringList &args)
         std::fprintf(stderr, "vexmoor-cli numbered: %s\n", FileName::encode(message).constData());
         return int(ExitUsage);
     };
-    QMap<QString, QString> values;
-    QStringList positional;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString arg = args.at(i);
-        if (arg == u"--help" || arg == u"-h") {
-            std::fputs(kNumberedUsage, stdout);
-            return ExitSuccess;
-        }
-        if (arg == u"--") {
-            positional.append(args.mid(i + 1));
-            break;
-        }
-        if (!arg.startsWith(u'-') || arg == u"-") {
-            positional.append(arg);
-            continue;
-        }
-        const qsizetype equals = arg.indexOf(u'=');
-        const QString name = equals > 0 ? arg.left(equals) : arg;
-        if (kSwitches.contains(name) && equals < 0) {
-            values.insert(name, QString());
-        } else if (kValued.contains(name)) {
-            if (equals > 0)
-                values.insert(name, arg.mid(equals + 1));
-            else if (i + 1 < args.size())
-                values.insert(name, args.at(++i));
-            else
-                return usage(name + QStringLiteral(" needs a value"));
-        } else {
-            return usage(QStringLiteral("unknown option '%1'").arg(arg));
-        }
+    OptionSyntax syntax;
+    syntax.words = OptionSyntax::Words::Dash;
+    syntax.help = true;
+    syntax.endMarker = true;
+    for (const char *name : {"--dry-run", "--yes", "--quiet"})
+        syntax.options.append({QLatin1String(name), false});
+    for (const char *name : {"--name", "--kind", "--size", "--source", "--amount", "--start",
+                             "--step", "--format", "--on-error"})
+        syntax.options.append({QLatin1String(name), true});
+    const Result<ParsedOptions> parsed = parseOptions(args, syntax);
+    if (!parsed)
+        return usage(parsed.error().message);
+    if (parsed->help) {
+        std::fputs(kNumberedUsage, stdout);
+        return ExitSuccess;
     }
+    const QStringList &positional = parsed->positional;
+    QMap<QString, QString> values;
+    for (const auto &[name, value] : parsed->given)
+        values.insert(name, value);
     if (positional.size() != 1)
         return usage(QStringLiteral("give one FOLDER"));
     if (!values.contains(QStringLiteral("--name")))

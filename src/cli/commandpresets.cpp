@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 #include "recordoutput.h"
 
 #include "core/application.h"
@@ -82,36 +83,19 @@ struct Arguments
 bool parseArguments(const QStringList &args, const QStringList &valued, Arguments &out,
                     QString &error)
 {
-    bool onlyPositional = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString arg = args[i];
-        if (onlyPositional || !arg.startsWith(QStringLiteral("--"))) {
-            out.positional << arg;
-            continue;
-        }
-        if (arg == u"--") {
-            onlyPositional = true;
-            continue;
-        }
-        QString value;
-        const qsizetype eq = arg.indexOf(u'=');
-        if (eq > 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-        }
-        if (!valued.contains(arg)) {
-            error = QStringLiteral("unknown option '%1'").arg(arg);
-            return false;
-        }
-        if (eq < 0) {
-            if (i + 1 >= args.size()) {
-                error = QStringLiteral("%1 needs a value").arg(arg);
-                return false;
-            }
-            value = args[++i];
-        }
-        out.values[arg] = value;
+    OptionSyntax syntax;
+    syntax.endMarker = true;
+    syntax.quoteName = true;
+    for (const QString &name : valued)
+        syntax.options.append({name, true});
+    const Result<ParsedOptions> parsed = parseOptions(args, syntax);
+    if (!parsed) {
+        error = parsed.error().message;
+        return false;
     }
+    out.positional += parsed->positional;
+    for (const auto &[name, value] : parsed->given)
+        out.values[name] = value;
     return true;
 }
 

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 #include "outputtext.h"
 
 #include "core/application.h"
@@ -167,42 +168,29 @@ int runTags(const QStringList &args)
     std::optional<QString> definitionOption;
     std::optional<QString> dateFormat;
     QString format = QStringLiteral("table");
-    QStringList paths;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString &a = args[i];
-        if (optionsEnded || !a.startsWith(u'-') || a == u"-") {
-            paths += a;
-            continue;
-        }
-        if (a == u"--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (a == u"--help" || a == u"-h") {
-            std::fputs(kTagsUsage, stdout);
-            return ExitSuccess;
-        }
-        if (a == u"--all") {
+    OptionSyntax syntax;
+    syntax.words = OptionSyntax::Words::Dash;
+    syntax.help = true;
+    syntax.endMarker = true;
+    syntax.options = {
+        {QStringLiteral("--all"), false},      {QStringLiteral("--list-properties"), false},
+        {QStringLiteral("--category"), true},  {QStringLiteral("--tag-date-format"), true},
+        {QStringLiteral("--format"), true},    {QStringLiteral("--properties"), true},
+        {QStringLiteral("--definition"), true}};
+    const Result<ParsedOptions> parsed = parseOptions(args, syntax);
+    if (!parsed)
+        return usage(parsed.error().message);
+    if (parsed->help) {
+        std::fputs(kTagsUsage, stdout);
+        return ExitSuccess;
+    }
+    const QStringList &paths = parsed->positional;
+    for (const auto &[name, value] : parsed->given) {
+        if (name == u"--all")
             all = true;
-            continue;
-        }
-        if (a == u"--list-properties") {
+        else if (name == u"--list-properties")
             listProperties = true;
-            continue;
-        }
-        QString value;
-        QString name = a;
-        if (const qsizetype eq = a.indexOf(u'='); eq > 0) {
-            name = a.left(eq);
-            value = a.mid(eq + 1);
-        } else if (a == u"--category" || a == u"--tag-date-format" || a == u"--format" ||
-                   a == u"--properties" || a == u"--definition") {
-            if (i + 1 >= args.size())
-                return usage(a + QStringLiteral(" needs a value"));
-            value = args[++i];
-        }
-        if (name == u"--category")
+        else if (name == u"--category")
             categoryName = value;
         else if (name == u"--tag-date-format")
             dateFormat = value;
@@ -212,8 +200,6 @@ int runTags(const QStringList &args)
             propertiesOption = value;
         else if (name == u"--definition")
             definitionOption = value;
-        else
-            return usage(QStringLiteral("unknown option '%1'").arg(a));
     }
     if (format != u"table" && format != u"tsv" && format != u"json")
         return usage(QStringLiteral("--format must be one of: table, tsv, json"));

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 #include "outputtext.h"
 #include "recordoutput.h"
 
@@ -64,35 +65,21 @@ int runTypical(const QStringList &args)
     if (action != u"list" && action != u"show" && action != u"formats")
         return usage(QStringLiteral("unknown action '%1'").arg(action));
 
-    QStringList positional;
-    QMap<QString, QString> values;
-    static const QStringList valued{
-        QStringLiteral("--format"),      QStringLiteral("--digits"),
-        QStringLiteral("--position"),    QStringLiteral("--add-string"),
-        QStringLiteral("--src-string"),  QStringLiteral("--dest-string"),
-        QStringLiteral("--time-format"), QStringLiteral("--start")};
-    const QStringList rest = args.mid(1);
-    for (qsizetype i = 0; i < rest.size(); ++i) {
-        QString arg = rest[i];
-        if (!arg.startsWith(QStringLiteral("--"))) {
-            positional << arg;
-            continue;
-        }
-        QString value;
-        const qsizetype eq = arg.indexOf(u'=');
-        if (eq > 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-        }
-        if (!valued.contains(arg) || (action != u"show" && arg != u"--format"))
-            return usage(QStringLiteral("unknown option '%1'").arg(arg));
-        if (eq < 0) {
-            if (i + 1 >= rest.size())
-                return usage(QStringLiteral("%1 needs a value").arg(arg));
-            value = rest[++i];
-        }
-        values[arg] = value;
+    OptionSyntax syntax;
+    syntax.quoteName = true;
+    syntax.options.append({QStringLiteral("--format"), true});
+    if (action == u"show") {
+        for (const char *name : {"--digits", "--position", "--add-string", "--src-string",
+                                 "--dest-string", "--time-format", "--start"})
+            syntax.options.append({QLatin1String(name), true});
     }
+    const Result<ParsedOptions> parsed = parseOptions(args.mid(1), syntax);
+    if (!parsed)
+        return usage(parsed.error().message);
+    const QStringList &positional = parsed->positional;
+    QMap<QString, QString> values;
+    for (const auto &[name, value] : parsed->given)
+        values[name] = value;
     RecordFormat format = RecordFormat::Table;
     QString error;
     if (values.contains(QStringLiteral("--format")) &&

@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "optionsyntax.h"
 
 #include "core/application.h"
 #include "core/filename.h"
@@ -68,35 +69,42 @@ int main(int argc, char **argv)
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << FileName::decode(argv[i], qsizetype(std::strlen(argv[i])));
-    while (!args.isEmpty() && args.first().startsWith(u'-')) {
-        const QString opt = args.takeFirst();
-        if (opt == u"--version") {
-            std::printf("vexmoor-cli %s\n", qPrintable(vexmoorVersion()));
-            return ExitSuccess;
-        }
-        if (opt == u"--help" || opt == u"-h") {
-            std::fputs(kUsage, stdout);
-            return ExitSuccess;
-        }
-        if (opt == u"--home" || opt.startsWith(u"--home=")) {
-            QString dir = opt.mid(7);
-            if (opt == u"--home") {
-                if (args.isEmpty()) {
-                    std::fputs("vexmoor-cli: --home needs a folder\n", stderr);
-                    return ExitUsage;
-                }
-                dir = args.takeFirst();
+    const QString noFolder = QStringLiteral("--home needs a folder");
+    OptionSyntax syntax;
+    syntax.words = OptionSyntax::Words::AnyDash;
+    syntax.help = true;
+    syntax.firstPositionalEnds = true;
+    syntax.options = {{QStringLiteral("--version"), false},
+                      {QStringLiteral("--home"), true, false, noFolder}};
+    bool version = false;
+    const Result<ParsedOptions> parsed =
+        parseOptions(args, syntax, [&](const QString &name, const QString &value) -> Result<bool> {
+            if (name == u"--version") {
+                version = true;
+                return false;
             }
-            if (dir.isEmpty()) {
-                std::fputs("vexmoor-cli: --home needs a folder\n", stderr);
-                return ExitUsage;
+            if (name == u"--home") {
+                if (value.isEmpty())
+                    return Error{0, noFolder};
+                Folders::setHome(value);
             }
-            Folders::setHome(dir);
-            continue;
-        }
-        std::fprintf(stderr, "vexmoor-cli: unknown option '%s'\n%s", qPrintable(opt), kUsage);
+            return true;
+        });
+    if (!parsed) {
+        // Only an unknown option earns the whole usage text.
+        std::fprintf(stderr, "vexmoor-cli: %s\n%s", qPrintable(parsed.error().message),
+                     parsed.error().message == noFolder ? "" : kUsage);
         return ExitUsage;
     }
+    if (version) {
+        std::printf("vexmoor-cli %s\n", qPrintable(vexmoorVersion()));
+        return ExitSuccess;
+    }
+    if (parsed->help) {
+        std::fputs(kUsage, stdout);
+        return ExitSuccess;
+    }
+    args = parsed->positional;
     if (args.isEmpty()) {
         std::fputs(kUsage, stderr);
         return ExitUsage;

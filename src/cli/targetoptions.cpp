@@ -1,6 +1,7 @@
 #include "targetoptions.h"
 
 #include "commands.h"
+#include "optionsyntax.h"
 
 #include "core/application.h"
 #include "core/filename.h"
@@ -140,84 +141,41 @@ QString renameLanguageHelp()
 bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own,
                         TargetOptions &options, QMap<QString, QString> &ownValues, QString &error)
 {
-    QStringList positional;
+    OptionSyntax syntax;
+    syntax.help = true;
+    syntax.endMarker = true;
+    syntax.quoteName = true;
+    for (const CommandOption &o : own)
+        syntax.options.append({o.name, o.takesValue});
+    for (const char *name : {"--files", "--case-sensitive", "--complete-match", "--recursive",
+                             "--show-system", "--descending"})
+        syntax.options.append({QLatin1String(name), false});
+    for (const char *name :
+         {"--method",      "--search",          "--replace",    "--filter",
+          "--depth",       "--targets",         "--start",      "--step",
+          "--number-type", "--timestamp",       "--group",      "--sort",
+          "--seed",        "--script-language", "--script",     "--script-time-limit",
+          "--page",        "--tag-format",      "--category",   "--tag-date-format",
+          "--conversion",  "--definition",      "--preset",     "--typical",
+          "--digits",      "--position",        "--add-string", "--src-string",
+          "--dest-string", "--time-format"})
+        syntax.options.append({QLatin1String(name), true});
+
     QStringList ruleOptions;
     QStringList tagOptions;
     QStringList typicalOptions;
     QString categoryName;
     bool filesSeen = false;
     bool depthSeen = false;
-    bool onlyPositional = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        QString arg = args[i];
-        // Only here, where an option is expected: "--replace -h" replaces with "-h".
-        if (!onlyPositional && (arg == u"--help" || arg == u"-h")) {
-            options.help = true;
+    // Checked in the order given, so the first problem on the line is the one named.
+    const auto apply = [&](const QString &arg, const QString &value) {
+        if (arg.isEmpty())
             return true;
-        }
-        if (onlyPositional || !arg.startsWith(QStringLiteral("--"))) {
-            positional << arg;
-            continue;
-        }
-        if (arg == u"--") {
-            onlyPositional = true;
-            continue;
-        }
-        QString value;
-        bool hasInlineValue = false;
-        const qsizetype eq = arg.indexOf(u'=');
-        if (eq > 0) {
-            value = arg.mid(eq + 1);
-            arg = arg.left(eq);
-            hasInlineValue = true;
-        }
-        static const QStringList switches{
-            QStringLiteral("--files"),          QStringLiteral("--case-sensitive"),
-            QStringLiteral("--complete-match"), QStringLiteral("--recursive"),
-            QStringLiteral("--show-system"),    QStringLiteral("--descending")};
-        static const QStringList valued{
-            QStringLiteral("--method"),      QStringLiteral("--search"),
-            QStringLiteral("--replace"),     QStringLiteral("--filter"),
-            QStringLiteral("--depth"),       QStringLiteral("--targets"),
-            QStringLiteral("--start"),       QStringLiteral("--step"),
-            QStringLiteral("--number-type"), QStringLiteral("--timestamp"),
-            QStringLiteral("--group"),       QStringLiteral("--sort"),
-            QStringLiteral("--seed"),        QStringLiteral("--script-language"),
-            QStringLiteral("--script"),      QStringLiteral("--script-time-limit"),
-            QStringLiteral("--page"),        QStringLiteral("--tag-format"),
-            QStringLiteral("--category"),    QStringLiteral("--tag-date-format"),
-            QStringLiteral("--conversion"),  QStringLiteral("--definition"),
-            QStringLiteral("--preset"),      QStringLiteral("--typical"),
-            QStringLiteral("--digits"),      QStringLiteral("--position"),
-            QStringLiteral("--add-string"),  QStringLiteral("--src-string"),
-            QStringLiteral("--dest-string"), QStringLiteral("--time-format")};
-        static const QStringList typicalParameters{
-            QStringLiteral("--digits"),      QStringLiteral("--position"),
-            QStringLiteral("--add-string"),  QStringLiteral("--src-string"),
-            QStringLiteral("--dest-string"), QStringLiteral("--time-format")};
-        const CommandOption *ownOption = nullptr;
         for (const CommandOption &o : own) {
-            if (o.name == arg)
-                ownOption = &o;
-        }
-        const bool takesValue = ownOption ? ownOption->takesValue : valued.contains(arg);
-        if (!ownOption && !takesValue && !switches.contains(arg)) {
-            error = QStringLiteral("unknown option '%1'").arg(arg);
-            return false;
-        }
-        if (takesValue && !hasInlineValue) {
-            if (i + 1 >= args.size()) {
-                error = QStringLiteral("%1 needs a value").arg(arg);
-                return false;
+            if (o.name == arg) {
+                ownValues[arg] = value;
+                return true;
             }
-            value = args[++i];
-        } else if (!takesValue && hasInlineValue) {
-            error = QStringLiteral("%1 takes no value").arg(arg);
-            return false;
-        }
-        if (ownOption) {
-            ownValues[arg] = value;
-            continue;
         }
         static const QStringList renameRule{
             QStringLiteral("--method"), QStringLiteral("--search"), QStringLiteral("--replace"),
@@ -226,6 +184,10 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
             QStringLiteral("--tag-format"), QStringLiteral("--category"),
             QStringLiteral("--tag-date-format"), QStringLiteral("--conversion"),
             QStringLiteral("--definition")};
+        static const QStringList typicalParameters{
+            QStringLiteral("--digits"),      QStringLiteral("--position"),
+            QStringLiteral("--add-string"),  QStringLiteral("--src-string"),
+            QStringLiteral("--dest-string"), QStringLiteral("--time-format")};
         if (renameRule.contains(arg))
             ruleOptions << arg;
         if (tagRule.contains(arg))
@@ -390,7 +352,23 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
                 return false;
             options.sortColumn = k == 7 ? CRenameBase::kShuffleColumn : k;
         }
+        return true;
+    };
+    const Result<ParsedOptions> parsed =
+        parseOptions(args, syntax, [&](const QString &name, const QString &value) -> Result<bool> {
+            if (!apply(name, value))
+                return Error{0, error};
+            return true;
+        });
+    if (!parsed) {
+        error = parsed.error().message;
+        return false;
     }
+    if (parsed->help) {
+        options.help = true;
+        return true;
+    }
+    const QStringList &positional = parsed->positional;
     options.typicalValues.start = options.start;
     if (!typicalOptions.isEmpty() && options.typical.isEmpty()) {
         error = QStringLiteral("%1 needs --typical").arg(typicalOptions.first());
@@ -479,12 +457,9 @@ bool parseTargetOptions(const QStringList &args, const QList<CommandOption> &own
 
 namespace {
 
-std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString &error)
+// The listing and numbering settings both pages take from the target options.
+void applyListingOptions(const TargetOptions &options, CRenameBase::Settings &s)
 {
-    auto page = std::make_unique<CTagRenamePage>();
-    page->setSynchronous(true);
-    page->setStatusOnDemand(true);
-    CRenameBase::Settings s = page->settings();
     s.enableSub = options.recursive;
     s.recursiveDepth = options.depth;
     s.hideSystemFile = !options.showSystem;
@@ -492,6 +467,15 @@ std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString
     s.numberingStep = options.step;
     s.numberType = options.numberType;
     s.useUpdatedTime = options.useUpdatedTime;
+}
+
+std::unique_ptr<CRenameBase> createTagPage(const TargetOptions &options, QString &error)
+{
+    auto page = std::make_unique<CTagRenamePage>();
+    page->setSynchronous(true);
+    page->setStatusOnDemand(true);
+    CRenameBase::Settings s = page->settings();
+    applyListingOptions(options, s);
     page->setSettings(s);
     if (options.seed)
         page->setRandomSeed(*options.seed);
@@ -592,13 +576,7 @@ std::unique_ptr<CRenameBase> createRulePage(const TargetOptions &given, QString 
     page->setSynchronous(true);
     page->setStatusOnDemand(true);
     CRenameBase::Settings s = page->settings();
-    s.enableSub = options.recursive;
-    s.recursiveDepth = options.depth;
-    s.hideSystemFile = !options.showSystem;
-    s.numberingBase = options.start;
-    s.numberingStep = options.step;
-    s.numberType = options.numberType;
-    s.useUpdatedTime = options.useUpdatedTime;
+    applyListingOptions(options, s);
     QString language = options.scriptLanguage;
     if (language.isEmpty() && !options.scriptFile.isEmpty())
         language = options.scriptFile.endsWith(QStringLiteral(".js"), Qt::CaseInsensitive)

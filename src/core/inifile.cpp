@@ -2,6 +2,7 @@
 
 #include "filename.h"
 #include "inidocument.h"
+#include "platform/posix.h"
 
 #include <QFileInfo>
 #include <QHash>
@@ -89,9 +90,14 @@ Cache &cache()
 
 Error errnoError(int code, const QString &what, const QString &path)
 {
-    return Error{
-        code,
-        QStringLiteral("%1 %2: %3").arg(what, path, QString::fromLocal8Bit(std::strerror(code)))};
+    return Platform::Posix::error(code, what + u' ' + path);
+}
+
+// A hidden file beside path: ".NAME" and suffix in path's folder.
+QByteArray besidePath(const QByteArray &path, const QByteArray &suffix)
+{
+    return Platform::Posix::join(Platform::Posix::parentOf(path),
+                                 '.' + Platform::Posix::nameOf(path) + suffix);
 }
 
 /// Reads and parses the file; the signature is taken from the same open file.
@@ -221,14 +227,12 @@ Result<void> replaceFile(const QByteArray &target, const QByteArray &bytes, mode
                          const QString &displayPath)
 {
     static std::atomic<unsigned> counter{0};
-    const qsizetype slash = target.lastIndexOf('/');
-    const QByteArray folder = slash < 0 ? QByteArray(".") : target.left(slash + 1);
-    const QByteArray base = slash < 0 ? target : target.mid(slash + 1);
+    const QByteArray folder = Platform::Posix::parentOf(target);
     QByteArray temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder + '.' + base + '.' + QByteArray::number(::getpid()) + '.' +
-               QByteArray::number(counter.fetch_add(1)) + ".tmp";
+        temp = besidePath(target, '.' + QByteArray::number(::getpid()) + '.' +
+                                      QByteArray::number(counter.fetch_add(1)) + ".tmp");
         fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             break;
@@ -392,9 +396,7 @@ Result<void> CIniFile::CreateIfMissing() const
     const QByteArray bytes(kEmpty, 6);
     // Write a complete temporary file and link it into place: link() never replaces an
     // existing file, so a file another process created meanwhile is kept.
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray temp = path.left(slash + 1) + '.' + path.mid(slash + 1) + '.' +
-                            QByteArray::number(::getpid()) + ".new";
+    const QByteArray temp = besidePath(path, '.' + QByteArray::number(::getpid()) + ".new");
     const int fd = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
         return errnoError(errno, QStringLiteral("Cannot create"), m_path);
@@ -440,8 +442,7 @@ Result<void> CIniFile::modify(const std::function<void(IniDocument &)> &change) 
     if (info.isSymLink() && info.exists())
         target = info.canonicalFilePath();
     const QByteArray path = FileName::encode(target);
-    const qsizetype slash = path.lastIndexOf('/');
-    const QByteArray lockPath = path.left(slash + 1) + '.' + path.mid(slash + 1) + ".lock";
+    const QByteArray lockPath = besidePath(path, ".lock");
 
     WriteLock lock(lockPath);
     if (lock.error())

@@ -4,11 +4,21 @@ namespace Path {
 
 QString folderOf(const QString &path)
 {
-    const qsizetype slash = path.lastIndexOf(u'/');
-    return slash <= 0 ? QStringLiteral("/") : path.left(slash);
+    return folderView(path).toString();
 }
 
 QString nameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
+QStringView folderView(QStringView path)
+{
+    const qsizetype slash = path.lastIndexOf(u'/');
+    return slash <= 0 ? QStringView(u"/") : path.left(slash);
+}
+
+QStringView nameView(QStringView path)
 {
     return path.mid(path.lastIndexOf(u'/') + 1);
 }

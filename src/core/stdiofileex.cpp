@@ -1,10 +1,10 @@
 #include "stdiofileex.h"
 
 #include "filename.h"
+#include "platform/posix.h"
 #include "textcodec.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -36,8 +36,7 @@ Result<void> CStdioFileEx::Open(const QString &path, unsigned flags)
     const int fd = ::open(bytes.constData(), oflags, 0666);
     if (fd < 0) {
         const int code = errno;
-        return Error{code, QStringLiteral("Cannot open %1: %2")
-                               .arg(path, QString::fromLocal8Bit(std::strerror(code)))};
+        return Platform::Posix::error(code, QStringLiteral("Cannot open ") + path);
     }
     m_file = ::fdopen(fd, mode);
     if (!m_file) {
@@ -77,9 +76,7 @@ Result<void> CStdioFileEx::WriteString(const QString &text)
     if (std::fwrite(out.constData(), 1, std::size_t(out.size()), m_file) !=
         std::size_t(out.size())) {
         const int code = errno;
-        return Error{
-            code,
-            QStringLiteral("Cannot write: %1").arg(QString::fromLocal8Bit(std::strerror(code)))};
+        return Platform::Posix::error(code, QStringLiteral("Cannot write"));
     }
     return {};
 }

@@ -232,19 +232,18 @@ QByteArray converterForCodePage(int codePage)
 
 QString decodeUtf16Le(const char *bytes, qsizetype size)
 {
+    // In one call: a copy on little-endian machines.
     QString out(size / 2, Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype i = 0; i + 1 < size; i += 2)
-        d[i / 2] = qFromLittleEndian<char16_t>(bytes + i);
+    if (!out.isEmpty())
+        qFromLittleEndian<char16_t>(bytes, out.size(), out.data());
     return out;
 }
 
 QString decodeUtf16Be(const char *bytes, qsizetype size)
 {
     QString out(size / 2, Qt::Uninitialized);
-    char16_t *d = reinterpret_cast<char16_t *>(out.data());
-    for (qsizetype i = 0; i + 1 < size; i += 2)
-        d[i / 2] = qFromBigEndian<char16_t>(bytes + i);
+    if (!out.isEmpty())
+        qFromBigEndian<char16_t>(bytes, out.size(), out.data());
     return out;
 }
 

@@ -2,10 +2,10 @@
 
 #include "core/filename.h"
 #include "core/language.h"
+#include "core/platform/posix.h"
 #include "core/textformat.h"
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -84,8 +84,7 @@ Result<UndoLogLock> UndoLogLock::acquire(const QString &logPath)
     const auto failure = [&logPath](int code) {
         if (code == EWOULDBLOCK)
             return Error{code, inUseText(logPath)};
-        return Error{code, QStringLiteral("Cannot lock the undo log %1: %2")
-                               .arg(logPath, QString::fromLocal8Bit(std::strerror(code)))};
+        return Platform::Posix::error(code, QStringLiteral("Cannot lock the undo log ") + logPath);
     };
     for (;;) {
         const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
