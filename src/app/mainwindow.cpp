@@ -5,6 +5,7 @@
 
 #include "foldermonitor.h"
 #include "foldertreemodel.h"
+#include "mnemonicguard.h"
 #include "newnamesdialog.h"
 #include "renamelistmodel.h"
 #include "renamepagewidget.h"
@@ -162,6 +163,8 @@ MainWindow::MainWindow(QWidget *parent)
     undo->setShortcutContext(Qt::WindowShortcut);
     connect(undo, &QAction::triggered, m_pageWidget, &RenamePageWidget::undo);
     addAction(undo);
+    // A mnemonic whose button is disabled must not turn into a typed letter.
+    MnemonicGuard::install(this);
 
     m_monitor = new FolderMonitor(this);
     // The monitor's thread emits these; they are handled here, on the window's.

@@ -7,6 +7,7 @@
 #include "core/stringtable.h"
 
 #include "core/folders.h"
+#include "engine/pageexecution.h"
 #include "search/renamepage.h"
 
 #include <QAbstractItemModelTester>
@@ -662,6 +663,94 @@ private Q_SLOTS:
         QVERIFY2(questionsAsked.first().startsWith(QStringLiteral("Undo this operation?")),
                  qPrintable(questionsAsked.first()));
         QCOMPARE(namesIn(dir.path()), confirm ? QStringList{"one.txt"} : QStringList{"uno.txt"});
+    }
+
+    // With its button disabled (nothing to undo, a reload going on) or no control at all, an
+    // Alt+letter found no mnemonic: it must not become a letter of a text or a jump in a list.
+    void strayMnemonicEditsNothing_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("renameDisabled");
+        QTest::newRow("Alt+U without an undo log typed into Replace")
+            << QString("replace") << int(Qt::Key_U) << false;
+        QTest::newRow("Alt+R while Rename is disabled typed into Search")
+            << QString("search") << int(Qt::Key_R) << true;
+        QTest::newRow("Alt+J of no control typed into Replace")
+            << QString("replace") << int(Qt::Key_J) << false;
+    }
+
+    void strayMnemonicEditsNothing()
+    {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(bool, renameDisabled);
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("a.txt")));
+        MainWindow window;
+        RenamePageWidget *page = window.renamePageWidget();
+        Confirm confirm(&window);
+        QStringList messages;
+        RenamePageWidget::Questions questions;
+        questions.confirmation = &confirm;
+        questions.confirmUndo = [&messages](const QString &text) {
+            messages.append(text);
+            return false;
+        };
+        questions.inform = [&messages](const QString &text) { messages.append(text); };
+        page->setQuestions(questions);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("search")), QStringLiteral("a.txt"));
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("replace")), QStringLiteral("b.txt"));
+        window.renamePage()->waitForIdle();
+        QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("undo"))->isEnabled());
+        // As while the list is read again after a run.
+        if (renameDisabled)
+            page->findChild<QPushButton *>(QStringLiteral("rename"))->setEnabled(false);
+
+        auto *combo = page->findChild<QComboBox *>(focused);
+        QVERIFY(combo);
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+        const QString text = combo->currentText();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(combo->currentText(), text);
+        QCOMPARE(window.renamePage()->searchText(), QString("a.txt"));
+        QCOMPARE(window.renamePage()->replaceText(), QString("b.txt"));
+        QVERIFY(!confirm.asked);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(namesIn(dir.path()), QStringList{"a.txt"});
+
+        // Plain letters still type, and a mnemonic with an enabled control still works.
+        if (combo->isEditable()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+            QCOMPARE(combo->currentText(), text + u'x');
+        }
+        QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(page->findChild<QComboBox *>(QStringLiteral("search"))->hasFocus());
+    }
+
+    // A run of another window or of vexmoor-cli leaves the log: back in this window, Undo works.
+    void undoFollowsALogMadeElsewhere()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RenamePageWidget *page = window.renamePageWidget();
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("undo"));
+        QVERIFY(!undo->isEnabled());
+        QFile log(PageExecution::undoLogPath(*window.renamePage()));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(page, &activation);
+        QVERIFY(undo->isEnabled());
+        QVERIFY(log.remove());
+        QApplication::sendEvent(page, &activation);
+        QVERIFY(!undo->isEnabled());
     }
 
     void frameStateComesBack()
