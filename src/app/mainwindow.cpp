@@ -37,8 +37,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -204,7 +207,43 @@ MainWindow::MainWindow(QWidget *parent)
         OptionsDialog options({}, {}, this);
         options.exec();
     });
+    applyDefaultLayout();
     restoreFrameState();
+}
+
+// The first start, with nothing saved: the panel gets the room its controls ask for, so that
+// none of them hides behind its scroll bars; the list takes what is left.
+void MainWindow::applyDefaultLayout()
+{
+    QSize size(1200, 800);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() * 0.95);
+    resize(size);
+    auto *panel = findChild<QDockWidget *>(QStringLiteral("panel"));
+    auto *folders = findChild<QDockWidget *>(QStringLiteral("folders"));
+    auto *scroll = qobject_cast<QScrollArea *>(panel->widget());
+    // Both faces of the page must fit: the taller of them decides.
+    QSize wanted = m_pageWidget->sizeHint();
+    const auto *rule = m_pageWidget->findChild<QWidget *>(QStringLiteral("ruleFace"));
+    const auto *typical = m_pageWidget->findChild<QWidget *>(QStringLiteral("typicalPanel"));
+    if (rule && typical) {
+        const bool ruleShown = rule->isVisibleTo(m_pageWidget);
+        // Widths of a face not shown yet are guesses: only its height counts.
+        const int shown = (ruleShown ? rule : typical)->sizeHint().height();
+        const int hidden = (ruleShown ? typical : rule)->sizeHint().height();
+        wanted.rheight() += std::max(0, hidden - shown);
+    }
+    const int frame = 2 * scroll->frameWidth();
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    resizeDocks({panel}, {wanted.width() + frame + bar}, Qt::Horizontal);
+    const int title =
+        panel->fontMetrics().height() + 4 +
+        2 * panel->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, panel);
+    const int height =
+        size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();
+    const int panelHeight = std::min(wanted.height() + frame + title,
+                                     height - folders->minimumSizeHint().height() - 60);
+    resizeDocks({panel, folders}, {panelHeight, height - panelHeight}, Qt::Vertical);
 }
 
 MainWindow::~MainWindow()

@@ -98,6 +98,7 @@ private:
     void showListMenu(const QPoint &position);
     void buildHeaderMenu();
     void fillHeaderMenu(QMenu &menu);
+    void applyDefaultLayout();
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;

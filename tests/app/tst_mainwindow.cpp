@@ -25,6 +25,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
@@ -751,6 +754,56 @@ private Q_SLOTS:
         QVERIFY(log.remove());
         QApplication::sendEvent(page, &activation);
         QVERIFY(!undo->isEnabled());
+    }
+
+    // At the first start every control of the panel shows without scrolling, in either face.
+    void firstStartShowsThePanelWhole_data()
+    {
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("typical face cut off at the default size") << false;
+        QTest::newRow("search and replace face cut off at the default size") << true;
+    }
+
+    void firstStartShowsThePanelWhole()
+    {
+        QFETCH(bool, advanced);
+        QVERIFY(mainSettings().WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"),
+                                        advanced ? 1 : 0));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.size().width() <= window.screen()->availableGeometry().width());
+        QVERIFY(window.size().height() <= window.screen()->availableGeometry().height());
+        auto *scroll = qobject_cast<QScrollArea *>(
+            window.findChild<QDockWidget *>(QStringLiteral("panel"))->widget());
+        QVERIFY(scroll);
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        RenamePageWidget *page = window.renamePageWidget();
+        for (const char *name : {"rename", "undo"}) {
+            auto *button = page->findChild<QPushButton *>(QString::fromLatin1(name));
+            const QRect shown(button->mapTo(scroll->viewport(), QPoint()), button->size());
+            QVERIFY2(scroll->viewport()->rect().contains(shown), name);
+        }
+    }
+
+    // A layout the user made wins over the default one.
+    void savedPanelWidthComesBack()
+    {
+        int saved = 0;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto *panel = window.findChild<QDockWidget *>(QStringLiteral("panel"));
+            saved = panel->width() + 40;
+            window.resizeDocks({panel}, {saved}, Qt::Horizontal);
+            QTRY_COMPARE(panel->width(), saved);
+        }
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.findChild<QDockWidget *>(QStringLiteral("panel"))->width(), saved);
     }
 
     void frameStateComesBack()
