@@ -110,6 +110,15 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addLayout(folderRow);
     connect(m_folder, &QLineEdit::returnPressed, this, [this] { openFolder(m_folder->text()); });
     connect(browse, &QToolButton::clicked, this, &MainWindow::browse);
+    auto *toFolder = new QAction(this);
+    toFolder->setObjectName(QStringLiteral("focusFolder"));
+    toFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    toFolder->setShortcutContext(Qt::WindowShortcut);
+    connect(toFolder, &QAction::triggered, this, [this] {
+        m_folder->setFocus(Qt::ShortcutFocusReason);
+        m_folder->selectAll();
+    });
+    addAction(toFolder);
 
     m_model = new RenameListModel(m_page.get(), CRenameBase::TargetMode::Folder, this);
     m_view = new QTableView(central);
@@ -201,7 +210,7 @@ MainWindow::MainWindow(QWidget *parent)
             QTimer::singleShot(0, this, &MainWindow::closeWhenIdle);
     });
     menuBar()->addMenu(new FavoritesMenu(this));
-    QMenu *tool = menuBar()->addMenu(QStringLiteral("&Tool"));
+    QMenu *tool = menuBar()->addMenu(QStringLiteral("Too&l"));
     tool->setObjectName(QStringLiteral("toolMenu"));
     tool->addAction(QStringLiteral("&Options..."), this, [this] {
         OptionsDialog options({}, {}, this);

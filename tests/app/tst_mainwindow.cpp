@@ -10,6 +10,7 @@
 #include "engine/pageexecution.h"
 #include "search/renamepage.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
@@ -22,6 +23,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -804,6 +806,61 @@ private Q_SLOTS:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QTRY_COMPARE(window.findChild<QDockWidget *>(QStringLiteral("panel"))->width(), saved);
+    }
+
+    // Two controls shown together with one Alt+letter: Qt then triggers neither.
+    void mnemonicsDoNotClash_data()
+    {
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("typical face and menus") << false;
+        QTest::newRow("search and replace face and menus") << true;
+    }
+
+    void mnemonicsDoNotClash()
+    {
+        QFETCH(bool, advanced);
+        QVERIFY(mainSettings().WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"),
+                                        advanced ? 1 : 0));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QHash<QChar, QString> owners;
+        QStringList clashes;
+        const auto note = [&](const QString &text) {
+            const QChar letter = QKeySequence::mnemonic(text).isEmpty()
+                                     ? QChar()
+                                     : QKeySequence::mnemonic(text).toString().back().toLower();
+            if (letter.isNull())
+                return;
+            if (owners.contains(letter))
+                clashes.append(owners.value(letter) + QStringLiteral(" / ") + text);
+            else
+                owners.insert(letter, text);
+        };
+        for (QAction *menu : window.menuBar()->actions())
+            note(menu->text());
+        for (QWidget *widget : window.findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(&window))
+                continue;
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                note(button->text());
+            else if (auto *label = qobject_cast<QLabel *>(widget); label && label->buddy())
+                note(label->text());
+        }
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u'\n')));
+    }
+
+    void ctrlLTakesTheFolderLine()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(QDir::tempPath());
+        window.listView()->setFocus();
+        QTest::keyClick(window.listView(), Qt::Key_L, Qt::ControlModifier);
+        auto *folder = window.findChild<QLineEdit *>(QStringLiteral("folder"));
+        QTRY_VERIFY(folder->hasFocus());
+        QCOMPARE(folder->selectedText(), folder->text());
     }
 
     void frameStateComesBack()

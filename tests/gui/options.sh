@@ -12,7 +12,7 @@ entry=$HOME/.local/share/applications/vexmoor-folder.desktop
 
 open_options() {
     focus "$main"
-    xdotool key --clearmodifiers alt+t
+    xdotool key --clearmodifiers alt+l
     sleep 0.5
     xdotool key --clearmodifiers o
     dialog_up() { [ -n "$(dialogs)" ]; }
