@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "emptylistview.h"
 #include "favoritesmenu.h"
 #include "optionsdialog.h"
 
@@ -64,6 +65,9 @@ enum : int {
     TipList = 129,
     TextNoneAdded = 268,
     TextLeftOut = 965,
+    TextSearching = 264,
+    TextNothingFound = 189,
+    TextDropHere = 250,
 };
 
 // The reasons shown at most in the problems' tooltip; the rest are counted.
@@ -121,7 +125,9 @@ MainWindow::MainWindow(QWidget *parent)
     addAction(toFolder);
 
     m_model = new RenameListModel(m_page.get(), CRenameBase::TargetMode::Folder, this);
-    m_view = new QTableView(central);
+    auto *list = new EmptyListView(central);
+    list->setEmptyText([this] { return emptyListText(); });
+    m_view = list;
     m_view->setObjectName(QStringLiteral("list"));
     m_view->setModel(m_model);
     m_view->setToolTip(LoadMUIStr(TipList));
@@ -196,6 +202,9 @@ MainWindow::MainWindow(QWidget *parent)
     statusBar()->addPermanentWidget(m_displayed);
     statusBar()->addPermanentWidget(m_selected);
     connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showProblems);
+    // The empty list's text follows the search.
+    connect(m_page.get(), &CRenameBase::busyChanged, m_view->viewport(),
+            qOverload<>(&QWidget::update));
     connectModel();
     connect(m_page.get(), &CRenameBase::statusChanged, this,
             [this](int id, const QString &argument) {
@@ -496,6 +505,23 @@ void MainWindow::showListMenu(const QPoint &position)
     for (QAction *action : m_view->actions())
         menu.addAction(action);
     menu.exec(m_view->viewport()->mapToGlobal(position));
+}
+
+QString MainWindow::emptyListText() const
+{
+    if (m_model->rowCount() > 0)
+        return {};
+    if (m_page->isSearching() || m_page->isPreviewing())
+        return LoadMUIStr(TextSearching);
+    if (m_model->list() == CRenameBase::TargetMode::File)
+        return LoadMUIStr(TextDropHere);
+    if (m_folder->text().isEmpty())
+        return {};
+    // An unreadable folder says why nothing is listed.
+    const QList<CRenameBase::Problem> problems = m_page->problems();
+    if (!problems.isEmpty())
+        return problems.first().path + QStringLiteral(": ") + problems.first().reason;
+    return LoadMUIStr(TextNothingFound);
 }
 
 QString MainWindow::problemsText() const

@@ -863,6 +863,44 @@ private Q_SLOTS:
         QCOMPARE(folder->selectedText(), folder->text());
     }
 
+    // An empty list says why: nothing found in the folder, or where objects are dropped.
+    void emptyListSaysWhy_data()
+    {
+        QTest::addColumn<bool>("fileMode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty folder showed a blank list")
+            << false << QString("Search is complete. There are no results to display.");
+        QTest::newRow("empty dropped-files list showed a blank list")
+            << true << StringTable::text(250);
+    }
+
+    void emptyListSaysWhy()
+    {
+        QFETCH(bool, fileMode);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (fileMode)
+            window.openTargets({});
+        else
+            window.openFolder(dir.path());
+        window.renamePage()->waitForIdle();
+        QCoreApplication::processEvents();
+        QCOMPARE(window.listModel()->rowCount(), 0);
+        QCOMPARE(window.emptyListText(), text);
+        // The text is drawn: the empty viewport is no longer one plain colour.
+        const QImage shown = window.listView()->viewport()->grab().toImage();
+        const QRgb base = shown.pixel(shown.width() - 1, shown.height() - 1);
+        bool drawn = false;
+        for (int y = 0; y < std::min(60, shown.height()) && !drawn; ++y) {
+            for (int x = 0; x < shown.width() && !drawn; ++x)
+                drawn = shown.pixel(x, y) != base;
+        }
+        QVERIFY(drawn);
+    }
+
     void frameStateComesBack()
     {
         {
