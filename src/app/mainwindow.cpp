@@ -1,12 +1,14 @@
 #include "mainwindow.h"
 
 #include "commandlineview.h"
+#include "emptylistview.h"
 #include "favoritesmenu.h"
 #include "languagemenu.h"
 #include "optionsdialog.h"
 
 #include "foldermonitor.h"
 #include "foldertreemodel.h"
+#include "mnemonicguard.h"
 #include "newnamesdialog.h"
 #include "renamelistmodel.h"
 #include "renamepagewidget.h"
@@ -38,8 +40,11 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QToolButton>
@@ -64,6 +69,9 @@ enum : int {
     TextLeftOut = 965,
     TextApplication = 106,
     TextFolderList = 203,
+    TextSearching = 264,
+    TextNothingFound = 189,
+    TextDropHere = 250,
 };
 
 // The reasons shown at most in the problems' tooltip; the rest are counted.
@@ -116,9 +124,20 @@ MainWindow::MainWindow(QWidget *parent)
     layout->addLayout(folderRow);
     connect(m_folder, &QLineEdit::returnPressed, this, [this] { openFolder(m_folder->text()); });
     connect(browse, &QToolButton::clicked, this, &MainWindow::browse);
+    auto *toFolder = new QAction(this);
+    toFolder->setObjectName(QStringLiteral("focusFolder"));
+    toFolder->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+    toFolder->setShortcutContext(Qt::WindowShortcut);
+    connect(toFolder, &QAction::triggered, this, [this] {
+        m_folder->setFocus(Qt::ShortcutFocusReason);
+        m_folder->selectAll();
+    });
+    addAction(toFolder);
 
     m_model = new RenameListModel(m_page.get(), CRenameBase::TargetMode::Folder, this);
-    m_view = new QTableView(central);
+    auto *list = new EmptyListView(central);
+    list->setEmptyText([this] { return emptyListText(); });
+    m_view = list;
     m_view->setObjectName(QStringLiteral("list"));
     m_view->setModel(m_model);
     m_view->setToolTip(LoadMUIStr(TipList));
@@ -172,6 +191,8 @@ MainWindow::MainWindow(QWidget *parent)
     undo->setShortcutContext(Qt::WindowShortcut);
     connect(undo, &QAction::triggered, m_pageWidget, &RenamePageWidget::undo);
     addAction(undo);
+    // A mnemonic whose button is disabled must not turn into a typed letter.
+    MnemonicGuard::install(this);
 
     m_monitor = new FolderMonitor(this);
     // The monitor's thread emits these; they are handled here, on the window's.
@@ -191,6 +212,9 @@ MainWindow::MainWindow(QWidget *parent)
     statusBar()->addPermanentWidget(m_displayed);
     statusBar()->addPermanentWidget(m_selected);
     connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showProblems);
+    // The empty list's text follows the search.
+    connect(m_page.get(), &CRenameBase::busyChanged, m_view->viewport(),
+            qOverload<>(&QWidget::update));
     connectModel();
     connect(m_page.get(), &CRenameBase::statusChanged, this,
             [this](int id, const QString &argument) {
@@ -205,7 +229,7 @@ MainWindow::MainWindow(QWidget *parent)
             QTimer::singleShot(0, this, &MainWindow::closeWhenIdle);
     });
     menuBar()->addMenu(new FavoritesMenu(this));
-    QMenu *tool = menuBar()->addMenu(ui(QStringLiteral("&Tool")));
+    QMenu *tool = menuBar()->addMenu(ui(QStringLiteral("Too&l")));
     tool->setObjectName(QStringLiteral("toolMenu"));
     tool->addAction(ui(QStringLiteral("&Options...")), this, [this] {
         OptionsDialog options({}, {}, this);
@@ -213,8 +237,44 @@ MainWindow::MainWindow(QWidget *parent)
     });
     buildCommandLineView();
     menuNamed(QStringLiteral("helpMenu"), QStringLiteral("&Help"))->addMenu(new LanguageMenu(this));
+    applyDefaultLayout();
     restoreFrameState();
     restoreColumnLayouts();
+}
+
+// The first start, with nothing saved: the panel gets the room its controls ask for, so that
+// none of them hides behind its scroll bars; the list takes what is left.
+void MainWindow::applyDefaultLayout()
+{
+    QSize size(1200, 800);
+    if (const QScreen *shown = screen())
+        size = size.boundedTo(shown->availableGeometry().size() * 0.95);
+    resize(size);
+    auto *panel = findChild<QDockWidget *>(QStringLiteral("panel"));
+    auto *folders = findChild<QDockWidget *>(QStringLiteral("folders"));
+    auto *scroll = qobject_cast<QScrollArea *>(panel->widget());
+    // Both faces of the page must fit: the taller of them decides.
+    QSize wanted = m_pageWidget->sizeHint();
+    const auto *rule = m_pageWidget->findChild<QWidget *>(QStringLiteral("ruleFace"));
+    const auto *typical = m_pageWidget->findChild<QWidget *>(QStringLiteral("typicalPanel"));
+    if (rule && typical) {
+        const bool ruleShown = rule->isVisibleTo(m_pageWidget);
+        // Widths of a face not shown yet are guesses: only its height counts.
+        const int shown = (ruleShown ? rule : typical)->sizeHint().height();
+        const int hidden = (ruleShown ? typical : rule)->sizeHint().height();
+        wanted.rheight() += std::max(0, hidden - shown);
+    }
+    const int frame = 2 * scroll->frameWidth();
+    const int bar = scroll->verticalScrollBar()->sizeHint().width();
+    resizeDocks({panel}, {wanted.width() + frame + bar}, Qt::Horizontal);
+    const int title =
+        panel->fontMetrics().height() + 4 +
+        2 * panel->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, panel);
+    const int height =
+        size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();
+    const int panelHeight = std::min(wanted.height() + frame + title,
+                                     height - folders->minimumSizeHint().height() - 60);
+    resizeDocks({panel, folders}, {panelHeight, height - panelHeight}, Qt::Vertical);
 }
 
 MainWindow::~MainWindow()
@@ -462,6 +522,23 @@ void MainWindow::showListMenu(const QPoint &position)
     for (QAction *action : m_view->actions())
         menu.addAction(action);
     menu.exec(m_view->viewport()->mapToGlobal(position));
+}
+
+QString MainWindow::emptyListText() const
+{
+    if (m_model->rowCount() > 0)
+        return {};
+    if (m_page->isSearching() || m_page->isPreviewing())
+        return LoadMUIStr(TextSearching);
+    if (m_model->list() == CRenameBase::TargetMode::File)
+        return LoadMUIStr(TextDropHere);
+    if (m_folder->text().isEmpty())
+        return {};
+    // An unreadable folder says why nothing is listed.
+    const QList<CRenameBase::Problem> problems = m_page->problems();
+    if (!problems.isEmpty())
+        return problems.first().path + QStringLiteral(": ") + problems.first().reason;
+    return LoadMUIStr(TextNothingFound);
 }
 
 QString MainWindow::problemsText() const

@@ -49,6 +49,9 @@ public:
     void dropPaths(const QStringList &paths, const QStringList &refused = {});
     /// The status bar's note of objects left out of the list or their new names ("" if none).
     QString problemsText() const;
+    /// What the list says while it has no rows: searching, nothing found (or why an unreadable
+    /// folder gave nothing), or where objects are dropped.
+    QString emptyListText() const;
     /// The selected rows of the list, ascending.
     QList<int> selectedRows() const;
     /// The selected rows as `vexmoor-cli preview --format tsv` lines (Ctrl+C copies them).
@@ -112,6 +115,7 @@ private:
     QMenu *menuNamed(const QString &name, const QString &title);
     void buildCommandLineView();
     EquivalentCommand::Context commandContext() const;
+    void applyDefaultLayout();
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;

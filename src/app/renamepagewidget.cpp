@@ -449,6 +449,14 @@ void RenamePageWidget::showButtons()
     m_undo->setEnabled(!m_running && canUndo());
 }
 
+void RenamePageWidget::changeEvent(QEvent *event)
+{
+    // Another window or vexmoor-cli may have made or taken the log meanwhile.
+    if (event->type() == QEvent::ActivationChange)
+        showButtons();
+    QWidget::changeEvent(event);
+}
+
 bool RenamePageWidget::canUndo() const
 {
     return QFileInfo::exists(PageExecution::undoLogPath(*m_page));

@@ -79,6 +79,9 @@ Q_SIGNALS:
     /// The user switched subfolders on or off.
     void recursionChanged(bool on);
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     void buildControls();
     void addSupportButtons(QGridLayout *layout);

@@ -7,8 +7,10 @@
 #include "core/stringtable.h"
 
 #include "core/folders.h"
+#include "engine/pageexecution.h"
 #include "search/renamepage.h"
 
+#include <QAbstractButton>
 #include <QAbstractItemModelTester>
 #include <QAction>
 #include <QApplication>
@@ -21,9 +23,13 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTableView>
@@ -662,6 +668,237 @@ private Q_SLOTS:
         QVERIFY2(questionsAsked.first().startsWith(QStringLiteral("Undo this operation?")),
                  qPrintable(questionsAsked.first()));
         QCOMPARE(namesIn(dir.path()), confirm ? QStringList{"one.txt"} : QStringList{"uno.txt"});
+    }
+
+    // With its button disabled (nothing to undo, a reload going on) or no control at all, an
+    // Alt+letter found no mnemonic: it must not become a letter of a text or a jump in a list.
+    void strayMnemonicEditsNothing_data()
+    {
+        QTest::addColumn<QString>("focused");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("renameDisabled");
+        QTest::newRow("Alt+U without an undo log typed into Replace")
+            << QString("replace") << int(Qt::Key_U) << false;
+        QTest::newRow("Alt+R while Rename is disabled typed into Search")
+            << QString("search") << int(Qt::Key_R) << true;
+        QTest::newRow("Alt+J of no control typed into Replace")
+            << QString("replace") << int(Qt::Key_J) << false;
+    }
+
+    void strayMnemonicEditsNothing()
+    {
+        QFETCH(QString, focused);
+        QFETCH(int, key);
+        QFETCH(bool, renameDisabled);
+        QTemporaryDir dir;
+        touch(dir.filePath(QStringLiteral("a.txt")));
+        MainWindow window;
+        RenamePageWidget *page = window.renamePageWidget();
+        Confirm confirm(&window);
+        QStringList messages;
+        RenamePageWidget::Questions questions;
+        questions.confirmation = &confirm;
+        questions.confirmUndo = [&messages](const QString &text) {
+            messages.append(text);
+            return false;
+        };
+        questions.inform = [&messages](const QString &text) { messages.append(text); };
+        page->setQuestions(questions);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(dir.path());
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("search")), QStringLiteral("a.txt"));
+        typeInto(page->findChild<QComboBox *>(QStringLiteral("replace")), QStringLiteral("b.txt"));
+        window.renamePage()->waitForIdle();
+        QVERIFY(!page->findChild<QPushButton *>(QStringLiteral("undo"))->isEnabled());
+        // As while the list is read again after a run.
+        if (renameDisabled)
+            page->findChild<QPushButton *>(QStringLiteral("rename"))->setEnabled(false);
+
+        auto *combo = page->findChild<QComboBox *>(focused);
+        QVERIFY(combo);
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+        const QString text = combo->currentText();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), Qt::AltModifier);
+        QCoreApplication::processEvents();
+        QCOMPARE(combo->currentText(), text);
+        QCOMPARE(window.renamePage()->searchText(), QString("a.txt"));
+        QCOMPARE(window.renamePage()->replaceText(), QString("b.txt"));
+        QVERIFY(!confirm.asked);
+        QVERIFY(messages.isEmpty());
+        QCOMPARE(namesIn(dir.path()), QStringList{"a.txt"});
+
+        // Plain letters still type, and a mnemonic with an enabled control still works.
+        if (combo->isEditable()) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+            QCOMPARE(combo->currentText(), text + u'x');
+        }
+        QTest::keyClick(&window, Qt::Key_S, Qt::AltModifier);
+        QTRY_VERIFY(page->findChild<QComboBox *>(QStringLiteral("search"))->hasFocus());
+    }
+
+    // A run of another window or of vexmoor-cli leaves the log: back in this window, Undo works.
+    void undoFollowsALogMadeElsewhere()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        RenamePageWidget *page = window.renamePageWidget();
+        auto *undo = page->findChild<QPushButton *>(QStringLiteral("undo"));
+        QVERIFY(!undo->isEnabled());
+        QFile log(PageExecution::undoLogPath(*window.renamePage()));
+        QVERIFY(log.open(QIODevice::WriteOnly));
+        log.close();
+        QEvent activation(QEvent::ActivationChange);
+        QApplication::sendEvent(page, &activation);
+        QVERIFY(undo->isEnabled());
+        QVERIFY(log.remove());
+        QApplication::sendEvent(page, &activation);
+        QVERIFY(!undo->isEnabled());
+    }
+
+    // At the first start every control of the panel shows without scrolling, in either face.
+    void firstStartShowsThePanelWhole_data()
+    {
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("typical face cut off at the default size") << false;
+        QTest::newRow("search and replace face cut off at the default size") << true;
+    }
+
+    void firstStartShowsThePanelWhole()
+    {
+        QFETCH(bool, advanced);
+        QVERIFY(mainSettings().WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"),
+                                        advanced ? 1 : 0));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.size().width() <= window.screen()->availableGeometry().width());
+        QVERIFY(window.size().height() <= window.screen()->availableGeometry().height());
+        auto *scroll = qobject_cast<QScrollArea *>(
+            window.findChild<QDockWidget *>(QStringLiteral("panel"))->widget());
+        QVERIFY(scroll);
+        QTRY_VERIFY(!scroll->horizontalScrollBar()->isVisible());
+        QVERIFY(!scroll->verticalScrollBar()->isVisible());
+        RenamePageWidget *page = window.renamePageWidget();
+        for (const char *name : {"rename", "undo"}) {
+            auto *button = page->findChild<QPushButton *>(QString::fromLatin1(name));
+            const QRect shown(button->mapTo(scroll->viewport(), QPoint()), button->size());
+            QVERIFY2(scroll->viewport()->rect().contains(shown), name);
+        }
+    }
+
+    // A layout the user made wins over the default one.
+    void savedPanelWidthComesBack()
+    {
+        int saved = 0;
+        {
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            auto *panel = window.findChild<QDockWidget *>(QStringLiteral("panel"));
+            saved = panel->width() + 40;
+            window.resizeDocks({panel}, {saved}, Qt::Horizontal);
+            QTRY_COMPARE(panel->width(), saved);
+        }
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTRY_COMPARE(window.findChild<QDockWidget *>(QStringLiteral("panel"))->width(), saved);
+    }
+
+    // Two controls shown together with one Alt+letter: Qt then triggers neither.
+    void mnemonicsDoNotClash_data()
+    {
+        QTest::addColumn<bool>("advanced");
+        QTest::newRow("typical face and menus") << false;
+        QTest::newRow("search and replace face and menus") << true;
+    }
+
+    void mnemonicsDoNotClash()
+    {
+        QFETCH(bool, advanced);
+        QVERIFY(mainSettings().WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"),
+                                        advanced ? 1 : 0));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QHash<QChar, QString> owners;
+        QStringList clashes;
+        const auto note = [&](const QString &text) {
+            const QChar letter = QKeySequence::mnemonic(text).isEmpty()
+                                     ? QChar()
+                                     : QKeySequence::mnemonic(text).toString().back().toLower();
+            if (letter.isNull())
+                return;
+            if (owners.contains(letter))
+                clashes.append(owners.value(letter) + QStringLiteral(" / ") + text);
+            else
+                owners.insert(letter, text);
+        };
+        for (QAction *menu : window.menuBar()->actions())
+            note(menu->text());
+        for (QWidget *widget : window.findChildren<QWidget *>()) {
+            if (!widget->isVisibleTo(&window))
+                continue;
+            if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                note(button->text());
+            else if (auto *label = qobject_cast<QLabel *>(widget); label && label->buddy())
+                note(label->text());
+        }
+        QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u'\n')));
+    }
+
+    void ctrlLTakesTheFolderLine()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(QDir::tempPath());
+        window.listView()->setFocus();
+        QTest::keyClick(window.listView(), Qt::Key_L, Qt::ControlModifier);
+        auto *folder = window.findChild<QLineEdit *>(QStringLiteral("folder"));
+        QTRY_VERIFY(folder->hasFocus());
+        QCOMPARE(folder->selectedText(), folder->text());
+    }
+
+    // An empty list says why: nothing found in the folder, or where objects are dropped.
+    void emptyListSaysWhy_data()
+    {
+        QTest::addColumn<bool>("fileMode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("empty folder showed a blank list")
+            << false << QString("Search is complete. There are no results to display.");
+        QTest::newRow("empty dropped-files list showed a blank list")
+            << true << StringTable::text(250);
+    }
+
+    void emptyListSaysWhy()
+    {
+        QFETCH(bool, fileMode);
+        QFETCH(QString, text);
+        QTemporaryDir dir;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (fileMode)
+            window.openTargets({});
+        else
+            window.openFolder(dir.path());
+        window.renamePage()->waitForIdle();
+        QCoreApplication::processEvents();
+        QCOMPARE(window.listModel()->rowCount(), 0);
+        QCOMPARE(window.emptyListText(), text);
+        // The text is drawn: the empty viewport is no longer one plain colour.
+        const QImage shown = window.listView()->viewport()->grab().toImage();
+        const QRgb base = shown.pixel(shown.width() - 1, shown.height() - 1);
+        bool drawn = false;
+        for (int y = 0; y < std::min(60, shown.height()) && !drawn; ++y) {
+            for (int x = 0; x < shown.width() && !drawn; ++x)
+                drawn = shown.pixel(x, y) != base;
+        }
+        QVERIFY(drawn);
     }
 
     void frameStateComesBack()

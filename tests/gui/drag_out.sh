@@ -31,6 +31,8 @@ sleep 1
 xdotool windowmove "$target" 0 420
 sleep 0.5
 xdotool windowmove "$main" 0 0
+# The first window ends above the second one's list: the drop lands there, not on itself.
+xdotool windowsize "$main" 1200 400
 sleep 0.5
 focus "$main"
 sleep 0.5

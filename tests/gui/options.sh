@@ -18,7 +18,7 @@ fi
 
 open_options() {
     focus "$main"
-    xdotool key --clearmodifiers alt+t
+    xdotool key --clearmodifiers alt+l
     sleep 0.5
     xdotool key --clearmodifiers o
     dialog_up() { [ -n "$(dialogs)" ]; }
