@@ -148,6 +148,37 @@ QString alphabetic(qint64 value, int width)
     return digits;
 }
 
+// A value in decimal, kept lowest digit first so that it can be written at any width without
+// an intermediate string: every new name of a numbered run writes one.
+struct DecimalDigits
+{
+    explicit DecimalDigits(qint64 value)
+        : negative(value < 0)
+    {
+        quint64 magnitude = negative ? 0 - quint64(value) : quint64(value);
+        do {
+            reversed[count++] = char16_t(u'0' + magnitude % 10);
+            magnitude /= 10;
+        } while (magnitude);
+    }
+    /// Characters written without padding: the sign and the digits.
+    int length() const { return count + (negative ? 1 : 0); }
+    /// Writes the sign, zeros up to width and the digits; returns the end.
+    char16_t *write(char16_t *out, qsizetype width) const
+    {
+        if (negative)
+            *out++ = u'-';
+        out = std::fill_n(out, std::max<qsizetype>(0, width - length()), u'0');
+        for (int d = count; d > 0;)
+            *out++ = reversed[--d];
+        return out;
+    }
+
+    bool negative;
+    int count = 0;
+    char16_t reversed[20];
+};
+
 } // namespace
 
 bool CRenameBase::containsDateMeta(const QString &text)
@@ -304,23 +335,9 @@ QString CRenameBase::formatNumber(int type, qint64 value, int width)
 {
     switch (type) {
     case NumberDecimal: {
-        // Written straight into the result: every new name of a run formats a number.
-        const bool negative = value < 0;
-        quint64 magnitude = negative ? 0 - quint64(value) : quint64(value);
-        char16_t reversed[20];
-        int count = 0;
-        do {
-            reversed[count++] = char16_t(u'0' + magnitude % 10);
-            magnitude /= 10;
-        } while (magnitude);
-        const int pad = std::max(0, width - count - (negative ? 1 : 0));
-        QString digits(pad + count + (negative ? 1 : 0), Qt::Uninitialized);
-        char16_t *out = reinterpret_cast<char16_t *>(digits.data());
-        if (negative)
-            *out++ = u'-';
-        out = std::fill_n(out, pad, u'0');
-        while (count)
-            *out++ = reversed[--count];
+        const DecimalDigits decimal(value);
+        QString digits(std::max(width, decimal.length()), Qt::Uninitialized);
+        decimal.write(reinterpret_cast<char16_t *>(digits.data()), width);
         return digits;
     }
     case NumberHexadecimal: {
@@ -388,15 +405,8 @@ MarkedText CRenameBase::ApplyNumbering(const CRenameItem *, const MarkedText &te
             // Nothing copied from a name: the new name is written once, at its final length,
             // straight from the digits. They stay unmarked; no later step reads a digit as
             // syntax, so only the copied characters' marks could matter.
-            const bool negative = v < 0;
-            quint64 magnitude = negative ? 0 - quint64(v) : quint64(v);
-            char16_t reversed[20];
-            int count = 0;
-            do {
-                reversed[count++] = char16_t(u'0' + magnitude % 10);
-                magnitude /= 10;
-            } while (magnitude);
-            const int digits = count + (negative ? 1 : 0);
+            const DecimalDigits decimal(v);
+            const int digits = decimal.length();
             const QString &in = t.text();
             qsizetype length = 0;
             for (qsizetype k = 0; k < in.size();) {
@@ -413,11 +423,7 @@ MarkedText CRenameBase::ApplyNumbering(const CRenameItem *, const MarkedText &te
                     *out++ = from[i++];
                     continue;
                 }
-                if (negative)
-                    *out++ = u'-';
-                out = std::fill_n(out, std::max<qsizetype>(0, end - i - digits), u'0');
-                for (int d = count; d > 0;)
-                    *out++ = reversed[--d];
+                out = decimal.write(out, end - i);
                 i = end;
             }
             t = MarkedText::typed(name);
