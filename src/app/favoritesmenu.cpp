@@ -188,7 +188,7 @@ void FavoritesDialog::accept()
 
 FavoritesMenu::FavoritesMenu(MainWindow *window)
     // Alt+A is the Rename page's "Advanced Rename" box, which a menu title would make ambiguous.
-    : QMenu(QStringLiteral("Fa&vorites"), window)
+    : QMenu(QStringLiteral("Favorit&es"), window)
     , m_window(window)
     , m_inform([window](const QString &text) { ExecutionDialogs::inform(window, text); })
 {

@@ -133,7 +133,7 @@ void RenamePageWidget::buildControls()
     auto *methodGroup = new QButtonGroup(this);
     const QList<std::pair<QString, int>> methodTexts{
         {QStringLiteral("&Wild Card"), TipWildCard},
-        {QStringLiteral("Reg &Exp"), TipRegExp},
+        {QStringLiteral("Reg E&xp"), TipRegExp},
         {QStringLiteral("&Translation"), TipCharTrans}};
     for (int method = CRenamePage::WildCard; method <= CRenamePage::CharTrans; ++method) {
         auto *button = new QRadioButton(methodTexts[method].first, methods);

@@ -15,7 +15,7 @@ touch "$first/in-first.txt" "$second/in-second.txt"
 favorites() { "$cli" --home "$home" favorites list --format tsv | cut -f2; }
 
 start_window --home "$home" "$first"
-xdotool key --clearmodifiers alt+v
+xdotool key --clearmodifiers alt+e
 sleep 0.5
 shot favorites-menu
 xdotool key --clearmodifiers a
@@ -24,7 +24,7 @@ wait_for 30 added || bad "the current folder was not added: $(favorites)"
 
 # The second favorite now (the added one is first): its number opens it.
 focus "$main"
-xdotool key --clearmodifiers alt+v
+xdotool key --clearmodifiers alt+e
 sleep 0.5
 xdotool key --clearmodifiers 2
 sleep 1
@@ -32,7 +32,7 @@ shot favorites-opened
 
 # Organize: the top entry is selected and deleted, OK stores the rest.
 focus "$main"
-xdotool key --clearmodifiers alt+v
+xdotool key --clearmodifiers alt+e
 sleep 0.5
 xdotool key --clearmodifiers o
 dialog_up() { [ -n "$(dialogs)" ]; }
