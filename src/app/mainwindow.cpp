@@ -267,9 +267,11 @@ void MainWindow::applyDefaultLayout()
     const int frame = 2 * scroll->frameWidth();
     const int bar = scroll->verticalScrollBar()->sizeHint().width();
     resizeDocks({panel}, {wanted.width() + frame + bar}, Qt::Horizontal);
+    // The dock's title and the separator between the panel and the tree come off its height.
     const int title =
         panel->fontMetrics().height() + 4 +
-        2 * panel->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, panel);
+        2 * panel->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, panel) +
+        style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
     const int height =
         size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();
     const int panelHeight = std::min(wanted.height() + frame + title,
