@@ -8,6 +8,8 @@
 #include "core/filename.h"
 #include "core/platform/realfilesystem.h"
 
+#include <QFileInfo>
+
 #include <cstdio>
 
 namespace {
@@ -56,6 +58,13 @@ int runUndo(const QStringList &args)
         });
     if (!report.logFound) {
         std::puts("Nothing to undo.");
+        // A run of the tag page is easily taken for one of the default page.
+        const QString other = QStringLiteral("TagRename");
+        if (page.compare(other, Qt::CaseInsensitive) != 0 &&
+            QFileInfo::exists(PageExecution::undoLogPath(other)))
+            printBytes(stdout, QStringLiteral("The %1 page has a run to undo: vexmoor-cli undo "
+                                              "--page %1\n")
+                                   .arg(other));
         return ExitSuccess;
     }
     if (report.declined) {

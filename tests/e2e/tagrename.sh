@@ -63,6 +63,9 @@ expect_text "a FIFO or a link to one named like a song does not hang" "$(printf 
 check "rename" 0 v rename --page TagRename --tag-format '<ID3.Artist> - <ID3.Track>' --yes --quiet "$d"
 [ -e "$d/AC%DC - Back.mp3" ] && [ -e "$d/Zoë - .mp3" ] && [ -e "$d/ - .mp3" ] || bad "renamed files missing: $(ls "$d")"
 [ -e "$home/TagRename.log" ] || bad "no TagRename.log"
+expect_text "undo of the default page names the tag page's log" "$(printf '%s\n' \
+    'Nothing to undo.' 'The TagRename page has a run to undo: vexmoor-cli undo --page TagRename')" \
+    "$(v undo --yes)"
 check "undo --page TagRename" 0 v undo --page TagRename --yes
 [ -e "$d/01.mp3" ] && [ -e "$d/02.mp3" ] && [ -e "$d/03.mp3" ] || bad "undo did not restore: $(ls "$d")"
 
