@@ -125,22 +125,25 @@ quint32 FateTable::hashOf(int folder, QStringView name)
     return quint32(qHash(name, size_t(folder)));
 }
 
-int FateTable::findName(int folder, const QString &name, quint32 hash) const
+FateTable::Probe FateTable::probe(int folder, const QString &name, quint32 hash) const
 {
-    if (m_nameIndex.empty())
-        return -1;
     const size_t mask = m_nameIndex.size() - 1;
     for (size_t at = hash & mask;; at = (at + 1) & mask) {
         const quint64 slot = m_nameIndex[at];
         if (slot == 0)
-            return -1;
+            return {at, -1};
         if (quint32(slot >> 32) != hash)
             continue;
         const int index = int(quint32(slot)) - 1;
         const Name &n = m_names[size_t(index)];
         if (n.folder == folder && n.name == name)
-            return index;
+            return {at, index};
     }
+}
+
+int FateTable::findName(int folder, const QString &name, quint32 hash) const
+{
+    return m_nameIndex.empty() ? -1 : probe(folder, name, hash).index;
 }
 
 // The name's entry, added when it is new.
@@ -148,19 +151,9 @@ int FateTable::placeName(int folder, const QString &name, quint32 hash)
 {
     if ((m_names.size() + 1) * 2 > m_nameIndex.size())
         growIndex();
-    const size_t mask = m_nameIndex.size() - 1;
-    size_t at = hash & mask;
-    for (;; at = (at + 1) & mask) {
-        const quint64 slot = m_nameIndex[at];
-        if (slot == 0)
-            break;
-        if (quint32(slot >> 32) != hash)
-            continue;
-        const int index = int(quint32(slot)) - 1;
-        const Name &n = m_names[size_t(index)];
-        if (n.folder == folder && n.name == name)
-            return index;
-    }
+    const auto [at, found] = probe(folder, name, hash);
+    if (found >= 0)
+        return found;
     const int index = int(m_names.size());
     Name added;
     added.folder = folder;

@@ -154,6 +154,13 @@ private:
 
     int folderId(const QString &path);
     static quint32 hashOf(int folder, QStringView name);
+    /// Where a name's open-addressing probe ends: its slot, and its entry (-1 when absent).
+    struct Probe
+    {
+        size_t at;
+        int index;
+    };
+    Probe probe(int folder, const QString &name, quint32 hash) const;
     int findName(int folder, const QString &name, quint32 hash) const;
     int placeName(int folder, const QString &name, quint32 hash);
     void growIndex();
