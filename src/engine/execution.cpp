@@ -222,8 +222,10 @@ void Execution::finishLog()
         return;
     }
     if (m_log.size() == m_logStart) {
-        // Every attempt failed and took its record back: the older log is still the one to undo.
-        (void)m_log.discard();
+        // Every attempt failed and took its record back: the older log is still the one to undo,
+        // unless it could not be put back.
+        if (Result<void> dropped = m_log.discard(); !dropped && m_logProblem.isEmpty())
+            m_logProblem = dropped.error().message;
         return;
     }
     // An aborted run is complete as far as it went; a run whose log failed is not.

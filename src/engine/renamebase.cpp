@@ -231,7 +231,7 @@ void CRenameBase::SetScriptLanguage(const QString &language)
     invalidateScript();
     if (m_settings.useScript) {
         std::lock_guard lock(m_scriptMutex);
-        (void)PrepareScript();
+        (void)PrepareScript(); // its errors are kept for scriptLoadErrors and the rows
     }
     RefreshPreview();
 }
@@ -297,7 +297,7 @@ bool CRenameBase::scriptStepOn()
         return false;
     std::lock_guard lock(m_scriptMutex);
     if (!m_bScriptPrepared)
-        (void)PrepareScript();
+        (void)PrepareScript(); // the error it keeps is read next
     return !m_userError;
 }
 
@@ -305,7 +305,7 @@ QList<ScriptError> CRenameBase::scriptLoadErrors()
 {
     std::lock_guard lock(m_scriptMutex);
     if (m_settings.useScript && !m_bScriptPrepared)
-        (void)PrepareScript();
+        (void)PrepareScript(); // the errors it keeps are returned next
     return m_loadErrors;
 }
 

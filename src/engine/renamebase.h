@@ -193,8 +193,9 @@ public:
     void setSettings(const Settings &settings);
     /// Reads the settings from the page's section of ini (defaults where a key is missing).
     void LoadSettings(CIniFile &ini);
-    /// Writes the settings to the page's section of ini.
-    void SaveSettings(CIniFile &ini) const;
+    /// Writes the settings to the page's section of ini; every key is tried, the first
+    /// failure is returned.
+    Result<void> SaveSettings(CIniFile &ini) const;
     /// Numbering start, step and type; refreshes when the expression holds "?".
     void setNumbering(int base, int step, int type);
     /// Timestamp choice; refreshes when the expression holds a date meta-expression.

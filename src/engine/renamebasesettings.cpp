@@ -35,29 +35,37 @@ void CRenameBase::LoadSettings(CIniFile &ini)
     setSettings(s);
 }
 
-void CRenameBase::SaveSettings(CIniFile &ini) const
+Result<void> CRenameBase::SaveSettings(CIniFile &ini) const
 {
     const QString section = GetSection();
     const QString destination = section + QStringLiteral("Destination");
     const Settings &s = m_settings;
-    ini.WriteInt(section, QStringLiteral("EnableSub"), s.enableSub ? 1 : 0);
-    ini.WriteInt(section, QStringLiteral("RecursiveDepth"), s.recursiveDepth);
-    ini.WriteInt(section, QStringLiteral("NumberingBase"), s.numberingBase);
-    ini.WriteInt(section, QStringLiteral("NumberingStep"), s.numberingStep);
-    ini.WriteInt(section, QStringLiteral("NumberType"), s.numberType);
-    ini.WriteInt(section, QStringLiteral("UseUpdatedTime"), s.useUpdatedTime ? 1 : 0);
-    ini.WriteInt(section, QStringLiteral("HideSystemFile"), s.hideSystemFile ? 1 : 0);
-    ini.WriteInt(section, QStringLiteral("ShowInGroup"), s.showInGroup);
-    ini.WriteInt(section, QStringLiteral("ModeExec"), s.modeExec);
-    ini.WriteInt(destination, QStringLiteral("CopyFolderStructure"), s.copyFolderStructure ? 1 : 0);
-    ini.WriteString(section, QStringLiteral("DuplicateFormat"), s.duplicateFormat);
-    ini.WriteInt(section, QStringLiteral("DuplicateIndex"), s.duplicateIndex);
-    ini.WriteInt(section, QStringLiteral("DuplicateSuffix"), s.duplicateSuffix);
-    ini.WriteInt(section, QStringLiteral("DuplicateNumberingBase"), s.duplicateNumberingBase);
-    ini.WriteInt(section, QStringLiteral("DuplicateNumberingStep"), s.duplicateNumberingStep);
+    // One key that cannot be written (a line break in a text) leaves the others saved.
+    Result<void> saved;
+    const auto keep = [&saved](Result<void> written) {
+        if (!written && saved)
+            saved = std::move(written);
+    };
+    keep(ini.WriteInt(section, QStringLiteral("EnableSub"), s.enableSub ? 1 : 0));
+    keep(ini.WriteInt(section, QStringLiteral("RecursiveDepth"), s.recursiveDepth));
+    keep(ini.WriteInt(section, QStringLiteral("NumberingBase"), s.numberingBase));
+    keep(ini.WriteInt(section, QStringLiteral("NumberingStep"), s.numberingStep));
+    keep(ini.WriteInt(section, QStringLiteral("NumberType"), s.numberType));
+    keep(ini.WriteInt(section, QStringLiteral("UseUpdatedTime"), s.useUpdatedTime ? 1 : 0));
+    keep(ini.WriteInt(section, QStringLiteral("HideSystemFile"), s.hideSystemFile ? 1 : 0));
+    keep(ini.WriteInt(section, QStringLiteral("ShowInGroup"), s.showInGroup));
+    keep(ini.WriteInt(section, QStringLiteral("ModeExec"), s.modeExec));
+    keep(ini.WriteInt(destination, QStringLiteral("CopyFolderStructure"),
+                      s.copyFolderStructure ? 1 : 0));
+    keep(ini.WriteString(section, QStringLiteral("DuplicateFormat"), s.duplicateFormat));
+    keep(ini.WriteInt(section, QStringLiteral("DuplicateIndex"), s.duplicateIndex));
+    keep(ini.WriteInt(section, QStringLiteral("DuplicateSuffix"), s.duplicateSuffix));
+    keep(ini.WriteInt(section, QStringLiteral("DuplicateNumberingBase"), s.duplicateNumberingBase));
+    keep(ini.WriteInt(section, QStringLiteral("DuplicateNumberingStep"), s.duplicateNumberingStep));
     const QString rename = QStringLiteral("Rename");
-    ini.WriteInt(rename, QStringLiteral("UseScript"), s.useScript ? 1 : 0);
-    ini.WriteString(rename, QStringLiteral("ScriptLanguage"), s.scriptLanguage);
-    ini.WriteInt(rename, QStringLiteral("ScriptTimeLimit"), s.scriptTimeLimit);
-    ini.WriteInt(rename, QStringLiteral("OrderChains"), s.orderChains ? 1 : 0);
+    keep(ini.WriteInt(rename, QStringLiteral("UseScript"), s.useScript ? 1 : 0));
+    keep(ini.WriteString(rename, QStringLiteral("ScriptLanguage"), s.scriptLanguage));
+    keep(ini.WriteInt(rename, QStringLiteral("ScriptTimeLimit"), s.scriptTimeLimit));
+    keep(ini.WriteInt(rename, QStringLiteral("OrderChains"), s.orderChains ? 1 : 0));
+    return saved;
 }

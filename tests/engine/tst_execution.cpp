@@ -8,6 +8,7 @@
 #include "support/faultylogdevice.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -208,6 +209,8 @@ private Q_SLOTS:
     void twinOverwriteSurvivesACrash();
     void runWithoutChangeKeepsThePreviousLog();
     void logThatCannotBeMadeChangesNothing();
+    void olderLogComesBackWhenNothingWasDone_data();
+    void olderLogComesBackWhenNothingWasDone();
     void vanishedFolderIsNotMadeAgain_data();
     void vanishedFolderIsNotMadeAgain();
     void orderedChains_data();
@@ -890,6 +893,49 @@ void tst_Execution::logThatCannotBeWrittenStopsTheRun()
     QVERIFY2(report.failures.isEmpty(), qPrintable(report.failures.join(u'\n')));
     QCOMPARE(tree(dir.path()).filter(QRegularExpression(QStringLiteral("^[^R]"))),
              (QStringList{"a:a", "b:b", "c:c"}));
+}
+
+void tst_Execution::olderLogComesBackWhenNothingWasDone_data()
+{
+    QTest::addColumn<bool>("olderLogLost");
+    QTest::newRow("older log put back") << false;
+    QTest::newRow("older log that cannot be put back is told") << true;
+}
+
+void tst_Execution::olderLogComesBackWhenNothingWasDone()
+{
+    QFETCH(bool, olderLogLost);
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a"});
+    RealFileSystem real;
+    FaultyFileSystem fs(real);
+    fs.addFault({0, QString(), FaultyFileSystem::Call::Move, EIO, -1});
+    ExecutionOptions options;
+    options.logPath = dir.filePath(QStringLiteral("Rename.log"));
+    options.skipAllErrors = true;
+    QFile older(options.logPath);
+    QVERIFY(older.open(QIODevice::WriteOnly) && older.write("older") == 5);
+    older.close();
+    // The older log waits beside the new one until the run has recorded something.
+    const QString aside = options.logPath + QStringLiteral(".previous");
+    if (olderLogLost) {
+        options.logDevice = [aside](std::unique_ptr<UndoLogDevice> device) {
+            QFile::remove(aside);
+            return device;
+        };
+    }
+    QList<ExecutionEntry> list = makeEntries(dir.path(), {"a>b"});
+    const Result<ExecutionSummary> summary = Execution(fs, options).run(list);
+    QVERIFY(summary);
+    QCOMPARE(list.first().outcome.status, ItemStatus::Failed);
+    if (olderLogLost) {
+        QVERIFY2(summary->logProblem.contains(QStringLiteral("undo log")),
+                 qPrintable(summary->logProblem));
+    } else {
+        QVERIFY2(summary->logProblem.isEmpty(), qPrintable(summary->logProblem));
+        QVERIFY(older.open(QIODevice::ReadOnly));
+        QCOMPARE(older.readAll(), QByteArray("older"));
+    }
 }
 
 void tst_Execution::logThatCannotBeMadeChangesNothing()

@@ -5,6 +5,7 @@
 #include "engine/renamebase.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -134,6 +135,8 @@ private Q_SLOTS:
     void dateDigitsAsTheCLibraryWritesThem();
     void statusOnDemandGivesListedValues();
     void settingsRoundTrip();
+    void saveSettingsTellsAFailedWrite_data();
+    void saveSettingsTellsAFailedWrite();
 
 private:
     QTemporaryDir m_home;
@@ -1149,7 +1152,7 @@ void tst_RenameBase::settingsRoundTrip()
     s.useScript = true;
     TestPage page;
     page.setSettings(s);
-    page.SaveSettings(ini);
+    QVERIFY(page.SaveSettings(ini));
     QCOMPARE(ini.GetInt(QStringLiteral("Rename"), QStringLiteral("RecursiveDepth"), 0), 3);
     TestPage back;
     back.LoadSettings(ini);
@@ -1161,6 +1164,40 @@ void tst_RenameBase::settingsRoundTrip()
     QCOMPARE(b.numberType, 2);
     QCOMPARE(b.duplicateFormat, QStringLiteral("_?"));
     QCOMPARE(back.GetGroupMode(), int(CRenameBase::GroupInFolder));
+}
+
+void tst_RenameBase::saveSettingsTellsAFailedWrite_data()
+{
+    QTest::addColumn<bool>("folderIsAFile");
+    QTest::addColumn<QString>("format");
+    QTest::newRow("settings folder is a file: nothing can be written")
+        << true << QStringLiteral("_?");
+    QTest::newRow("a line break in one text: the other keys are still saved")
+        << false << QStringLiteral("_\n?");
+}
+
+void tst_RenameBase::saveSettingsTellsAFailedWrite()
+{
+    QFETCH(bool, folderIsAFile);
+    QFETCH(QString, format);
+    QTemporaryDir dir;
+    QString path = dir.path() + QStringLiteral("/Vexmoor.ini");
+    if (folderIsAFile) {
+        QFile blocker(dir.path() + QStringLiteral("/settings"));
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        path = blocker.fileName() + QStringLiteral("/Vexmoor.ini");
+    }
+    CIniFile ini(path);
+    CRenameBase::Settings s;
+    s.recursiveDepth = 3;
+    s.duplicateFormat = format;
+    TestPage page;
+    page.setSettings(s);
+    const Result<void> saved = page.SaveSettings(ini);
+    QVERIFY(!saved);
+    QVERIFY(!saved.error().message.isEmpty());
+    if (!folderIsAFile)
+        QCOMPARE(ini.GetInt(QStringLiteral("Rename"), QStringLiteral("RecursiveDepth"), 0), 3);
 }
 
 void tst_RenameBase::dateDigitsAsTheCLibraryWritesThem_data()
