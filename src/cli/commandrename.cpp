@@ -191,7 +191,11 @@ public:
     void saveNumbering(const NumberingSettings &numbering) override
     {
         CIniFile ini(Folders::mainSettingsPath());
-        PageExecution::savePageNumbering(ini, QStringLiteral("Rename"), numbering);
+        const Result<void> saved =
+            PageExecution::savePageNumbering(ini, QStringLiteral("Rename"), numbering);
+        if (!saved)
+            std::fprintf(stderr, "vexmoor-cli rename: %s\n",
+                         FileName::encode(saved.error().message).constData());
     }
 };
 

@@ -54,6 +54,17 @@ v rename --files "$work/d/b_01" --search b_01 --replace b --on-conflict overwrit
     || bad "overwrite exit"
 [ "$(cat "$work/d/b")" = a ] && [ "$(ls "$work/d" | wc -l)" = 1 ] || bad "overwrite result"
 
+# Numbering chosen at the prompt becomes the saved one: a settings file that cannot be written
+# is told, and the run goes on.
+fresh
+echo a >"$work/d/a"
+echo b >"$work/d/b"
+mkdir -p "$work/home-unsaved/Vexmoor.ini"
+printf 'n\n' | "$cli" --home "$work/home-unsaved" rename --files "$work/d/a" --search a --replace b \
+    --on-conflict ask --yes >/dev/null 2>"$work/err" || bad "numbered at the prompt exit"
+grep -q '^vexmoor-cli rename: .*Vexmoor\.ini' "$work/err" || bad "unsaved numbering not told: $(cat "$work/err")"
+[ "$(cat "$work/d/b")" = b ] && [ "$(ls "$work/d" | wc -l)" = 2 ] || bad "numbered at the prompt: $(ls "$work/d")"
+
 # Destination modes.
 fresh
 echo a >"$work/d/a"
