@@ -19,7 +19,7 @@ inline constexpr size_t kMaxOutput = size_t(16) << 20;
 /// fitting kind (arrays are flattened; dates, currency, objects and empty values are skipped, as
 /// the packing of a C argument list would skip them). Anything C leaves undefined is a Failure
 /// naming the conversion, never text.
-std::variant<std::u16string, Failure> format(std::u16string_view format,
-                                             std::span<const LexalValue> args);
+[[nodiscard]] std::variant<std::u16string, Failure> format(std::u16string_view format,
+                                                           std::span<const LexalValue> args);
 
 } // namespace Lexal

@@ -23,6 +23,6 @@ int idOfName(std::u16string_view name, bool *isProperty);
 /// The member name of a dispatch id, or nullptr.
 const char *nameOf(int dispid);
 /// Calls the member with the script's arguments.
-std::variant<Reply, Failure> invoke(int dispid, std::span<const LexalValue> args);
+[[nodiscard]] std::variant<Reply, Failure> invoke(int dispid, std::span<const LexalValue> args);
 
 } // namespace Lexal

@@ -22,14 +22,15 @@ public:
 
     /// Reads the header, the FAT (through the DIFAT), the MiniFAT and the directory; on
     /// failure nullopt and the reason in error.
-    static std::optional<OleFile> open(const ByteSource &source, QString *error);
+    [[nodiscard]] static std::optional<OleFile> open(const ByteSource &source, QString *error);
 
     /// Whether the root storage holds a stream of that name (compared without regard to case,
     /// as the format does).
     bool hasStream(const QString &name) const;
     /// The bytes of a stream of the root storage, at most maxSize of them; nullopt when there
     /// is no such stream or its chain is broken (reason in error).
-    std::optional<QByteArray> readStream(const QString &name, qint64 maxSize, QString *error) const;
+    [[nodiscard]] std::optional<QByteArray> readStream(const QString &name, qint64 maxSize,
+                                                       QString *error) const;
 
 private:
     struct Entry
@@ -48,9 +49,9 @@ private:
     {
     }
 
-    bool readFat(const QByteArray &header, QString *error);
-    bool readDirectory(quint32 first, QString *error);
-    bool readMiniFat(quint32 first, quint32 count, QString *error);
+    [[nodiscard]] bool readFat(const QByteArray &header, QString *error);
+    [[nodiscard]] bool readDirectory(quint32 first, QString *error);
+    [[nodiscard]] bool readMiniFat(quint32 first, quint32 count, QString *error);
     /// The sectors of a chain in the table; false on a loop or a bad sector number.
     bool chain(const std::vector<quint32> &table, quint32 first, qint64 limit,
                std::vector<quint32> &sectors) const;

@@ -217,6 +217,8 @@ QString preparePropertyDefinitions(CIniFile &settings, const CIniFile &tagDef)
 {
     const int system = propertyCatalogueVersion();
     const QString target = propertyTarget(tagDef, system);
+    // Notes of the merge: one lost costs at most a later update of the shipped definitions,
+    // nothing the user made.
     (void)settings.WriteInt(QStringLiteral("TagRename"), QStringLiteral("OSVersion"), system);
     (void)settings.WriteInt(QStringLiteral("TagRename"), QStringLiteral("OSVersion_PropertyTag"),
                             target.toInt());

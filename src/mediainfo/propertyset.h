@@ -33,8 +33,8 @@ struct PropertySection
 /// The section of formatId (16 bytes as stored) in a property set stream. Texts are decoded
 /// with the section's code page (1200: UTF-16) or, when it names none that can be used, as
 /// other 8-bit text. nullopt with a reason when the stream is damaged or lacks the section.
-std::optional<PropertySection> readPropertySection(const QByteArray &stream,
-                                                   const QByteArray &formatId, QString *error);
+[[nodiscard]] std::optional<PropertySection>
+readPropertySection(const QByteArray &stream, const QByteArray &formatId, QString *error);
 
 /// The stored forms of the two format ids.
 QByteArray summaryInformationId();

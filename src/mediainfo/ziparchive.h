@@ -21,13 +21,13 @@ public:
     static bool hasSignature(const QByteArray &head);
 
     /// Reads the central directory; nullopt with the reason in error.
-    static std::optional<ZipArchive> open(const ByteSource &source, QString *error);
+    [[nodiscard]] static std::optional<ZipArchive> open(const ByteSource &source, QString *error);
 
     bool contains(const QString &name) const;
     /// The inflated bytes of an entry; nullopt with a reason when it is missing, encrypted,
     /// compressed with a method other than store or deflate, larger than kMaxEntrySize, or
     /// damaged (its checksum does not match).
-    std::optional<QByteArray> read(const QString &name, QString *error) const;
+    [[nodiscard]] std::optional<QByteArray> read(const QString &name, QString *error) const;
 
 private:
     struct Entry

@@ -460,13 +460,13 @@ void CRenamePage::ApplyPreset(int method, const QString &language, const QString
 void CRenamePage::writeSetting(const QString &key, int value)
 {
     if (m_pIni)
-        m_pIni->WriteInt(kSection, key, value);
+        (void)m_pIni->WriteInt(kSection, key, value); // an unsaved choice still holds for now
 }
 
 void CRenamePage::writeSetting(const QString &key, const QString &value)
 {
     if (m_pIni && storable(value))
-        m_pIni->WriteString(kSection, key, value);
+        (void)m_pIni->WriteString(kSection, key, value); // an unsaved text still holds for now
 }
 
 QString CRenamePage::presetFile() const
@@ -544,9 +544,11 @@ void CRenamePage::SaveMethodTexts(bool force)
     const QString name = methodName(m_nMethod);
     if (name.isEmpty() || !m_pIni)
         return;
-    m_pIni->WriteInt(kSection, kMode, m_nMethod);
-    SaveComboHistory(*m_pIni, name + QStringLiteral("Search"), m_searchHistory);
-    SaveComboHistory(*m_pIni, name + QStringLiteral("Replace"), m_replaceHistory);
+    // Texts and histories only save typing; a settings file that cannot be written is told
+    // when the page's settings are saved.
+    (void)m_pIni->WriteInt(kSection, kMode, m_nMethod);
+    (void)SaveComboHistory(*m_pIni, name + QStringLiteral("Search"), m_searchHistory);
+    (void)SaveComboHistory(*m_pIni, name + QStringLiteral("Replace"), m_replaceHistory);
     writeSetting(name + QStringLiteral("Search"), m_strSearch);
     writeSetting(name + QStringLiteral("Replace"), escapeQuotes(m_strReplace));
 }
@@ -560,8 +562,8 @@ QStringList CRenamePage::defaultFilterList()
 
 void CRenamePage::SaveFilterHistory()
 {
-    if (m_pIni)
-        SaveComboHistory(*m_pIni, kFilterHistory, m_filterHistory);
+    if (m_pIni) // as with the texts, told by the page's settings
+        (void)SaveComboHistory(*m_pIni, kFilterHistory, m_filterHistory);
 }
 
 void CRenamePage::updateHistories()

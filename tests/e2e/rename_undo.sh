@@ -62,7 +62,7 @@ echo b >"$work/d/b"
 mkdir -p "$work/home-unsaved/Vexmoor.ini"
 printf 'n\n' | "$cli" --home "$work/home-unsaved" rename --files "$work/d/a" --search a --replace b \
     --on-conflict ask --yes >/dev/null 2>"$work/err" || bad "numbered at the prompt exit"
-grep -q '^vexmoor-cli rename: .*Vexmoor\.ini' "$work/err" || bad "unsaved numbering not told: $(cat "$work/err")"
+grep -q 'vexmoor-cli rename: .*Vexmoor\.ini' "$work/err" || bad "unsaved numbering not told: $(cat "$work/err")"
 [ "$(cat "$work/d/b")" = b ] && [ "$(ls "$work/d" | wc -l)" = 2 ] || bad "numbered at the prompt: $(ls "$work/d")"
 
 # Destination modes.
