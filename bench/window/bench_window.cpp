@@ -211,7 +211,7 @@ int window(const QString &folder)
 {
     QTemporaryDir home;
     Folders::setHome(home.path());
-    initialiseApplication();
+    (void)initialiseApplication(); // without the file every key reads its default, as in the window
     MainWindow window;
     window.show();
     while (!window.isVisible())

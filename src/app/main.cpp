@@ -114,13 +114,15 @@ int main(int argc, char **argv)
     QApplication::setApplicationVersion(vexmoorVersion());
     if (!cli.home.isEmpty())
         Folders::setHome(cli.home);
-    // A settings file that cannot be created is not fatal: every key reads its default.
-    initialiseApplication();
+    // A settings file that cannot be created is not fatal: every key reads its default, and
+    // the window tells it when its settings cannot be saved at the end.
+    (void)initialiseApplication();
     CIniFile &settings = mainSettings();
     Session session(Folders::stateFolder(), Folders::tempFolder());
     // A previous window that ended without closing leaves the Rename page's simple face.
     // No operation is pre-selected either: the last one chosen may be what went wrong.
     if (session.start(settings)) {
+        // Not written, the last face comes back; the window's save at the end tells the failure.
         (void)settings.WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"), 0);
         (void)settings.WriteInt(QStringLiteral("Rename"), QStringLiteral("SelectedItem"), 0);
     }
@@ -151,7 +153,7 @@ int main(int argc, char **argv)
     // A name that is not UTF-8 would not come back from the settings file as it was: the
     // last folder that can stays.
     if (const QString folder = window->currentFolder();
-        !folder.isEmpty() && !FileName::hasEscapedBytes(folder))
+        !folder.isEmpty() && !FileName::hasEscapedBytes(folder)) // told by the window's save
         (void)settings.WriteString(programSection(), SettingsKey::kCurrentFolder, folder);
     // The window writes its state as it goes away; the marker is the last thing to go.
     window.reset();

@@ -287,12 +287,14 @@ MainWindow::~MainWindow()
     m_page->stopSearch();
     m_page->stopPreview();
     CIniFile &ini = mainSettings();
-    m_page->SaveSettings(ini);
+    if (const Result<void> saved = m_page->SaveSettings(ini); !saved)
+        m_pageWidget->inform(saved.error().message);
     m_page->SaveMethodTexts(false);
     m_page->SaveFilterHistory();
     if (CTypicalRenamePage *typical = m_page->typical())
         typical->saveSettings();
-    (void)PageExecution::CompleteLogOnClose(*m_page); // nothing to tell once the window is gone
+    // Not written, the next start finds the log unfinished and says so.
+    (void)PageExecution::CompleteLogOnClose(*m_page);
     // The views read the page until they go: remove them first.
     delete m_view;
     m_view = nullptr;
@@ -726,6 +728,7 @@ void MainWindow::closeWhenIdle()
 void MainWindow::saveFrameState() const
 {
     CIniFile &ini = mainSettings();
+    // A frame not saved opens as it did before; the page's settings tell a failed file.
     (void)ini.WriteString(kBarSection, kBarKey, QString::fromLatin1(saveState().toBase64()));
     (void)ini.WriteString(kFrameSection, kFrameKey, QString::fromLatin1(saveGeometry().toBase64()));
 }

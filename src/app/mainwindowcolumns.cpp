@@ -82,7 +82,7 @@ void MainWindow::saveColumnLayouts()
     CIniFile &ini = mainSettings();
     for (const auto list : {CRenameBase::TargetMode::Folder, CRenameBase::TargetMode::File}) {
         const QString &value = m_columnLayouts[listIndex(list)];
-        // A list never shown keeps what it had.
+        // A list never shown keeps what it had; one not saved comes back as it was before.
         if (!value.isEmpty())
             (void)ini.WriteString(m_page->GetSection(), m_page->columnLayoutKey(list), value);
     }

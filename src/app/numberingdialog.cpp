@@ -86,6 +86,7 @@ void NumberingDialog::apply(CRenameBase &page, CIniFile &ini, const Values &valu
 {
     page.setNumbering(values.start, values.step, values.type);
     const QString section = page.GetSection();
+    // The page's settings are saved again when the window closes, which tells a failure.
     (void)ini.WriteInt(section, QStringLiteral("NumberingBase"), values.start);
     (void)ini.WriteInt(section, QStringLiteral("NumberingStep"), values.step);
     (void)ini.WriteInt(section, QStringLiteral("NumberType"), values.type);

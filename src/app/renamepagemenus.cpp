@@ -311,6 +311,7 @@ QMenu *optionMenu(CRenamePage *page, CIniFile &ini, QWidget *parent)
         QObject::connect(action, &QAction::triggered, parent, [page, &ini, action, updated] {
             const bool useUpdated = action == updated;
             page->setUseUpdatedTime(useUpdated);
+            // Saved again with the page's settings when the window closes, which tells a failure.
             (void)ini.WriteInt(page->GetSection(), QStringLiteral("UseUpdatedTime"),
                                useUpdated ? 1 : 0);
         });
@@ -322,6 +323,7 @@ QMenu *optionMenu(CRenamePage *page, CIniFile &ini, QWidget *parent)
     hide->setCheckable(true);
     QObject::connect(hide, &QAction::triggered, parent, [page, &ini](bool on) {
         page->setHideSystemFile(on);
+        // Saved again with the page's settings when the window closes, which tells a failure.
         (void)ini.WriteInt(page->GetSection(), QStringLiteral("HideSystemFile"), on ? 1 : 0);
         page->Reload(true);
     });

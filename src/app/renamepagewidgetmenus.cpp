@@ -130,6 +130,7 @@ QToolButton *RenamePageWidget::makeDestinationButton()
             CRenameBase::Settings changed = m_page->settings();
             changed.copyFolderStructure = on;
             m_page->setSettings(changed);
+            // Saved again with the page's settings when the window closes, which tells a failure.
             (void)mainSettings().WriteInt(m_page->GetSection() + QStringLiteral("Destination"),
                                           QStringLiteral("CopyFolderStructure"), on ? 1 : 0);
         });

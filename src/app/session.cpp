@@ -145,6 +145,7 @@ bool Session::start(CIniFile &settings)
         (void)::unlink(bytes(hidden).constData());
     }
     m_started = true;
+    // The key only mirrors the markers for others to read; a crash is told by the markers.
     (void)settings.WriteInt(programSection(), SettingsKey::kErrorAbort, 1);
     return aborted;
 }
@@ -164,7 +165,7 @@ void Session::finish(CIniFile &settings)
         ::close(m_markerFd);
         m_markerFd = -1;
     }
-    if (!othersRunning())
+    if (!othersRunning()) // only a mirror of the markers, as above
         (void)settings.WriteInt(programSection(), SettingsKey::kErrorAbort, 0);
 }
 

@@ -143,6 +143,24 @@ private Q_SLOTS:
         QVERIFY(!window.isVisible());
     }
 
+    // The page's settings are written as the window goes: one that cannot be is told.
+    void tellsPageSettingsThatCannotBeSaved()
+    {
+        QStringList messages;
+        QFile blocker(m_home->filePath(QStringLiteral("blocker")));
+        {
+            MainWindow window;
+            RenamePageWidget::Questions questions;
+            questions.inform = [&messages](const QString &text) { messages.append(text); };
+            window.renamePageWidget()->setQuestions(questions);
+            // The settings folder is a file now: nothing can be written there.
+            QVERIFY(blocker.open(QIODevice::WriteOnly));
+            Folders::setHome(blocker.fileName());
+        }
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages.first().contains(blocker.fileName()), qPrintable(messages.first()));
+    }
+
     // Scrolling the panel over the mode box must not switch the run to another mode.
     void wheelLeavesAnUnfocusedModeAlone()
     {
