@@ -15,7 +15,7 @@ struct Error
 /// A value or an error (Error unless told), shaped like std::expected so it can be swapped
 /// for it later.
 template<typename T, typename E = Error>
-class Result
+class [[nodiscard]] Result
 {
 public:
     Result(const T &value)
@@ -46,7 +46,7 @@ private:
 };
 
 template<typename E>
-class Result<void, E>
+class [[nodiscard]] Result<void, E>
 {
 public:
     Result() = default;
