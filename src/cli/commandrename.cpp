@@ -100,6 +100,7 @@ public:
     }
 
     void step(const QString &, int) override {}
+    bool showsStepPath() const override { return false; }
     void itemFinished(const ItemOutcome &o) override
     {
         if (std::ferror(stdout))
@@ -108,21 +109,37 @@ public:
         QByteArray &line = m_line;
         line.resize(0);
         const auto add = [&line](QStringView text) { FileName::appendEncoded(line, text); };
+        // A rename within one folder comes as the folder and two names: the folder is encoded
+        // once for all its rows.
+        const auto addPath = [&](const QString &path, const QString &name) {
+            if (o.folder.isEmpty()) {
+                add(path);
+                return;
+            }
+            if (o.folder != m_folder) {
+                m_folder = o.folder;
+                m_folderBytes = FileName::encode(o.folder);
+                if (!m_folderBytes.endsWith('/'))
+                    m_folderBytes += '/';
+            }
+            line += m_folderBytes;
+            add(name);
+        };
         switch (o.status) {
         case ItemStatus::Done:
             if (m_quiet)
                 return;
             if (o.madeFolder) {
                 line += "created ";
-                add(o.target);
+                addPath(o.target, o.newName);
                 break;
             }
             line += verbOf(m_mode);
             line += ' ';
-            add(o.source);
+            addPath(o.source, o.name);
             if (m_mode != OperationMode::Trash) {
                 line += " -> ";
-                add(o.target);
+                addPath(o.target, o.newName);
             }
             if (o.numbered)
                 line += " (numbered)";
@@ -133,12 +150,12 @@ public:
             if (m_quiet)
                 return;
             line += "unchanged ";
-            add(o.source);
+            addPath(o.source, o.name);
             break;
         case ItemStatus::Skipped:
         case ItemStatus::Failed:
             line += o.status == ItemStatus::Skipped ? "skipped " : "failed ";
-            add(o.source);
+            addPath(o.source, o.name);
             line += ": ";
             add(o.reason);
             break;
@@ -154,6 +171,8 @@ private:
     OperationMode m_mode;
     bool m_quiet;
     QByteArray m_line;
+    QString m_folder; // the folder of the latest line, and its bytes with a "/"
+    QByteArray m_folderBytes;
 };
 
 class Confirmation : public ExecutionConfirmation

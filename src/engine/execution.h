@@ -126,12 +126,14 @@ private:
     {
         QString folder;     // where the object is now
         QString name;       // its name there (unless parked)
-        QString source;     // folder + name
+        QString source;     // folder + name (see pathsMade)
         QString destBase;   // the destination, or the item's base folder
         QString targetBase; // the folder new names are resolved against
         QString relative;   // below targetBase, with create-subfolders
         QString newName;    // numbered after a conflict
         QString target;
+        /// source and target are made; a rename within the folder leaves them to makePaths.
+        bool pathsMade = false;
         bool badName = false;
         bool unchanged = false;    // the target is the source: nothing to do
         bool createFolder = false; // a folder made at the target instead of moved
@@ -145,6 +147,7 @@ private:
     QString finalName(const ExecutionEntry &entry) const;
     QString targetFor(const Plan &plan, const QString &name) const;
     Plan planItem(const QList<ExecutionEntry> &entries, int index) const;
+    void makePaths(Plan &plan) const;
 
     /// One item from its first attempt to its settled status (Pending: the run was cancelled).
     ItemStatus process(QList<ExecutionEntry> &entries, int index, int done, int total);
@@ -167,7 +170,7 @@ private:
     bool askAfterError(ExecutionEntry &entry, const Plan &plan, const Result<void> &result);
 
     Identity identityOf(const QString &source, const QString &target);
-    void noteProduced(const QString &target);
+    void noteProduced(const Plan &plan);
     bool producedByThisRun(const QString &target);
 
     /// One operation of the run's mode from source to target: where objects change on disk.
@@ -178,8 +181,12 @@ private:
     bool openLog();
     void finishLog();
     bool record(const QString &source, const QString &target);
+    bool recordInFolder(const Plan &plan);
+    bool stopForLog(const QString &source);
     template<typename Operation>
     Result<void> recordedAhead(const QString &source, const QString &target, Operation operation);
+    template<typename Record, typename Operation>
+    Result<void> recordedAheadBy(Record writeRecord, Operation operation);
 
     Platform::FileSystem &m_fs;
     ExecutionOptions m_options;
@@ -194,7 +201,9 @@ private:
     std::optional<Error> m_logError; // the log could not be created: nothing was changed
     QSet<QString> m_producedPaths;   // targets this run made, which it never overwrites
     QSet<std::pair<quint64, quint64>> m_producedObjects; // and their devices and inodes
-    QStringList m_producedUnread; // produced paths whose inode is not yet in m_producedObjects
+    /// Produced targets whose inode is not yet in m_producedObjects: a path and a null name,
+    /// or a folder and a name in it.
+    std::vector<std::pair<QString, QString>> m_producedUnread;
     QHash<int, QString> m_parked; // rows moved out of a ring's way, and their temporary paths
     /// The folder of the latest in-folder rename, kept open for the rows after it in the same
     /// folder; let go when a folder moves, as it may be this one or above it.
