@@ -391,6 +391,7 @@ int runRename(const QStringList &args)
     Report report(mode, own.contains(QStringLiteral("--quiet")));
     request.progress = &report;
     request.reload = false;
+    request.updateRows = false; // the page goes with the command
 
     if (planned)
         return runPlan(own.value(QStringLiteral("--plan")), request,

@@ -159,6 +159,16 @@ QString Execution::currentFolder(const QList<ExecutionEntry> &entries, int index
     return unlisted.isEmpty() ? parentPath : Path::join(parentPath, unlisted);
 }
 
+QString Execution::currentPathOf(const QList<ExecutionEntry> &entries, int index) const
+{
+    const ExecutionEntry &e = entries.at(index);
+    // A file renamed within its folder is the one done row that leaves currentPath empty.
+    if (!e.currentPath.isEmpty() || e.outcome.status != ItemStatus::Done ||
+        m_options.mode != OperationMode::Rename || e.folder)
+        return e.currentPath;
+    return Path::join(currentFolder(entries, index), e.chosenName);
+}
+
 QString Execution::finalName(const ExecutionEntry &entry) const
 {
     return entry.outcome.status == ItemStatus::Done ? entry.chosenName : entry.newName;
@@ -344,6 +354,9 @@ Execution::Identity Execution::identityOf(const QString &source, const QString &
 
 void Execution::noteProduced(const Plan &plan)
 {
+    // Only an overwrite asks, so a run that cannot overwrite keeps none.
+    if (!m_mayOverwrite)
+        return;
     // Hashed only once an overwrite asks: most runs never do. A rename within its folder keeps
     // the folder (shared by its rows) and the new name, not a path made for each.
     if (plan.pathsMade)
@@ -491,16 +504,16 @@ ItemStatus Execution::process(QList<ExecutionEntry> &entries, int index, int don
 {
     Plan plan = planItem(entries, index);
     ExecutionEntry &e = entries[index];
-    e.outcome = ItemOutcome{};
+    m_outcome = ItemOutcome{};
     if (m_progress && m_progress->showsStepPath())
         makePaths(plan);
     if (plan.pathsMade) {
-        e.outcome.source = m_parked.contains(index) ? Path::join(plan.folder, e.name) : plan.source;
-        e.outcome.target = plan.target;
+        m_outcome.source = m_parked.contains(index) ? Path::join(plan.folder, e.name) : plan.source;
+        m_outcome.target = plan.target;
     } else {
-        e.outcome.folder = plan.folder;
-        e.outcome.name = plan.name;
-        e.outcome.newName = plan.newName;
+        m_outcome.folder = plan.folder;
+        m_outcome.name = plan.name;
+        m_outcome.newName = plan.newName;
     }
     const bool operation = !plan.badName && !plan.unchanged && !plan.createFolder &&
                            m_options.mode != OperationMode::Trash;
@@ -512,19 +525,19 @@ ItemStatus Execution::process(QList<ExecutionEntry> &entries, int index, int don
             // Every question, message and retry below names whole paths.
             makePaths(plan);
             if (operation) {
-                if (const std::optional<ItemStatus> settled = settleFailure(e, plan, r))
+                if (const std::optional<ItemStatus> settled = settleFailure(plan, r))
                     return *settled;
             }
         }
         if (r && plan.unchanged)
-            return e.outcome.status = ItemStatus::Unchanged;
+            return m_outcome.status = ItemStatus::Unchanged;
         if (r)
             return markDone(e, plan);
         if (m_aborted)
-            e.outcome.reason = r.error().message;
-        else if (askAfterError(e, plan, r))
+            m_outcome.reason = r.error().message;
+        else if (askAfterError(plan, r))
             continue;
-        return e.outcome.status = ItemStatus::Failed;
+        return m_outcome.status = ItemStatus::Failed;
     }
 }
 
@@ -564,7 +577,7 @@ const Platform::OpenFolder &Execution::heldFolder(const QString &folder)
 // Why the operation failed: a vanished object or a missing target is an error; a case-only
 // rename goes on through a temporary name; an existing target is a name conflict. Returns the
 // step when the item is settled without a result (skipped, or the run cancelled).
-std::optional<ItemStatus> Execution::settleFailure(ExecutionEntry &e, Plan &plan, Result<void> &r)
+std::optional<ItemStatus> Execution::settleFailure(Plan &plan, Result<void> &r)
 {
     const bool logged = isLoggedMode(m_options.mode);
     bool retriedUnasked = false;
@@ -591,7 +604,7 @@ std::optional<ItemStatus> Execution::settleFailure(ExecutionEntry &e, Plan &plan
         const std::optional<ConflictChoice> choice = chooseTreatment(plan, r.error().message);
         if (!choice) {
             m_aborted = true;
-            e.outcome.reason = QStringLiteral("cancelled");
+            m_outcome.reason = QStringLiteral("cancelled");
             return ItemStatus::Pending;
         }
         if (*choice == ConflictChoice::Retry) {
@@ -602,7 +615,7 @@ std::optional<ItemStatus> Execution::settleFailure(ExecutionEntry &e, Plan &plan
             r = applyMakingFolder(plan.source, plan.target);
             continue;
         }
-        return settleConflict(e, plan, *choice, r);
+        return settleConflict(plan, *choice, r);
     }
     return std::nullopt;
 }
@@ -630,28 +643,28 @@ std::optional<ConflictChoice> Execution::chooseTreatment(const Plan &plan, const
     return answer.choice;
 }
 
-std::optional<ItemStatus> Execution::settleConflict(ExecutionEntry &e, Plan &plan,
-                                                    ConflictChoice choice, Result<void> &r)
+std::optional<ItemStatus> Execution::settleConflict(Plan &plan, ConflictChoice choice,
+                                                    Result<void> &r)
 {
     switch (choice) {
     case ConflictChoice::Skip:
     case ConflictChoice::SkipAll:
-        e.outcome.reason = QStringLiteral("%1 exists").arg(plan.target);
-        return e.outcome.status = ItemStatus::Skipped;
+        m_outcome.reason = QStringLiteral("%1 exists").arg(plan.target);
+        return m_outcome.status = ItemStatus::Skipped;
     case ConflictChoice::Overwrite:
     case ConflictChoice::OverwriteAll:
         // Overwriting means objects that were there before the run: rows sharing a new name
         // must not replace one another.
         if (producedByThisRun(plan.target)) {
-            e.outcome.reason =
+            m_outcome.reason =
                 QStringLiteral("%1 exists (made by this run, so not overwritten)").arg(plan.target);
-            return e.outcome.status = ItemStatus::Skipped;
+            return m_outcome.status = ItemStatus::Skipped;
         }
         r = overwriteExisting(plan.source, plan.target);
-        e.outcome.overwrote = bool(r);
+        m_outcome.overwrote = bool(r);
         return std::nullopt;
     case ConflictChoice::AutoNumbering:
-        r = numberTarget(e, plan);
+        r = numberTarget(plan);
         return std::nullopt;
     case ConflictChoice::Retry:
         break;
@@ -659,7 +672,7 @@ std::optional<ItemStatus> Execution::settleConflict(ExecutionEntry &e, Plan &pla
     return std::nullopt;
 }
 
-Result<void> Execution::numberTarget(ExecutionEntry &e, Plan &plan)
+Result<void> Execution::numberTarget(Plan &plan)
 {
     QString chosen;
     const QString numbered = m_conflicts.numberedTarget(
@@ -669,23 +682,21 @@ Result<void> Execution::numberTarget(ExecutionEntry &e, Plan &plan)
         return Error{EEXIST, QStringLiteral("No free numbered name for %1").arg(plan.target)};
     plan.target = numbered;
     plan.newName = chosen;
-    e.outcome.source = e.outcome.sourcePath();
-    e.outcome.target = plan.target;
-    e.outcome.folder.clear();
-    e.outcome.numbered = true;
+    m_outcome.source = m_outcome.sourcePath();
+    m_outcome.target = plan.target;
+    m_outcome.folder.clear();
+    m_outcome.numbered = true;
     return applyMakingFolder(plan.source, plan.target);
 }
 
 ItemStatus Execution::markDone(ExecutionEntry &e, const Plan &plan)
 {
-    e.destFolder = plan.destBase;
-    e.outcome.status = ItemStatus::Done;
+    m_outcome.status = ItemStatus::Done;
     if (plan.pathsMade)
-        e.outcome.target = plan.target;
-    e.outcome.madeFolder = plan.createFolder;
+        m_outcome.target = plan.target;
+    m_outcome.madeFolder = plan.createFolder;
     e.chosenName = plan.newName;
     if (isLoggedMode(m_options.mode)) {
-        e.doneName = plan.newName;
         // A file renamed within its folder is found there under its chosen name (currentPath);
         // a folder's path is kept, as the rows below it follow it.
         if (!plan.createFolder && (plan.pathsMade || plan.folderItem))
@@ -699,10 +710,10 @@ ItemStatus Execution::markDone(ExecutionEntry &e, const Plan &plan)
 }
 
 // A rename error: the user decides. Returns whether to try the item again.
-bool Execution::askAfterError(ExecutionEntry &e, const Plan &plan, const Result<void> &r)
+bool Execution::askAfterError(const Plan &plan, const Result<void> &r)
 {
     m_errorOccurred = true;
-    e.outcome.reason = r.error().message;
+    m_outcome.reason = r.error().message;
     if (m_skipAllErrors || !m_errorQuestion)
         return false;
     ItemQuestion question;
@@ -807,8 +818,8 @@ void Execution::unpark(QList<ExecutionEntry> &entries, int index)
     if (!back) {
         e.currentPath = temporary;
         const QString note = QStringLiteral("left as %1; undo restores it").arg(temporary);
-        e.outcome.reason =
-            e.outcome.reason.isEmpty() ? note : e.outcome.reason + QStringLiteral("; ") + note;
+        m_outcome.reason =
+            m_outcome.reason.isEmpty() ? note : m_outcome.reason + QStringLiteral("; ") + note;
     }
 }
 
@@ -860,6 +871,10 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
     m_producedPaths.clear();
     m_producedObjects.clear();
     m_producedUnread.clear();
+    m_mayOverwrite = m_conflictQuestion ||
+                     (m_options.conflictPreset &&
+                      (*m_options.conflictPreset == ConflictChoice::Overwrite ||
+                       *m_options.conflictPreset == ConflictChoice::OverwriteAll));
     if (!logged && m_options.writeLogHeader)
         (void)m_options.writeLogHeader(nullptr); // the histories only
 
@@ -880,7 +895,7 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
         if (m_aborted) {
             if (m_parked.contains(i))
                 unpark(entries, i);
-            e.outcome = ItemOutcome{};
+            e.outcome = RowOutcome{};
             ++summary.notReached;
             continue;
         }
@@ -889,17 +904,14 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
             unpark(entries, i);
         ++done;
         count(summary, status);
+        // The row keeps its status and reason; the paths are told once.
+        e.outcome.status = m_outcome.status;
+        e.outcome.reason = m_outcome.reason;
         if (m_progress) {
-            m_progress->itemFinished(e.outcome);
+            m_progress->itemFinished(m_outcome);
             if (!m_aborted && m_progress->cancelRequested())
                 m_aborted = true;
         }
-        // Told once; a large run keeps only each row's status and reason.
-        e.outcome.source = QString();
-        e.outcome.target = QString();
-        e.outcome.folder = QString();
-        e.outcome.name = QString();
-        e.outcome.newName = QString();
     }
 
     m_heldFolder = Platform::OpenFolder();
