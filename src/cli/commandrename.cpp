@@ -18,8 +18,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <vector>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

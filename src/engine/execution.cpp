@@ -559,10 +559,12 @@ Result<void> Execution::carryOut(const Plan &plan)
     if (plan.inFolder) {
         // Nearly every rename: the log takes whole paths, written from the folder and the two
         // names; the kernel takes the two names from the folder held open.
-        return recordedAheadBy([&] { return recordInFolder(plan); }, [&] {
-            return m_fs.moveAt(heldFolder(plan.folder), encoded(m_nameBytes, plan.name),
-                               encoded(m_newNameBytes, plan.newName));
-        });
+        return recordedAheadBy([&] { return recordInFolder(plan); },
+                               [&] {
+                                   return m_fs.moveAt(heldFolder(plan.folder),
+                                                      encoded(m_nameBytes, plan.name),
+                                                      encoded(m_newNameBytes, plan.newName));
+                               });
     }
     return applyMakingFolder(plan.source, plan.target);
 }
@@ -871,10 +873,10 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
     m_producedPaths.clear();
     m_producedObjects.clear();
     m_producedUnread.clear();
-    m_mayOverwrite = m_conflictQuestion ||
-                     (m_options.conflictPreset &&
-                      (*m_options.conflictPreset == ConflictChoice::Overwrite ||
-                       *m_options.conflictPreset == ConflictChoice::OverwriteAll));
+    m_mayOverwrite =
+        m_conflictQuestion ||
+        (m_options.conflictPreset && (*m_options.conflictPreset == ConflictChoice::Overwrite ||
+                                      *m_options.conflictPreset == ConflictChoice::OverwriteAll));
     if (!logged && m_options.writeLogHeader)
         (void)m_options.writeLogHeader(nullptr); // the histories only
 

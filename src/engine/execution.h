@@ -171,7 +171,8 @@ private:
     const Platform::OpenFolder &heldFolder(const QString &folder);
     std::optional<ItemStatus> settleFailure(Plan &plan, Result<void> &result);
     std::optional<ConflictChoice> chooseTreatment(const Plan &plan, const QString &reason);
-    std::optional<ItemStatus> settleConflict(Plan &plan, ConflictChoice choice, Result<void> &result);
+    std::optional<ItemStatus> settleConflict(Plan &plan, ConflictChoice choice,
+                                             Result<void> &result);
     Result<void> numberTarget(Plan &plan);
     Result<void> overwriteExisting(const QString &source, const QString &target);
     Result<void> dropTwinName(const QString &source, const QString &target);

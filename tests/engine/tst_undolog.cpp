@@ -88,10 +88,14 @@ void tst_UndoLog::recordInFolderAsJoinedPaths_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("newName");
     QTest::addColumn<QString>("record");
-    QTest::newRow("a folder") << "/home/u" << "a.jpg" << "b.jpg" << "/home/u/a.jpg,/home/u/b.jpg";
-    QTest::newRow("the root gets no second slash") << "/" << "a" << "b" << "/a,/b";
+    QTest::newRow("a folder") << QStringLiteral("/home/u") << QStringLiteral("a.jpg")
+                              << QStringLiteral("b.jpg")
+                              << QStringLiteral("/home/u/a.jpg,/home/u/b.jpg");
+    QTest::newRow("the root gets no second slash")
+        << QStringLiteral("/") << QStringLiteral("a") << QStringLiteral("b")
+        << QStringLiteral("/a,/b");
     QTest::newRow("names holding commas and non-ASCII")
-        << QStringLiteral("/d/\u00e9t\u00e9") << "a,b" << QStringLiteral("\u4e2d,c")
+        << QStringLiteral("/d/\u00e9t\u00e9") << QStringLiteral("a,b") << QStringLiteral("\u4e2d,c")
         << QStringLiteral("/d/\u00e9t\u00e9/a,b,/d/\u00e9t\u00e9/\u4e2d,c");
 }
 
