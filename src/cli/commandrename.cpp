@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -100,60 +102,105 @@ public:
     }
 
     void step(const QString &, int) override {}
+    bool showsStepPath() const override { return false; }
     void itemFinished(const ItemOutcome &o) override
     {
         if (std::ferror(stdout))
             return; // the reader has gone; the run goes on
-        // One buffer for every line, so that a large run allocates it a few times.
-        QByteArray &line = m_line;
-        line.resize(0);
-        const auto add = [&line](QStringView text) { FileName::appendEncoded(line, text); };
+        if (o.status == ItemStatus::Pending ||
+            (m_quiet && (o.status == ItemStatus::Done || o.status == ItemStatus::Unchanged)))
+            return;
+        if (!o.folder.isEmpty() && o.folder != m_folder) {
+            m_folder = o.folder;
+            m_folderBytes = FileName::encode(o.folder);
+            if (!m_folderBytes.endsWith('/'))
+                m_folderBytes += '/';
+        }
+        // Each piece takes at most three bytes per UTF-16 unit: the line is written into a
+        // buffer kept from line to line, sized once for it, and given to stdout in one piece.
+        const qsizetype bound = 64 + 2 * m_folderBytes.size() +
+                                3 * (o.source.size() + o.target.size() + o.name.size() +
+                                     o.newName.size() + o.reason.size());
+        if (bound > qsizetype(m_line.size()))
+            m_line.resize(size_t(bound) * 2);
+        char *const begin = m_line.data();
+        char *at = begin;
         switch (o.status) {
         case ItemStatus::Done:
-            if (m_quiet)
-                return;
             if (o.madeFolder) {
-                line += "created ";
-                add(o.target);
+                at = put(at, "created ");
+                at = putPath(at, o, o.target, o.newName);
                 break;
             }
-            line += verbOf(m_mode);
-            line += ' ';
-            add(o.source);
+            at = put(at, verbOf(m_mode));
+            at = put(at, " ");
+            at = putPath(at, o, o.source, o.name);
             if (m_mode != OperationMode::Trash) {
-                line += " -> ";
-                add(o.target);
+                at = put(at, " -> ");
+                at = putPath(at, o, o.target, o.newName);
             }
             if (o.numbered)
-                line += " (numbered)";
+                at = put(at, " (numbered)");
             if (o.overwrote)
-                line += " (overwrote)";
+                at = put(at, " (overwrote)");
             break;
         case ItemStatus::Unchanged:
-            if (m_quiet)
-                return;
-            line += "unchanged ";
-            add(o.source);
+            at = put(at, "unchanged ");
+            at = putPath(at, o, o.source, o.name);
             break;
         case ItemStatus::Skipped:
         case ItemStatus::Failed:
-            line += o.status == ItemStatus::Skipped ? "skipped " : "failed ";
-            add(o.source);
-            line += ": ";
-            add(o.reason);
+            at = put(at, o.status == ItemStatus::Skipped ? "skipped " : "failed ");
+            at = putPath(at, o, o.source, o.name);
+            at = put(at, ": ");
+            at = putText(at, o.reason);
             break;
         case ItemStatus::Pending:
             return;
         }
-        if (!line.endsWith('\n'))
-            line += '\n';
-        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        if (at == begin || at[-1] != '\n')
+            *at++ = '\n';
+        std::fwrite(begin, 1, size_t(at - begin), stdout);
     }
 
 private:
+    static char *put(char *at, const char *text)
+    {
+        const size_t n = std::strlen(text);
+        std::memcpy(at, text, n);
+        return at + n;
+    }
+
+    static char *putText(char *at, QStringView text)
+    {
+        char16_t all = 0;
+        for (const QChar c : text)
+            all |= c.unicode();
+        if (all < 0x80) {
+            for (const QChar c : text)
+                *at++ = char(c.unicode());
+            return at;
+        }
+        const QByteArray bytes = FileName::encode(text.toString());
+        std::memcpy(at, bytes.constData(), size_t(bytes.size()));
+        return at + bytes.size();
+    }
+
+    // A rename within one folder comes as the folder and two names: the folder is encoded once
+    // for all its rows.
+    char *putPath(char *at, const ItemOutcome &o, const QString &path, const QString &name) const
+    {
+        if (o.folder.isEmpty())
+            return putText(at, path);
+        std::memcpy(at, m_folderBytes.constData(), size_t(m_folderBytes.size()));
+        return putText(at + m_folderBytes.size(), name);
+    }
+
     OperationMode m_mode;
     bool m_quiet;
-    QByteArray m_line;
+    std::vector<char> m_line; // the line being written
+    QString m_folder;         // the folder of the latest line, and its bytes with a "/"
+    QByteArray m_folderBytes;
 };
 
 class Confirmation : public ExecutionConfirmation
@@ -348,6 +395,7 @@ int runRename(const QStringList &args)
     Report report(mode, own.contains(QStringLiteral("--quiet")));
     request.progress = &report;
     request.reload = false;
+    request.updateRows = false; // the page goes with the command
 
     if (planned)
         return runPlan(own.value(QStringLiteral("--plan")), request,

@@ -50,6 +50,16 @@ QString withoutTrailingSlash(QString path)
 
 } // namespace
 
+QString ItemOutcome::sourcePath() const
+{
+    return folder.isEmpty() ? source : Path::join(folder, name);
+}
+
+QString ItemOutcome::targetPath() const
+{
+    return folder.isEmpty() ? target : Path::join(folder, newName);
+}
+
 bool isDestinationMode(OperationMode mode)
 {
     return mode == OperationMode::Move || mode == OperationMode::Copy ||
@@ -149,6 +159,16 @@ QString Execution::currentFolder(const QList<ExecutionEntry> &entries, int index
     return unlisted.isEmpty() ? parentPath : Path::join(parentPath, unlisted);
 }
 
+QString Execution::currentPathOf(const QList<ExecutionEntry> &entries, int index) const
+{
+    const ExecutionEntry &e = entries.at(index);
+    // A file renamed within its folder is the one done row that leaves currentPath empty.
+    if (!e.currentPath.isEmpty() || e.outcome.status != ItemStatus::Done ||
+        m_options.mode != OperationMode::Rename || e.folder)
+        return e.currentPath;
+    return Path::join(currentFolder(entries, index), e.chosenName);
+}
+
 QString Execution::finalName(const ExecutionEntry &entry) const
 {
     return entry.outcome.status == ItemStatus::Done ? entry.chosenName : entry.newName;
@@ -173,12 +193,18 @@ template<typename Operation>
 Result<void> Execution::recordedAhead(const QString &source, const QString &target,
                                       Operation operation)
 {
+    return recordedAheadBy([&] { return record(source, target); }, operation);
+}
+
+template<typename Record, typename Operation>
+Result<void> Execution::recordedAheadBy(Record writeRecord, Operation operation)
+{
     if (!isLoggedMode(m_options.mode))
         return operation();
     if (!openLog())
         return Error{EIO, m_logProblem};
     const qint64 mark = m_log.size();
-    if (!record(source, target))
+    if (!writeRecord())
         return Error{EIO, m_logProblem};
     Result<void> r = operation();
     if (!r && !m_log.forget(mark)) {
@@ -328,17 +354,25 @@ Execution::Identity Execution::identityOf(const QString &source, const QString &
     return Identity::SameEntry;
 }
 
-void Execution::noteProduced(const QString &target)
+void Execution::noteProduced(const Plan &plan)
 {
-    // Hashed only once an overwrite asks: most runs never do.
-    m_producedUnread.push_back(target);
+    // Only an overwrite asks, so a run that cannot overwrite keeps none.
+    if (!m_mayOverwrite)
+        return;
+    // Hashed only once an overwrite asks: most runs never do. A rename within its folder keeps
+    // the folder (shared by its rows) and the new name, not a path made for each.
+    if (plan.pathsMade)
+        m_producedUnread.push_back({plan.target, QString()});
+    else
+        m_producedUnread.push_back({plan.folder, plan.newName});
 }
 
 bool Execution::producedByThisRun(const QString &target)
 {
     // Devices and inodes are read only once an overwrite asks, not for every object made: a
     // rename keeps the inode, and an object this run moved on is found under its later target.
-    for (const QString &made : m_producedUnread) {
+    for (const auto &[path, name] : m_producedUnread) {
+        const QString made = name.isNull() ? path : Path::join(path, name);
         m_producedPaths.insert(made);
         if (const Result<Platform::FileStatus> st = m_fs.status(made))
             m_producedObjects.insert({st->device, st->inode});
@@ -397,8 +431,17 @@ bool Execution::record(const QString &source, const QString &target)
 {
     if (!isLoggedMode(m_options.mode))
         return true;
-    if (m_log.appendRecord(source, target))
-        return true;
+    return m_log.appendRecord(source, target) || stopForLog(source);
+}
+
+bool Execution::recordInFolder(const Plan &plan)
+{
+    return m_log.appendRecordInFolder(plan.folder, plan.name, plan.newName) ||
+           stopForLog(Path::join(plan.folder, plan.name));
+}
+
+bool Execution::stopForLog(const QString &source)
+{
     m_logProblem = QStringLiteral("Cannot write the undo log %1; the run was stopped after %2")
                        .arg(m_log.path(), source);
     m_aborted = true;
@@ -416,16 +459,30 @@ Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int in
     const ExecutionEntry &e = entries.at(index);
     Plan plan;
     plan.folder = currentFolder(entries, index);
-    plan.source = m_parked.value(index, Path::join(plan.folder, e.name));
+    plan.name = e.name;
+    plan.newName = e.newName;
     // Mode Rename keeps each object in its folder; the others target the destination base,
     // below it the relative path rebuilt from the ancestors' new names with create-subfolders.
     plan.destBase = isDestinationMode(mode) ? m_options.destination : e.baseFolder;
     plan.targetBase = mode == OperationMode::Rename ? plan.folder : plan.destBase;
-    plan.relative = mode == OperationMode::Rename ? QString() : targetRelativePath(entries, index);
-    plan.newName = e.newName;
+    if (mode != OperationMode::Rename)
+        plan.relative = targetRelativePath(entries, index);
     const QStringView leaf = QStringView(plan.newName).mid(plan.newName.lastIndexOf(u'/') + 1);
     plan.badName =
         mode != OperationMode::Trash && (leaf.isEmpty() || leaf == u"." || leaf == u"..");
+    plan.folderItem = e.folder;
+    plan.inFolder = mode == OperationMode::Rename && !plan.badName &&
+                    !plan.newName.contains(u'/') && !m_parked.contains(index);
+    if (plan.inFolder) {
+        // Source and target differ in their names only: compared without making the paths,
+        // which wait for whoever needs them (makePaths).
+        plan.createFolder = e.folder && m_options.createSubfolders;
+        plan.unchanged = !plan.createFolder && plan.newName == plan.name;
+        plan.caseOnly = plan.newName != plan.name && sameIgnoringCase(plan.newName, plan.name);
+        return plan;
+    }
+    plan.pathsMade = true;
+    plan.source = m_parked.value(index, Path::join(plan.folder, e.name));
     plan.target = plan.badName ? QString() : targetFor(plan, plan.newName);
     if (plan.badName || mode == OperationMode::Trash)
         return plan;
@@ -433,39 +490,56 @@ Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int in
     // A copy or link onto the object itself is no "unchanged name": it cannot be carried out.
     plan.unchanged = !plan.createFolder && isLoggedMode(mode) && plan.target == plan.source;
     plan.caseOnly = plan.target != plan.source && sameIgnoringCase(plan.target, plan.source);
-    plan.folderItem = e.folder;
-    plan.name = e.name;
-    plan.inFolder =
-        mode == OperationMode::Rename && !plan.newName.contains(u'/') && !m_parked.contains(index);
     return plan;
+}
+
+void Execution::makePaths(Plan &plan) const
+{
+    if (plan.pathsMade)
+        return;
+    plan.source = Path::join(plan.folder, plan.name);
+    plan.target = Path::join(plan.folder, plan.newName);
+    plan.pathsMade = true;
 }
 
 ItemStatus Execution::process(QList<ExecutionEntry> &entries, int index, int done, int total)
 {
     Plan plan = planItem(entries, index);
     ExecutionEntry &e = entries[index];
-    e.outcome = ItemOutcome{};
-    e.outcome.source = m_parked.contains(index) ? Path::join(plan.folder, e.name) : plan.source;
-    e.outcome.target = plan.target;
+    m_outcome = ItemOutcome{};
+    if (m_progress && m_progress->showsStepPath())
+        makePaths(plan);
+    if (plan.pathsMade) {
+        m_outcome.source = m_parked.contains(index) ? Path::join(plan.folder, e.name) : plan.source;
+        m_outcome.target = plan.target;
+    } else {
+        m_outcome.folder = plan.folder;
+        m_outcome.name = plan.name;
+        m_outcome.newName = plan.newName;
+    }
     const bool operation = !plan.badName && !plan.unchanged && !plan.createFolder &&
                            m_options.mode != OperationMode::Trash;
     for (;;) {
         if (m_progress)
             m_progress->step(plan.source, total > 0 ? done * 100 / total : 100);
         Result<void> r = carryOut(plan);
-        if (!r && operation) {
-            if (const std::optional<ItemStatus> settled = settleFailure(e, plan, r))
-                return *settled;
+        if (!r) {
+            // Every question, message and retry below names whole paths.
+            makePaths(plan);
+            if (operation) {
+                if (const std::optional<ItemStatus> settled = settleFailure(plan, r))
+                    return *settled;
+            }
         }
         if (r && plan.unchanged)
-            return e.outcome.status = ItemStatus::Unchanged;
+            return m_outcome.status = ItemStatus::Unchanged;
         if (r)
             return markDone(e, plan);
         if (m_aborted)
-            e.outcome.reason = r.error().message;
-        else if (askAfterError(e, plan, r))
+            m_outcome.reason = r.error().message;
+        else if (askAfterError(plan, r))
             continue;
-        return e.outcome.status = ItemStatus::Failed;
+        return m_outcome.status = ItemStatus::Failed;
     }
 }
 
@@ -477,16 +551,22 @@ Result<void> Execution::carryOut(const Plan &plan)
     if (m_options.mode == OperationMode::Trash)
         return m_fs.moveToTrash(plan.source);
     if (plan.unchanged || plan.createFolder) {
-        if (!m_fs.exists(plan.source))
-            return Error{ENOENT, QStringLiteral("%1 no longer exists").arg(plan.source)};
-        return plan.unchanged ? Result<void>() : makeFolders(plan.target);
+        const QString source = plan.pathsMade ? plan.source : Path::join(plan.folder, plan.name);
+        if (!m_fs.exists(source))
+            return Error{ENOENT, QStringLiteral("%1 no longer exists").arg(source)};
+        return plan.unchanged ? Result<void>()
+                              : makeFolders(plan.pathsMade ? plan.target
+                                                           : Path::join(plan.folder, plan.newName));
     }
     if (plan.inFolder) {
-        // Nearly every rename: the log takes whole paths, the kernel two names from the folder.
-        return recordedAhead(plan.source, plan.target, [&] {
-            return m_fs.moveAt(heldFolder(plan.folder), encoded(m_nameBytes, plan.name),
-                               encoded(m_newNameBytes, plan.newName));
-        });
+        // Nearly every rename: the log takes whole paths, written from the folder and the two
+        // names; the kernel takes the two names from the folder held open.
+        return recordedAheadBy([&] { return recordInFolder(plan); },
+                               [&] {
+                                   return m_fs.moveAt(heldFolder(plan.folder),
+                                                      encoded(m_nameBytes, plan.name),
+                                                      encoded(m_newNameBytes, plan.newName));
+                               });
     }
     return applyMakingFolder(plan.source, plan.target);
 }
@@ -501,7 +581,7 @@ const Platform::OpenFolder &Execution::heldFolder(const QString &folder)
 // Why the operation failed: a vanished object or a missing target is an error; a case-only
 // rename goes on through a temporary name; an existing target is a name conflict. Returns the
 // step when the item is settled without a result (skipped, or the run cancelled).
-std::optional<ItemStatus> Execution::settleFailure(ExecutionEntry &e, Plan &plan, Result<void> &r)
+std::optional<ItemStatus> Execution::settleFailure(Plan &plan, Result<void> &r)
 {
     const bool logged = isLoggedMode(m_options.mode);
     bool retriedUnasked = false;
@@ -528,7 +608,7 @@ std::optional<ItemStatus> Execution::settleFailure(ExecutionEntry &e, Plan &plan
         const std::optional<ConflictChoice> choice = chooseTreatment(plan, r.error().message);
         if (!choice) {
             m_aborted = true;
-            e.outcome.reason = QStringLiteral("cancelled");
+            m_outcome.reason = QStringLiteral("cancelled");
             return ItemStatus::Pending;
         }
         if (*choice == ConflictChoice::Retry) {
@@ -539,7 +619,7 @@ std::optional<ItemStatus> Execution::settleFailure(ExecutionEntry &e, Plan &plan
             r = applyMakingFolder(plan.source, plan.target);
             continue;
         }
-        return settleConflict(e, plan, *choice, r);
+        return settleConflict(plan, *choice, r);
     }
     return std::nullopt;
 }
@@ -567,28 +647,28 @@ std::optional<ConflictChoice> Execution::chooseTreatment(const Plan &plan, const
     return answer.choice;
 }
 
-std::optional<ItemStatus> Execution::settleConflict(ExecutionEntry &e, Plan &plan,
-                                                    ConflictChoice choice, Result<void> &r)
+std::optional<ItemStatus> Execution::settleConflict(Plan &plan, ConflictChoice choice,
+                                                    Result<void> &r)
 {
     switch (choice) {
     case ConflictChoice::Skip:
     case ConflictChoice::SkipAll:
-        e.outcome.reason = QStringLiteral("%1 exists").arg(plan.target);
-        return e.outcome.status = ItemStatus::Skipped;
+        m_outcome.reason = QStringLiteral("%1 exists").arg(plan.target);
+        return m_outcome.status = ItemStatus::Skipped;
     case ConflictChoice::Overwrite:
     case ConflictChoice::OverwriteAll:
         // Overwriting means objects that were there before the run: rows sharing a new name
         // must not replace one another.
         if (producedByThisRun(plan.target)) {
-            e.outcome.reason =
+            m_outcome.reason =
                 QStringLiteral("%1 exists (made by this run, so not overwritten)").arg(plan.target);
-            return e.outcome.status = ItemStatus::Skipped;
+            return m_outcome.status = ItemStatus::Skipped;
         }
         r = overwriteExisting(plan.source, plan.target);
-        e.outcome.overwrote = bool(r);
+        m_outcome.overwrote = bool(r);
         return std::nullopt;
     case ConflictChoice::AutoNumbering:
-        r = numberTarget(e, plan);
+        r = numberTarget(plan);
         return std::nullopt;
     case ConflictChoice::Retry:
         break;
@@ -596,7 +676,7 @@ std::optional<ItemStatus> Execution::settleConflict(ExecutionEntry &e, Plan &pla
     return std::nullopt;
 }
 
-Result<void> Execution::numberTarget(ExecutionEntry &e, Plan &plan)
+Result<void> Execution::numberTarget(Plan &plan)
 {
     QString chosen;
     const QString numbered = m_conflicts.numberedTarget(
@@ -606,35 +686,38 @@ Result<void> Execution::numberTarget(ExecutionEntry &e, Plan &plan)
         return Error{EEXIST, QStringLiteral("No free numbered name for %1").arg(plan.target)};
     plan.target = numbered;
     plan.newName = chosen;
-    e.outcome.target = plan.target;
-    e.outcome.numbered = true;
+    m_outcome.source = m_outcome.sourcePath();
+    m_outcome.target = plan.target;
+    m_outcome.folder.clear();
+    m_outcome.numbered = true;
     return applyMakingFolder(plan.source, plan.target);
 }
 
 ItemStatus Execution::markDone(ExecutionEntry &e, const Plan &plan)
 {
-    e.destFolder = plan.destBase;
-    e.outcome.status = ItemStatus::Done;
-    e.outcome.target = plan.target;
-    e.outcome.madeFolder = plan.createFolder;
+    m_outcome.status = ItemStatus::Done;
+    if (plan.pathsMade)
+        m_outcome.target = plan.target;
+    m_outcome.madeFolder = plan.createFolder;
     e.chosenName = plan.newName;
     if (isLoggedMode(m_options.mode)) {
-        e.doneName = plan.newName;
-        if (!plan.createFolder)
-            e.currentPath = plan.target;
+        // A file renamed within its folder is found there under its chosen name (currentPath);
+        // a folder's path is kept, as the rows below it follow it.
+        if (!plan.createFolder && (plan.pathsMade || plan.folderItem))
+            e.currentPath = plan.pathsMade ? plan.target : Path::join(plan.folder, plan.newName);
     }
     if (m_options.mode != OperationMode::Trash)
-        noteProduced(plan.target);
+        noteProduced(plan);
     if (plan.folderItem && !plan.createFolder)
         m_heldFolder = Platform::OpenFolder();
     return ItemStatus::Done;
 }
 
 // A rename error: the user decides. Returns whether to try the item again.
-bool Execution::askAfterError(ExecutionEntry &e, const Plan &plan, const Result<void> &r)
+bool Execution::askAfterError(const Plan &plan, const Result<void> &r)
 {
     m_errorOccurred = true;
-    e.outcome.reason = r.error().message;
+    m_outcome.reason = r.error().message;
     if (m_skipAllErrors || !m_errorQuestion)
         return false;
     ItemQuestion question;
@@ -679,7 +762,8 @@ QList<ChainOrder::Step> Execution::orderOf(const QList<ExecutionEntry> &entries)
     for (int i = 0; i < n; ++i) {
         if (!entries[i].process)
             continue;
-        const Plan plan = planItem(entries, i);
+        Plan plan = planItem(entries, i);
+        makePaths(plan);
         if (plan.badName || plan.unchanged || plan.createFolder)
             continue;
         moving[size_t(i)] = true;
@@ -704,7 +788,8 @@ QList<ChainOrder::Step> Execution::orderOf(const QList<ExecutionEntry> &entries)
 // that undo and an interrupted run find it.
 void Execution::park(const QList<ExecutionEntry> &entries, int index)
 {
-    const Plan plan = planItem(entries, index);
+    Plan plan = planItem(entries, index);
+    makePaths(plan);
     m_heldFolder = Platform::OpenFolder(); // the row may be a folder
     static const char16_t kLetters[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
@@ -737,8 +822,8 @@ void Execution::unpark(QList<ExecutionEntry> &entries, int index)
     if (!back) {
         e.currentPath = temporary;
         const QString note = QStringLiteral("left as %1; undo restores it").arg(temporary);
-        e.outcome.reason =
-            e.outcome.reason.isEmpty() ? note : e.outcome.reason + QStringLiteral("; ") + note;
+        m_outcome.reason =
+            m_outcome.reason.isEmpty() ? note : m_outcome.reason + QStringLiteral("; ") + note;
     }
 }
 
@@ -790,6 +875,10 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
     m_producedPaths.clear();
     m_producedObjects.clear();
     m_producedUnread.clear();
+    m_mayOverwrite =
+        m_conflictQuestion ||
+        (m_options.conflictPreset && (*m_options.conflictPreset == ConflictChoice::Overwrite ||
+                                      *m_options.conflictPreset == ConflictChoice::OverwriteAll));
     if (!logged && m_options.writeLogHeader)
         (void)m_options.writeLogHeader(nullptr); // the histories only
 
@@ -810,7 +899,7 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
         if (m_aborted) {
             if (m_parked.contains(i))
                 unpark(entries, i);
-            e.outcome = ItemOutcome{};
+            e.outcome = RowOutcome{};
             ++summary.notReached;
             continue;
         }
@@ -819,14 +908,14 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
             unpark(entries, i);
         ++done;
         count(summary, status);
+        // The row keeps its status and reason; the paths are told once.
+        e.outcome.status = m_outcome.status;
+        e.outcome.reason = m_outcome.reason;
         if (m_progress) {
-            m_progress->itemFinished(e.outcome);
+            m_progress->itemFinished(m_outcome);
             if (!m_aborted && m_progress->cancelRequested())
                 m_aborted = true;
         }
-        // Told once; a large run keeps only each row's status and reason.
-        e.outcome.source = QString();
-        e.outcome.target = QString();
     }
 
     m_heldFolder = Platform::OpenFolder();

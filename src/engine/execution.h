@@ -33,6 +33,13 @@ bool isCopyLikeMode(OperationMode mode);
 /// Whether a mode writes the undo log (Rename, Move).
 bool isLoggedMode(OperationMode mode);
 
+/// What became of a row, kept after the run (its paths are told to the progress only).
+struct RowOutcome
+{
+    ItemStatus status = ItemStatus::Pending;
+    QString reason; // why a Failed or Skipped row was not done
+};
+
 /// One row of the list as execution sees it: the item's names and folders, and its results.
 struct ExecutionEntry
 {
@@ -44,12 +51,11 @@ struct ExecutionEntry
     int parent = -1;     // index of the nearest listed folder's entry above it, or -1
     bool process = true; // selected (or nothing selected)
 
-    // Results, written as the run goes.
-    QString doneName;    // CRenameItem::doneName()
-    QString destFolder;  // CRenameItem::destFolder()
-    QString currentPath; // where the object is now (empty: where it was found)
+    // Results, written as the run goes. A row that is done went to chosenName in its own
+    // folder unless currentPath says where it went (see Execution::currentPathOf).
+    QString currentPath; // a folder moved, a row moved out of its folder, or left parked
     QString chosenName;  // the new name carried out (numbered after a conflict)
-    ItemOutcome outcome; // its source and target paths only while the progress is told
+    RowOutcome outcome;
 };
 
 /// What the run did, for the summary.
@@ -109,6 +115,11 @@ public:
     /// object is about to change; a run that changed nothing leaves the older log as it was.
     Result<ExecutionSummary> run(QList<ExecutionEntry> &entries);
 
+    /// Where the object of a row is after run() when a logged mode moved it there: its
+    /// currentPath, or for a file renamed within its folder the chosen name there; empty where
+    /// it was found.
+    QString currentPathOf(const QList<ExecutionEntry> &entries, int index) const;
+
     /// The target of a new name: a name starting with "/" is absolute, a relative path holding
     /// "/" is resolved against base ("." dropped, ".." removes the folder before it).
     static QString resolveTarget(const QString &base, const QString &relativeName);
@@ -126,12 +137,14 @@ private:
     {
         QString folder;     // where the object is now
         QString name;       // its name there (unless parked)
-        QString source;     // folder + name
+        QString source;     // folder + name (see pathsMade)
         QString destBase;   // the destination, or the item's base folder
         QString targetBase; // the folder new names are resolved against
         QString relative;   // below targetBase, with create-subfolders
         QString newName;    // numbered after a conflict
         QString target;
+        /// source and target are made; a rename within the folder leaves them to makePaths.
+        bool pathsMade = false;
         bool badName = false;
         bool unchanged = false;    // the target is the source: nothing to do
         bool createFolder = false; // a folder made at the target instead of moved
@@ -145,6 +158,7 @@ private:
     QString finalName(const ExecutionEntry &entry) const;
     QString targetFor(const Plan &plan, const QString &name) const;
     Plan planItem(const QList<ExecutionEntry> &entries, int index) const;
+    void makePaths(Plan &plan) const;
 
     /// One item from its first attempt to its settled status (Pending: the run was cancelled).
     ItemStatus process(QList<ExecutionEntry> &entries, int index, int done, int total);
@@ -155,19 +169,18 @@ private:
     /// The item's first attempt; a rename within its folder changes the disk right here.
     Result<void> carryOut(const Plan &plan);
     const Platform::OpenFolder &heldFolder(const QString &folder);
-    std::optional<ItemStatus> settleFailure(ExecutionEntry &entry, Plan &plan,
-                                            Result<void> &result);
+    std::optional<ItemStatus> settleFailure(Plan &plan, Result<void> &result);
     std::optional<ConflictChoice> chooseTreatment(const Plan &plan, const QString &reason);
-    std::optional<ItemStatus> settleConflict(ExecutionEntry &entry, Plan &plan,
-                                             ConflictChoice choice, Result<void> &result);
-    Result<void> numberTarget(ExecutionEntry &entry, Plan &plan);
+    std::optional<ItemStatus> settleConflict(Plan &plan, ConflictChoice choice,
+                                             Result<void> &result);
+    Result<void> numberTarget(Plan &plan);
     Result<void> overwriteExisting(const QString &source, const QString &target);
     Result<void> dropTwinName(const QString &source, const QString &target);
     ItemStatus markDone(ExecutionEntry &entry, const Plan &plan);
-    bool askAfterError(ExecutionEntry &entry, const Plan &plan, const Result<void> &result);
+    bool askAfterError(const Plan &plan, const Result<void> &result);
 
     Identity identityOf(const QString &source, const QString &target);
-    void noteProduced(const QString &target);
+    void noteProduced(const Plan &plan);
     bool producedByThisRun(const QString &target);
 
     /// One operation of the run's mode from source to target: where objects change on disk.
@@ -178,8 +191,12 @@ private:
     bool openLog();
     void finishLog();
     bool record(const QString &source, const QString &target);
+    bool recordInFolder(const Plan &plan);
+    bool stopForLog(const QString &source);
     template<typename Operation>
     Result<void> recordedAhead(const QString &source, const QString &target, Operation operation);
+    template<typename Record, typename Operation>
+    Result<void> recordedAheadBy(Record writeRecord, Operation operation);
 
     Platform::FileSystem &m_fs;
     ExecutionOptions m_options;
@@ -189,12 +206,16 @@ private:
     ErrorQuestion *m_errorQuestion = nullptr;
 
     ConflictTreatment m_conflicts;
+    ItemOutcome m_outcome; // of the row under way
     UndoLog m_log;
     qint64 m_logStart = 0;           // the log's size after its header
     std::optional<Error> m_logError; // the log could not be created: nothing was changed
+    bool m_mayOverwrite = false;     // a question or the preset may choose to overwrite
     QSet<QString> m_producedPaths;   // targets this run made, which it never overwrites
     QSet<std::pair<quint64, quint64>> m_producedObjects; // and their devices and inodes
-    QStringList m_producedUnread; // produced paths whose inode is not yet in m_producedObjects
+    /// Produced targets whose inode is not yet in m_producedObjects: a path and a null name,
+    /// or a folder and a name in it.
+    std::vector<std::pair<QString, QString>> m_producedUnread;
     QHash<int, QString> m_parked; // rows moved out of a ring's way, and their temporary paths
     /// The folder of the latest in-folder rename, kept open for the rows after it in the same
     /// folder; let go when a folder moves, as it may be this one or above it.

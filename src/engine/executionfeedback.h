@@ -20,11 +20,21 @@ struct ItemOutcome
 {
     QString source;
     QString target; // the final target (numbered when a conflict was numbered)
+    // A rename within one folder may be told by the folder and the two names instead, source
+    // and target left empty, so that no path is made for a progress that shows none.
+    QString folder;
+    QString name;
+    QString newName;
     ItemStatus status = ItemStatus::Pending;
     bool numbered = false;   // the target was renumbered after a conflict
     bool overwrote = false;  // an existing target was replaced, as chosen
     bool madeFolder = false; // a folder item was created at the target instead of moved
     QString reason;          // why a Failed or Skipped item was not done
+
+    /// The source path, made from the folder and the name where the outcome holds those.
+    QString sourcePath() const;
+    /// The target path, likewise.
+    QString targetPath() const;
 };
 
 /// The confirmation before anything changes.
@@ -48,6 +58,8 @@ public:
     virtual void begin(int total) { Q_UNUSED(total) }
     /// The item at sourcePath is processed next; percent of the items are done.
     virtual void step(const QString &sourcePath, int percent) = 0;
+    /// Whether step() shows its path; without, a run passes an empty one and makes none.
+    virtual bool showsStepPath() const { return true; }
     /// Polled after every item; true ends the run after the current item.
     virtual bool cancelRequested() { return false; }
     /// An item is finished.

@@ -87,35 +87,33 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
 
     // Numbers follow the display order, so every new name is made current before anything
     // moves (the Recycle Bin needs none).
-    QStringList newNames;
-    if (mode != OperationMode::Trash) {
+    if (mode != OperationMode::Trash)
         page.assignNumbers();
-        newNames.reserve(page.rowCount());
-        for (int row = 0; row < page.rowCount(); ++row)
-            newNames.append(page.newName(row));
-    }
 
     const CRenameBase::ItemList &items = page.items();
+    // Rows find their parents' rows by item; a flat list has none to find.
     QHash<const CRenameItem *, int> indexOf;
-    indexOf.reserve(qsizetype(items.size()));
-    for (size_t i = 0; i < items.size(); ++i)
-        indexOf.insert(items[i].get(), int(i));
+    const auto parentRow = [&](const CRenameItem *parent) {
+        if (indexOf.isEmpty()) {
+            indexOf.reserve(qsizetype(items.size()));
+            for (size_t i = 0; i < items.size(); ++i)
+                indexOf.insert(items[i].get(), int(i));
+        }
+        return indexOf.value(parent, -1);
+    };
     QList<ExecutionEntry> entries;
     entries.reserve(qsizetype(items.size()));
     const bool all = request.selectedRows.isEmpty();
     for (size_t row = 0; row < items.size(); ++row) {
         const CRenameItem *item = items[row].get();
-        ExecutionEntry e;
+        ExecutionEntry &e = entries.emplace_back();
         e.name = item->m_strName;
-        e.newName = newNames.isEmpty() ? item->m_strNewName : newNames.at(qsizetype(row));
+        e.newName = mode == OperationMode::Trash ? item->m_strNewName : page.newName(int(row));
         e.baseFolder = item->m_strBaseFolder;
         e.subPath = item->m_strSubPath;
         e.folder = item->m_bFolder;
-        e.parent = item->m_pParent ? indexOf.value(item->m_pParent, -1) : -1;
+        e.parent = item->m_pParent ? parentRow(item->m_pParent) : -1;
         e.process = all;
-        e.doneName = item->doneName();
-        e.destFolder = item->destFolder();
-        entries.append(std::move(e));
     }
     for (const int row : request.selectedRows) {
         if (row >= 0 && row < entries.size())
@@ -133,7 +131,6 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
             ExecutionEntry e = entries[c.row];
             e.name = c.name;
             e.newName = c.newName;
-            e.doneName = c.name;
             entries.append(std::move(e));
         }
     }
@@ -147,11 +144,16 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
     if (!summary || !summary->confirmed)
         return summary;
 
-    for (size_t i = 0; i < items.size(); ++i) {
+    // A row done has its new name and its destination (its own folder in mode Rename); a
+    // caller that drops the page after the run spares a record per row.
+    for (size_t i = 0; i < items.size() && request.updateRows; ++i) {
         const ExecutionEntry &e = entries.at(qsizetype(i));
+        if (e.outcome.status != ItemStatus::Done)
+            continue;
         CRenameItem *item = items[i].get();
-        item->setDoneName(e.doneName);
-        item->setDestFolder(e.destFolder);
+        if (isLoggedMode(mode))
+            item->setDoneName(e.chosenName);
+        item->setDestFolder(isDestinationMode(mode) ? options.destination : e.baseFolder);
     }
     if (request.reload) {
         if (page.targetMode() == CRenameBase::TargetMode::File) {
@@ -159,14 +161,15 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
             for (size_t i = 0; i < items.size(); ++i) {
                 const ExecutionEntry &e = entries.at(qsizetype(i));
                 CRenameItem *item = items[i].get();
+                const QString currentPath = execution.currentPathOf(entries, int(i));
                 if (e.outcome.status != ItemStatus::Done || !isLoggedMode(mode) ||
-                    e.currentPath.isEmpty())
+                    currentPath.isEmpty())
                     continue;
                 const QString doneName = item->doneName();
                 const QString destFolder = item->destFolder();
-                item->m_strName = Path::nameOf(e.currentPath);
+                item->m_strName = Path::nameOf(currentPath);
                 if (!item->m_pParent) {
-                    item->m_strBaseFolder = Path::folderOf(e.currentPath);
+                    item->m_strBaseFolder = Path::folderOf(currentPath);
                     item->m_strSubPath.clear();
                 }
                 item->setDoneName(doneName);

@@ -34,6 +34,7 @@ struct ExecutionRequest
     bool autoNumberingMode = false;               // "RenameOption" "ConflictionMode" = 1
     NumberingSettings programNumbering;           // the "RenameOption" numbering
     bool reload = true;                           // reload the list afterwards
+    bool updateRows = true;                       // rows done take their done names, folders
     std::optional<bool> orderChains;              // null: the page's "OrderChains" setting
     QString companions; // extensions of companion files renamed with their rows ("xmp;thm")
 };

@@ -639,8 +639,6 @@ Result<SavedPlan> SavedPlan::fromJson(const QByteArray &bytes)
             !e.baseFolder.startsWith(u'/') || e.parent < -1 || e.parent >= i ||
             (e.parent >= 0 && !plan.rows[e.parent].entry.folder))
             return bad(QStringLiteral("row %1 names no object").arg(i));
-        e.doneName = e.name;
-        e.destFolder = e.baseFolder;
         const QString source = sourceOf(plan.rows, int(i));
         if (sources.contains(source))
             return bad(QStringLiteral("row %1 lists an object a second time").arg(i));
@@ -710,7 +708,8 @@ Result<ExecutionSummary> SavedPlan::carryOut(const ExecutionRequest &request,
     if (!summary || !summary->confirmed)
         return summary;
     for (const auto &[index, why] : changed) {
-        ItemOutcome &o = entries[index].outcome;
+        entries[index].outcome = RowOutcome{ItemStatus::Skipped, why};
+        ItemOutcome o;
         o.source = sourceOf(rows, index);
         o.status = ItemStatus::Skipped;
         o.reason = why;

@@ -8,6 +8,7 @@
 
 #include <QDateTime>
 #include <QSysInfo>
+#include <QtEndian>
 
 #include <cerrno>
 #include <cstring>
@@ -30,6 +31,20 @@ QByteArray utf16le(std::initializer_list<QStringView> parts)
     for (const QStringView part : parts)
         TextCodec::appendUtf16Le(bytes, part);
     return bytes;
+}
+
+// Writes text as UTF-16LE at out, which has room for it; returns the end.
+char *putUtf16Le(char *out, QStringView text)
+{
+    if constexpr (QSysInfo::ByteOrder == QSysInfo::LittleEndian) {
+        // An empty view may carry a null pointer, which memcpy must never get.
+        if (!text.isEmpty())
+            std::memcpy(out, text.utf16(), size_t(text.size()) * 2);
+    } else {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            qToLittleEndian<char16_t>(text[i].unicode(), out + 2 * i);
+    }
+    return out + text.size() * 2;
 }
 
 bool writeAll(int fd, const char *data, qsizetype size)
@@ -211,11 +226,12 @@ Result<void> UndoLog::writeText(std::initializer_list<QStringView> parts)
     qsizetype size = 0;
     for (const QStringView part : parts)
         size += part.size() * 2;
-    // Kept at its largest, so that a run allocates it a few times, not once per record.
-    m_buffer.resize(0);
-    m_buffer.reserve(size);
+    // Kept at its largest, so that a run allocates it a few times, not once per record; sized
+    // once, each part copied into its place.
+    m_buffer.resize(size);
+    char *at = m_buffer.data();
     for (const QStringView part : parts)
-        TextCodec::appendUtf16Le(m_buffer, part);
+        at = putUtf16Le(at, part);
     if (Result<void> written = m_device->append(m_buffer.constData(), m_buffer.size()); !written) {
         (void)forget(m_size); // no half record; the write's failure is the one to tell
         return written;
@@ -239,6 +255,13 @@ QByteArray UndoLog::headerBytes(const QString &description)
 Result<void> UndoLog::appendRecord(const QString &source, const QString &target)
 {
     return writeText({source, u",", target, kLineEnd});
+}
+
+Result<void> UndoLog::appendRecordInFolder(QStringView folder, QStringView name,
+                                           QStringView newName)
+{
+    const QStringView slash = folder.endsWith(u'/') ? QStringView() : QStringView(u"/");
+    return writeText({folder, slash, name, u",", folder, slash, newName, kLineEnd});
 }
 
 Result<void> UndoLog::appendFolderRecord(const QString &folder)

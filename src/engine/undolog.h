@@ -76,6 +76,10 @@ public:
     static QByteArray headerBytes(const QString &description);
     /// Appends "source,target".
     [[nodiscard]] Result<void> appendRecord(const QString &source, const QString &target);
+    /// Appends the record of a rename within folder, as appendRecord writes it with the joined
+    /// paths.
+    [[nodiscard]] Result<void> appendRecordInFolder(QStringView folder, QStringView name,
+                                                    QStringView newName);
     /// Appends a created folder: its path followed by "/".
     [[nodiscard]] Result<void> appendFolderRecord(const QString &folder);
     /// Appends the completion line (without a line end).

@@ -117,8 +117,6 @@ QList<ExecutionEntry> makeEntries(const QString &root, const QStringList &lines)
         e.name = path.mid(slash + 1);
         e.baseFolder = root;
         e.subPath = path.left(slash + 1);
-        e.doneName = e.name;
-        e.destFolder = root;
         entries.append(e);
     }
     for (ExecutionEntry &e : entries) {

@@ -102,6 +102,7 @@ private Q_SLOTS:
     void lockedLogIsLeftToItsHolder_data();
     void lockedLogIsLeftToItsHolder();
     void lockIsFreedAndGoneAfterARun();
+    void droppedRowsFollowTheirObjects();
     void declinedUndoKeepsTheLog();
     void undoMessageTellsWhatWasLeft();
     void gateIsHeldDuringUndo();
@@ -301,6 +302,32 @@ void tst_PageExecution::lockIsFreedAndGoneAfterARun()
     QCOMPARE(report.restored, 1);
     QVERIFY(QFile::exists(dir.filePath(QStringLiteral("a"))));
     QVERIFY(!QFile::exists(logPath() + QStringLiteral(".lock")));
+}
+
+void tst_PageExecution::droppedRowsFollowTheirObjects()
+{
+    QTemporaryDir dir;
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("s")));
+    touch(dir.filePath(QStringLiteral("a")));
+    touch(dir.filePath(QStringLiteral("s/a2")));
+    TestPage page;
+    page.rule = QStringLiteral("b");
+    page.setTargetMode(CRenameBase::TargetMode::File);
+    QCOMPARE(page.addDroppedPaths(
+                 {dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("s/a2"))}),
+             2);
+    ExecutionRequest request;
+    QCOMPARE(PageExecution::Execute(page, OperationMode::Rename, request)->done, 2);
+    // Renamed within their folders, the rows name their objects as they are now, so a second
+    // run finds them.
+    QCOMPARE(page.rowCount(), 2);
+    QCOMPARE(page.item(0)->fullPath(), dir.filePath(QStringLiteral("b")));
+    QCOMPARE(page.item(1)->fullPath(), dir.filePath(QStringLiteral("s/b")));
+    page.rule = QStringLiteral("c");
+    page.invalidateNewNames();
+    QCOMPARE(PageExecution::Execute(page, OperationMode::Rename, request)->done, 2);
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("c"))));
+    QVERIFY(QFile::exists(dir.filePath(QStringLiteral("s/c"))));
 }
 
 void tst_PageExecution::declinedUndoKeepsTheLog()

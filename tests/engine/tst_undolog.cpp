@@ -44,6 +44,8 @@ class tst_UndoLog : public QObject
 private Q_SLOTS:
     void writesByteExact();
     void keepsEscapedBytes();
+    void recordInFolderAsJoinedPaths_data();
+    void recordInFolderAsJoinedPaths();
     void parse_data();
     void parse();
     void completeOnClose();
@@ -78,6 +80,45 @@ void tst_UndoLog::writesByteExact()
                                      "Rename Completed Successfully!"));
     QCOMPARE(readAll(path), expected);
     QVERIFY(!UndoLog::isInterrupted(path));
+}
+
+void tst_UndoLog::recordInFolderAsJoinedPaths_data()
+{
+    QTest::addColumn<QString>("folder");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("record");
+    QTest::newRow("a folder") << QStringLiteral("/home/u") << QStringLiteral("a.jpg")
+                              << QStringLiteral("b.jpg")
+                              << QStringLiteral("/home/u/a.jpg,/home/u/b.jpg");
+    QTest::newRow("the root gets no second slash")
+        << QStringLiteral("/") << QStringLiteral("a") << QStringLiteral("b")
+        << QStringLiteral("/a,/b");
+    QTest::newRow("names holding commas and non-ASCII")
+        << QStringLiteral("/d/\u00e9t\u00e9") << QStringLiteral("a,b") << QStringLiteral("\u4e2d,c")
+        << QStringLiteral("/d/\u00e9t\u00e9/a,b,/d/\u00e9t\u00e9/\u4e2d,c");
+}
+
+void tst_UndoLog::recordInFolderAsJoinedPaths()
+{
+    QFETCH(QString, folder);
+    QFETCH(QString, name);
+    QFETCH(QString, newName);
+    QFETCH(QString, record);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("Rename.log"));
+    {
+        UndoLog log;
+        QVERIFY(log.create(path));
+        QVERIFY(log.writeHeader(QStringLiteral("h")));
+        QVERIFY(log.appendRecordInFolder(folder, name, newName));
+        QVERIFY(log.appendCompletion());
+        QVERIFY(log.close());
+    }
+    QByteArray expected("\xFF\xFE", 2);
+    expected += utf16(UndoLog::titleText() + QStringLiteral("\r\nh\r\n") + record +
+                      QStringLiteral("\r\n") + UndoLog::completionText());
+    QCOMPARE(readAll(path), expected);
 }
 
 void tst_UndoLog::keepsEscapedBytes()
