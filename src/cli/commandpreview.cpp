@@ -74,11 +74,13 @@ QString fateText(const FateTable &fates, int row)
 class Output
 {
 public:
+    // Room for a full buffer and the line that passes the mark, kept from flush to flush.
+    Output() { m_buffer.reserve(kFlushAt + (64 << 10)); }
     ~Output() { flush(); }
     void add(const QByteArray &bytes)
     {
         m_buffer += bytes;
-        if (m_buffer.size() > (1 << 20))
+        if (m_buffer.size() > kFlushAt)
             flush();
     }
     void add(const char *text) { add(QByteArray(text)); }
@@ -86,7 +88,7 @@ public:
     QByteArray &buffer() { return m_buffer; }
     void added()
     {
-        if (m_buffer.size() > (1 << 20))
+        if (m_buffer.size() > kFlushAt)
             flush();
     }
     /// Writes what is buffered; after a failed write (a closed pipe, a full disk) nothing more.
@@ -96,7 +98,7 @@ public:
             std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout) !=
                 size_t(m_buffer.size()))
             m_error = errno;
-        m_buffer.clear();
+        m_buffer.resize(0);
     }
     /// Flushes everything through to stdout; returns the errno of the first failed write, 0
     /// when none failed.
@@ -109,6 +111,7 @@ public:
     }
 
 private:
+    static constexpr qsizetype kFlushAt = 1 << 20;
     QByteArray m_buffer;
     int m_error = 0;
 };

@@ -4,6 +4,9 @@
 
 #include <QVarLengthArray>
 
+#include <cstdint>
+#include <cstring>
+
 namespace TextFormat {
 
 namespace {
@@ -332,8 +335,26 @@ void appendTsvField(QByteArray &out, const QString &text)
     const char16_t *const s = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype start = out.size();
     out.resize(start + n);
-    char *o = out.data() + start;
-    for (qsizetype i = 0; i < n; ++i) {
+    char *const o = out.data() + start;
+    // Four units at a time: none past ASCII, none a control character (below U+0020) and none
+    // a backslash, which leaves the unit as its byte. The two subtractions set a unit's top bit
+    // only for such a unit (or one next to it), as every unit is then below 0x80.
+    constexpr std::uint64_t kHigh = 0xFF80FF80FF80FF80u, kTop = 0x8000800080008000u,
+                            kSpaces = 0x0020002000200020u, kBackslashes = 0x005C005C005C005Cu,
+                            kOnes = 0x0001000100010001u;
+    qsizetype i = 0;
+    for (; i + 4 <= n; i += 4) {
+        std::uint64_t units;
+        std::memcpy(&units, s + i, sizeof units);
+        const std::uint64_t noBackslash = units ^ kBackslashes;
+        if ((units & kHigh) || ((units - kSpaces) & kTop) || ((noBackslash - kOnes) & kTop))
+            break;
+        o[i] = char(units);
+        o[i + 1] = char(units >> 16);
+        o[i + 2] = char(units >> 32);
+        o[i + 3] = char(units >> 48);
+    }
+    for (; i < n; ++i) {
         const char16_t u = s[i];
         if (u >= 0x80 || u == u'\\' || u == u'\t' || u == u'\n' || u == u'\r') {
             out.truncate(start);
