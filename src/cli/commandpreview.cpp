@@ -378,6 +378,8 @@ int runPreview(const QStringList &args)
         }
     }
     const int writeError = out.finish();
+    // The process ends soon: its rows go back to the system with it, not one by one.
+    page->keepRowsUntilExit();
     // Objects left out because a folder or a name could not be handled: never silently.
     // A script that did not load was named above; its rows would only repeat it.
     const QList<CRenameBase::Problem> problems =
