@@ -245,9 +245,30 @@ int runPreview(const QStringList &args)
                 folderField = tsvField(item->folderDisplay());
             previous = item;
             QByteArray &line = out.buffer();
+            const QString newName = page->newName(r);
+            if (!showFates) {
+                // Names of plain ASCII with nothing to escape, most of them: the line is
+                // written in one piece.
+                const qsizetype start = line.size();
+                line.resize(start + item->m_strName.size() + newName.size() + folderField.size() +
+                            3);
+                char *o = TextFormat::writePlainTsvField(line.data() + start, item->m_strName);
+                if (o) {
+                    *o++ = '\t';
+                    o = TextFormat::writePlainTsvField(o, newName);
+                }
+                if (o) {
+                    *o++ = '\t';
+                    std::memcpy(o, folderField.constData(), size_t(folderField.size()));
+                    o[folderField.size()] = '\n';
+                    out.added();
+                    continue;
+                }
+                line.truncate(start);
+            }
             TextFormat::appendTsvField(line, item->m_strName);
             line += '\t';
-            TextFormat::appendTsvField(line, page->newName(r));
+            TextFormat::appendTsvField(line, newName);
             line += '\t';
             line += folderField;
             if (showFates) {

@@ -4,8 +4,9 @@
 
 #include <QVarLengthArray>
 
-#include <cstdint>
-#include <cstring>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace TextFormat {
 
@@ -329,39 +330,44 @@ QByteArray tsvField(const QString &text)
     return out;
 }
 
-void appendTsvField(QByteArray &out, const QString &text)
+char *writePlainTsvField(char *out, QStringView text)
 {
     const qsizetype n = text.size();
-    const char16_t *const s = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype start = out.size();
-    out.resize(start + n);
-    char *const o = out.data() + start;
-    // Four units at a time: none past ASCII, none a control character (below U+0020) and none
-    // a backslash, which leaves the unit as its byte. The two subtractions set a unit's top bit
-    // only for such a unit (or one next to it), as every unit is then below 0x80.
-    constexpr std::uint64_t kHigh = 0xFF80FF80FF80FF80u, kTop = 0x8000800080008000u,
-                            kSpaces = 0x0020002000200020u, kBackslashes = 0x005C005C005C005Cu,
-                            kOnes = 0x0001000100010001u;
+    const char16_t *const s = text.utf16();
     qsizetype i = 0;
-    for (; i + 4 <= n; i += 4) {
-        std::uint64_t units;
-        std::memcpy(&units, s + i, sizeof units);
-        const std::uint64_t noBackslash = units ^ kBackslashes;
-        if ((units & kHigh) || ((units - kSpaces) & kTop) || ((noBackslash - kOnes) & kTop))
+#ifdef __SSE2__
+    // Eight units at a time: each below 0x80, none a control character (below U+0020, which
+    // also catches the units from 0x8000 up, negative as signed) and none a backslash.
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i backslash = _mm_set1_epi16(0x5C);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i bad = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi16(units, space), _mm_cmpeq_epi16(units, backslash)),
+            _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero), _mm_set1_epi16(-1)));
+        if (_mm_movemask_epi8(bad) != 0)
             break;
-        o[i] = char(units);
-        o[i + 1] = char(units >> 16);
-        o[i + 2] = char(units >> 32);
-        o[i + 3] = char(units >> 48);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(units, units));
     }
+#endif
     for (; i < n; ++i) {
         const char16_t u = s[i];
-        if (u >= 0x80 || u == u'\\' || u == u'\t' || u == u'\n' || u == u'\r') {
-            out.truncate(start);
-            out += tsvField(text);
-            return;
-        }
-        o[i] = char(u);
+        if (u >= 0x80 || u == u'\\' || u == u'\t' || u == u'\n' || u == u'\r')
+            return nullptr;
+        out[i] = char(u);
+    }
+    return out + n;
+}
+
+void appendTsvField(QByteArray &out, const QString &text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    if (!writePlainTsvField(out.data() + start, text)) {
+        out.truncate(start);
+        out += tsvField(text);
     }
 }
 
