@@ -74,11 +74,13 @@ QString fateText(const FateTable &fates, int row)
 class Output
 {
 public:
+    // Room for a full buffer and the line that passes the mark, kept from flush to flush.
+    Output() { m_buffer.reserve(kFlushAt + (64 << 10)); }
     ~Output() { flush(); }
     void add(const QByteArray &bytes)
     {
         m_buffer += bytes;
-        if (m_buffer.size() > (1 << 20))
+        if (m_buffer.size() > kFlushAt)
             flush();
     }
     void add(const char *text) { add(QByteArray(text)); }
@@ -86,7 +88,7 @@ public:
     QByteArray &buffer() { return m_buffer; }
     void added()
     {
-        if (m_buffer.size() > (1 << 20))
+        if (m_buffer.size() > kFlushAt)
             flush();
     }
     /// Writes what is buffered; after a failed write (a closed pipe, a full disk) nothing more.
@@ -96,7 +98,7 @@ public:
             std::fwrite(m_buffer.constData(), 1, size_t(m_buffer.size()), stdout) !=
                 size_t(m_buffer.size()))
             m_error = errno;
-        m_buffer.clear();
+        m_buffer.resize(0);
     }
     /// Flushes everything through to stdout; returns the errno of the first failed write, 0
     /// when none failed.
@@ -109,6 +111,7 @@ public:
     }
 
 private:
+    static constexpr qsizetype kFlushAt = 1 << 20;
     QByteArray m_buffer;
     int m_error = 0;
 };
@@ -242,9 +245,30 @@ int runPreview(const QStringList &args)
                 folderField = tsvField(item->folderDisplay());
             previous = item;
             QByteArray &line = out.buffer();
+            const QString newName = page->newName(r);
+            if (!showFates) {
+                // Names of plain ASCII with nothing to escape, most of them: the line is
+                // written in one piece.
+                const qsizetype start = line.size();
+                line.resize(start + item->m_strName.size() + newName.size() + folderField.size() +
+                            3);
+                char *o = TextFormat::writePlainTsvField(line.data() + start, item->m_strName);
+                if (o) {
+                    *o++ = '\t';
+                    o = TextFormat::writePlainTsvField(o, newName);
+                }
+                if (o) {
+                    *o++ = '\t';
+                    std::memcpy(o, folderField.constData(), size_t(folderField.size()));
+                    o[folderField.size()] = '\n';
+                    out.added();
+                    continue;
+                }
+                line.truncate(start);
+            }
             TextFormat::appendTsvField(line, item->m_strName);
             line += '\t';
-            TextFormat::appendTsvField(line, page->newName(r));
+            TextFormat::appendTsvField(line, newName);
             line += '\t';
             line += folderField;
             if (showFates) {
@@ -375,6 +399,8 @@ int runPreview(const QStringList &args)
         }
     }
     const int writeError = out.finish();
+    // The process ends soon: its rows go back to the system with it, not one by one.
+    page->keepRowsUntilExit();
     // Objects left out because a folder or a name could not be handled: never silently.
     // A script that did not load was named above; its rows would only repeat it.
     const QList<CRenameBase::Problem> problems =

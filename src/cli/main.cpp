@@ -1,4 +1,5 @@
 #include "commands.h"
+#include "heaptuning.h"
 #include "optionsyntax.h"
 
 #include "core/application.h"
@@ -61,6 +62,7 @@ int main(int argc, char **argv)
     // A reader that goes away (| head) ends the output, not the run: a rename half done
     // because nobody read its report would be worse than an unread report.
     std::signal(SIGPIPE, SIG_IGN);
+    tuneHeapForLargeLists();
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("vexmoor-cli"));
     QCoreApplication::setApplicationVersion(vexmoorVersion());

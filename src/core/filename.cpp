@@ -1,5 +1,8 @@
 #include "filename.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace FileName {
 
 namespace {
@@ -32,6 +35,19 @@ char *putUtf8(char *out, char32_t cp)
 QString decode(const char *bytes, qsizetype size)
 {
     const auto *s = reinterpret_cast<const unsigned char *>(bytes);
+    // Plain ASCII, most names, goes through Qt's vectorised widening: checked eight bytes at a
+    // time.
+    qsizetype ascii = 0;
+    for (; ascii + 8 <= size; ascii += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, s + ascii, sizeof word);
+        if (word & 0x8080808080808080u)
+            break;
+    }
+    while (ascii < size && s[ascii] < 0x80)
+        ++ascii;
+    if (ascii == size)
+        return QString::fromLatin1(bytes, size);
     // One byte never gives more than one UTF-16 unit (four give two).
     QString result(size, Qt::Uninitialized);
     char16_t *const begin = reinterpret_cast<char16_t *>(result.data());

@@ -4,6 +4,10 @@
 
 #include <QVarLengthArray>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace TextFormat {
 
 namespace {
@@ -326,21 +330,44 @@ QByteArray tsvField(const QString &text)
     return out;
 }
 
-void appendTsvField(QByteArray &out, const QString &text)
+char *writePlainTsvField(char *out, QStringView text)
 {
     const qsizetype n = text.size();
-    const char16_t *const s = reinterpret_cast<const char16_t *>(text.constData());
-    const qsizetype start = out.size();
-    out.resize(start + n);
-    char *o = out.data() + start;
-    for (qsizetype i = 0; i < n; ++i) {
+    const char16_t *const s = text.utf16();
+    qsizetype i = 0;
+#ifdef __SSE2__
+    // Eight units at a time: each below 0x80, none a control character (below U+0020, which
+    // also catches the units from 0x8000 up, negative as signed) and none a backslash.
+    const __m128i high = _mm_set1_epi16(short(0xFF80));
+    const __m128i space = _mm_set1_epi16(0x20);
+    const __m128i backslash = _mm_set1_epi16(0x5C);
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= n; i += 8) {
+        const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(s + i));
+        const __m128i bad = _mm_or_si128(
+            _mm_or_si128(_mm_cmplt_epi16(units, space), _mm_cmpeq_epi16(units, backslash)),
+            _mm_xor_si128(_mm_cmpeq_epi16(_mm_and_si128(units, high), zero), _mm_set1_epi16(-1)));
+        if (_mm_movemask_epi8(bad) != 0)
+            break;
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + i), _mm_packus_epi16(units, units));
+    }
+#endif
+    for (; i < n; ++i) {
         const char16_t u = s[i];
-        if (u >= 0x80 || u == u'\\' || u == u'\t' || u == u'\n' || u == u'\r') {
-            out.truncate(start);
-            out += tsvField(text);
-            return;
-        }
-        o[i] = char(u);
+        if (u >= 0x80 || u == u'\\' || u == u'\t' || u == u'\n' || u == u'\r')
+            return nullptr;
+        out[i] = char(u);
+    }
+    return out + n;
+}
+
+void appendTsvField(QByteArray &out, const QString &text)
+{
+    const qsizetype start = out.size();
+    out.resize(start + text.size());
+    if (!writePlainTsvField(out.data() + start, text)) {
+        out.truncate(start);
+        out += tsvField(text);
     }
 }
 

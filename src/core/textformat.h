@@ -102,5 +102,9 @@ QString format(QStringView format, std::initializer_list<Arg> args);
 QByteArray tsvField(const QString &text);
 /// Appends tsvField(text) to out (plain ASCII without a byte to escape: no copy between).
 void appendTsvField(QByteArray &out, const QString &text);
+/// Writes text at out as its tsv field when each character stands for its own byte (plain
+/// ASCII, nothing to escape) and returns the end of what it wrote; else nullptr, having
+/// written part of it. out has room for text.size() bytes.
+char *writePlainTsvField(char *out, QStringView text);
 
 } // namespace TextFormat

@@ -396,6 +396,17 @@ void CRenameBase::clearList(TargetMode list)
     Q_EMIT listReset(list);
 }
 
+void CRenameBase::keepRowsUntilExit()
+{
+    stopSearch();
+    stopPreview();
+    static auto *const kept = new std::vector<ItemList>;
+    for (ItemList &rows : m_lists) {
+        kept->push_back(std::move(rows));
+        rows.clear();
+    }
+}
+
 QString CRenameBase::newName(int row)
 {
     CRenameItem *it = item(row);

@@ -286,6 +286,10 @@ public:
     int rowOf(const CRenameItem *item) const;
     /// Empties a list, freeing its items.
     void clearList(TargetMode list);
+    /// Empties both lists without freeing their items, for a process about to end: a large
+    /// list freed row by row costs a tenth of listing it. The items stay reachable until the
+    /// process ends (so leak checkers pass them over). Not for a window's page.
+    void keepRowsUntilExit();
 
     /// The new name of a row: the cached name, or computed with the row's number (a running
     /// preview pass is stopped first).

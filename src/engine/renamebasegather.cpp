@@ -177,7 +177,10 @@ void CRenameBase::insertItem(TargetMode list, CRenameItem *item)
     if (run && run->owner == this) {
         run->local.emplace_back(item);
         ++run->added;
-        if (run->local.size() >= kBatchRows || run->flushTimer.elapsed() >= kBatchMSecs)
+        // A synchronous run hands rows over in batches of a size alone: nobody sees them
+        // before it ends, and reading the clock per row costs more than the row's handing.
+        if (run->local.size() >= kBatchRows ||
+            (!run->synchronous && run->flushTimer.elapsed() >= kBatchMSecs))
             run->flush();
         return;
     }

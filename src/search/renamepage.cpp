@@ -167,6 +167,23 @@ std::shared_ptr<const CRenamePage::Rule> CRenamePage::rule() const
     return m_rule.load(std::memory_order_acquire);
 }
 
+const CRenamePage::Rule &CRenamePage::currentRule() const
+{
+    // A copy of rule() per row locks and counts atomically: the rows of a pass share one
+    // rule, so each thread keeps the one it saw with its number.
+    thread_local struct
+    {
+        quint64 version = 0;
+        std::shared_ptr<const Rule> rule;
+    } seen;
+    const quint64 version = m_ruleVersion.load(std::memory_order_acquire);
+    if (seen.version != version || !seen.rule) {
+        seen.rule = rule();
+        seen.version = version;
+    }
+    return *seen.rule;
+}
+
 void CRenamePage::publishRule()
 {
     auto next = std::make_shared<Rule>();
@@ -182,6 +199,9 @@ void CRenamePage::publishRule()
     next->targetFiles = m_bTargetFiles;
     next->targetFolders = m_bTargetFolders;
     m_rule.store(std::move(next), std::memory_order_release);
+    static std::atomic<quint64> versions{0};
+    m_ruleVersion.store(versions.fetch_add(1, std::memory_order_relaxed) + 1,
+                        std::memory_order_release);
 }
 
 // The rebuild of one method from the texts: the pattern or search list, then the replace.
@@ -615,7 +635,7 @@ QString CRenamePage::ApplyRule(const CRenameItem *item)
 MarkedText CRenamePage::ApplyRuleMarked(const CRenameItem *item)
 {
     bool gaveUp = false;
-    MarkedText name = rule()->apply(item->m_strName, &gaveUp);
+    MarkedText name = currentRule().apply(item->m_strName, &gaveUp);
     if (gaveUp)
         reportProblem(item->fullPath(), gaveUpReason(), true);
     return name;
@@ -626,7 +646,7 @@ CRenameItem *CRenamePage::AddItem(TargetMode list, CRenameItem *parent, const QS
                                   quint64 size, FileTime created, FileTime updated)
 {
     bool gaveUp = false;
-    const bool listed = rule()->isListed(list, name, isFolder, &gaveUp);
+    const bool listed = currentRule().isListed(list, name, isFolder, &gaveUp);
     if (gaveUp) {
         const QString relative = parent ? parent->relativePath() + subPath : subPath;
         reportProblem(CRenameItem::joinFolder(baseFolder, relative) + name, gaveUpReason());
@@ -646,7 +666,7 @@ int CRenamePage::PrepareSearch()
 
 int CRenamePage::TargetsFolders()
 {
-    return rule()->targetFolders ? 1 : 0;
+    return currentRule().targetFolders ? 1 : 0;
 }
 
 QString CRenamePage::GetHintText()

@@ -194,6 +194,9 @@ private:
     struct Rule;
 
     std::shared_ptr<const Rule> rule() const;
+    /// The rule as this thread last saw it published, without the two atomic counts and the
+    /// lock of a rule() copy per row. Valid until this thread's next call.
+    const Rule &currentRule() const;
     void publishRule();
     void rebuildSearch();
     void rebuildReplace();
@@ -222,4 +225,6 @@ private:
     CTypicalRenamePage *m_pTypical = nullptr; // a child QObject
 
     std::atomic<std::shared_ptr<const Rule>> m_rule;
+    /// Stored after m_rule by every publication; numbers are never reused, by any page.
+    std::atomic<quint64> m_ruleVersion{0};
 };

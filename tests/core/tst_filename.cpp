@@ -20,6 +20,14 @@ private Q_SLOTS:
         QTest::newRow("overlong slash") << QByteArray("a\xc0\xafz") << true;
         QTest::newRow("encoded surrogate") << QByteArray("\xed\xb2\x80") << true;
         QTest::newRow("255 bytes") << QByteArray(255, '\xff') << true;
+        // Names are checked for plain ASCII eight bytes at a time.
+        QTest::newRow("empty") << QByteArray() << false;
+        QTest::newRow("ascii longer than eight") << QByteArray("IMG_20240101_0001.jpg") << false;
+        QTest::newRow("utf-8 after eight ascii") << QByteArray("abcdefgh\xc3\xa4ijklmnop") << false;
+        QTest::newRow("utf-8 in the first eight") << QByteArray("\xc3\xa4"
+                                                                "bcdefghijkl")
+                                                  << false;
+        QTest::newRow("latin-1 byte after ten ascii") << QByteArray("abcdefghij\xe9") << true;
     }
 
     void roundTrip()

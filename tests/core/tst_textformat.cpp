@@ -74,6 +74,30 @@ private Q_SLOTS:
             << QStringLiteral("caf\u00e9") << QByteArray("caf\xC3\xA9");
         QTest::newRow("byte that was not UTF-8")
             << QString(QChar(0xDCFF)) + u'x' << QByteArray("\xFFx");
+        // Names are checked several characters at a time: a character to escape in places of
+        // such a group, and neighbours of the escaped ones that stand as they are.
+        QTest::newRow("backslash last of the first four")
+            << QStringLiteral("abc\\defgh") << QByteArray("abc\\\\defgh");
+        QTest::newRow("tab in the second four")
+            << QStringLiteral("abcdefg\tij") << QByteArray("abcdefg\\tij");
+        QTest::newRow("line feed and carriage return in one four")
+            << QStringLiteral("abcd\n\rgh") << QByteArray("abcd\\n\\rgh");
+        QTest::newRow("non-ASCII first of eight") << QStringLiteral("\u00e9abcdefg")
+                                                  << QByteArray("\xC3\xA9"
+                                                                "abcdefg");
+        QTest::newRow("other control character kept as its byte") << QStringLiteral("abcd\u0001fgh")
+                                                                  << QByteArray("abcd\x01"
+                                                                                "fgh");
+        QTest::newRow("backslash in the second eight")
+            << QStringLiteral("abcdefghijkl\\mnopqrst") << QByteArray("abcdefghijkl\\\\mnopqrst");
+        QTest::newRow("non-ASCII last of the second eight")
+            << QStringLiteral("abcdefghijklmno\u00e9xyz")
+            << QByteArray("abcdefghijklmno\xC3\xA9"
+                          "xyz");
+        QTest::newRow("unit from 0x8000 up")
+            << QStringLiteral("abcdefgh\u9000") << QByteArray("abcdefgh\xE9\x80\x80");
+        QTest::newRow("space and the neighbours of a backslash")
+            << QStringLiteral("a b[]^ [ ]_") << QByteArray("a b[]^ [ ]_");
     }
     void tsvField()
     {

@@ -137,6 +137,7 @@ private Q_SLOTS:
     void settingsRoundTrip();
     void saveSettingsTellsAFailedWrite_data();
     void saveSettingsTellsAFailedWrite();
+    void keptRowsOutliveThePage();
 
 private:
     QTemporaryDir m_home;
@@ -1234,6 +1235,36 @@ void tst_RenameBase::dateDigitsAsTheCLibraryWritesThem()
                      QStringLiteral("<") + QString::fromLatin1(buffer, qsizetype(n)) + u'>');
         }
     }
+}
+
+void tst_RenameBase::keptRowsOutliveThePage()
+{
+    QTemporaryDir dir;
+    touch(dir.path() + QStringLiteral("/listed.txt"));
+    const CRenameItem *listed = nullptr;
+    const CRenameItem *child = nullptr;
+    {
+        TestPage page;
+        page.setSynchronous(true);
+        page.setCurrentFolder(dir.path());
+        page.Reload(true);
+        QCOMPARE(page.rowCount(), 1);
+        listed = page.item(0);
+        page.setTargetMode(CRenameBase::TargetMode::File);
+        CRenameItem *folder =
+            page.add(QStringLiteral("f"), QStringLiteral("/data"), QString(), nullptr, true);
+        child = page.add(QStringLiteral("c.txt"), QStringLiteral("/data"), QStringLiteral("f/"),
+                         folder);
+        QCOMPARE(page.rowCount(), 2);
+        page.keepRowsUntilExit();
+        QCOMPARE(page.rowCount(), 0);
+        page.setTargetMode(CRenameBase::TargetMode::Folder);
+        QCOMPARE(page.rowCount(), 0);
+    }
+    // Neither emptying the lists nor the page's end freed them (a sanitizer build sees a read
+    // of freed memory otherwise).
+    QCOMPARE(listed->m_strName, QStringLiteral("listed.txt"));
+    QCOMPARE(child->fullPath(), QStringLiteral("/data/f/c.txt"));
 }
 
 QTEST_GUILESS_MAIN(tst_RenameBase)

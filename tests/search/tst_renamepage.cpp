@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <memory>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -176,6 +178,34 @@ private Q_SLOTS:
         page.OnReplaceChanged("\\1?");
         QCOMPARE(listing(page), QStringList{"banana.jpg>anana0"});
         QVERIFY(page.NewNameExpression().contains(u'?'));
+    }
+
+    void pagesInOneThreadKeepTheirOwnRules()
+    {
+        // Each thread keeps the rule it last read: two pages read in turn, and a page made
+        // where another one was, must each find their own.
+        auto first = std::make_unique<CRenamePage>();
+        CRenamePage second;
+        for (CRenamePage *page : {first.get(), &second}) {
+            startPage(*page);
+            page->SwitchMethod(CRenamePage::WildCard, false);
+            page->OnSearchChanged("b*.jpg");
+        }
+        first->OnReplaceChanged("A\\1");
+        second.OnReplaceChanged("B\\1");
+        QCOMPARE(listing(*first), QStringList{"banana.jpg>Aanana"});
+        QCOMPARE(listing(second), QStringList{"banana.jpg>Banana"});
+        first->OnReplaceChanged("C\\1");
+        QCOMPARE(listing(second), QStringList{"banana.jpg>Banana"});
+        QCOMPARE(listing(*first), QStringList{"banana.jpg>Canana"});
+        first.reset();
+        auto third = std::make_unique<CRenamePage>();
+        startPage(*third);
+        third->SwitchMethod(CRenamePage::WildCard, false);
+        third->OnSearchChanged("b*.jpg");
+        third->OnReplaceChanged("D\\1");
+        QCOMPARE(listing(*third), QStringList{"banana.jpg>Danana"});
+        QCOMPARE(listing(second), QStringList{"banana.jpg>Banana"});
     }
 
     void needsRescanFollowsFolderAndSearch()
