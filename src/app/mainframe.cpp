@@ -180,8 +180,10 @@ void MainWindow::buildFrameCommands()
         const QModelIndex current = m_view->currentIndex();
         if (!current.isValid())
             return;
+        const QModelIndex newName = m_model->index(current.row(), CRenameBase::ColumnNewName);
         m_view->setFocus(Qt::ShortcutFocusReason);
-        m_view->edit(m_model->index(current.row(), CRenameBase::ColumnNewName));
+        m_view->selectionModel()->setCurrentIndex(newName, QItemSelectionModel::NoUpdate);
+        m_view->edit(newName);
     });
     edit->addAction(command(EditName));
     edit->addSeparator();
@@ -282,11 +284,7 @@ void MainWindow::buildToolBars()
         toolBar->setIconSize(QSize(24, 24));
         addToolBar(Qt::TopToolBarArea, toolBar);
         m_toolBars.append(toolBar);
-        connect(toolBar, &QToolBar::visibilityChanged, this, [this] {
-            if (QAction *shown = command(ToolBar))
-                shown->setChecked(std::any_of(m_toolBars.cbegin(), m_toolBars.cend(),
-                                              [](QToolBar *b) { return b->isVisibleTo(b->window()); }));
-        });
+        connect(toolBar, &QToolBar::visibilityChanged, this, &MainWindow::updateCommands);
         return toolBar;
     };
     const auto button = [this](Id id, int label, QActionGroup *group) {
@@ -345,6 +343,9 @@ void MainWindow::updateCommands()
     }
     if (QAction *a = command(StatusBar))
         a->setChecked(!statusBar()->isHidden());
+    if (QAction *a = command(ToolBar))
+        a->setChecked(std::any_of(m_toolBars.cbegin(), m_toolBars.cend(),
+                                  [](const QToolBar *bar) { return !bar->isHidden(); }));
 }
 
 void MainWindow::setTargetMode(CRenameBase::TargetMode mode)
@@ -426,9 +427,9 @@ void MainWindow::restorePanelScroll()
 void MainWindow::chooseFont()
 {
     bool chosen = false;
-    const QFont font = QFontDialog::getFont(&chosen, m_pageWidget->font(), this,
-                                            ui(QStringLiteral("Font")),
-                                            QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts);
+    const QFont font =
+        QFontDialog::getFont(&chosen, m_pageWidget->font(), this, ui(QStringLiteral("Font")),
+                             QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts);
     if (!chosen)
         return;
     setPanelFont(font);
@@ -445,8 +446,8 @@ void MainWindow::setPanelFont(const QFont &font)
 {
     QFont panel = font;
     if (panel.pointSizeF() > 0)
-        panel.setPointSizeF(std::clamp(panel.pointSizeF(), double(kSmallestFont),
-                                       double(kLargestFont)));
+        panel.setPointSizeF(
+            std::clamp(panel.pointSizeF(), double(kSmallestFont), double(kLargestFont)));
     m_pageWidget->setFont(panel);
     // The start button stands out in the same face.
     if (auto *start = m_pageWidget->findChild<QPushButton *>(QStringLiteral("rename"))) {
@@ -459,11 +460,15 @@ void MainWindow::setPanelFont(const QFont &font)
 
 void MainWindow::showHelp()
 {
-    const QString data = Folders::dataFolder();
+    showHelpFrom(Folders::dataFolder());
+}
+
+void MainWindow::showHelpFrom(const QString &data)
+{
     const QString page = HelpFiles::find(data, Language::current().shortName());
     if (page.isEmpty()) {
-        m_pageWidget->inform(TextFormat::format(LoadMUIStr(TextHelpMissing),
-                                                {HelpFiles::startPage(data, QStringLiteral("en"))}));
+        m_pageWidget->inform(TextFormat::format(
+            LoadMUIStr(TextHelpMissing), {HelpFiles::startPage(data, QStringLiteral("en"))}));
         return;
     }
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(page)))
@@ -479,7 +484,5 @@ void MainWindow::resetWindowLayout()
     statusBar()->show();
     m_showFolderTree = true;
     showFolderTree();
-    if (QAction *shown = command(FrameCommand::ToolBar))
-        shown->setChecked(true);
     updateCommands();
 }

@@ -99,6 +99,8 @@ public:
     void setPanelFont(const QFont &font);
     /// Help > Help: opens the HTML help of the language in use, or says why it cannot.
     void showHelp();
+    /// The same with the help looked for below dataFolder.
+    void showHelpFrom(const QString &dataFolder);
     /// View > Reset Window Layout: every bar back where it was when the window was made.
     void resetWindowLayout();
 
