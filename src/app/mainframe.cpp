@@ -302,12 +302,9 @@ void MainWindow::buildToolBars()
     auto *modeGroup = new QActionGroup(this);
     QAction *file = button(SpecifyFile, TextSpecifyFile, modeGroup);
     QAction *folder = button(SpecifyFolder, TextSpecifyFolder, modeGroup);
-    // Specify Folder in folder mode toggles the tree: the group must not swallow the click.
-    modeGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
-    connect(file, &QAction::triggered, this,
-            [this] { setTargetMode(CRenameBase::TargetMode::File); });
+    connect(file, &QAction::triggered, this, [this] { specify(CRenameBase::TargetMode::File); });
     connect(folder, &QAction::triggered, this,
-            [this] { setTargetMode(CRenameBase::TargetMode::Folder); });
+            [this] { specify(CRenameBase::TargetMode::Folder); });
     modes->addAction(file);
     modes->addAction(folder);
 
@@ -348,20 +345,28 @@ void MainWindow::updateCommands()
                                   [](const QToolBar *bar) { return !bar->isHidden(); }));
 }
 
+void MainWindow::specify(CRenameBase::TargetMode mode)
+{
+    if (m_pageWidget->isRunning())
+        return;
+    if (mode == CRenameBase::TargetMode::Folder && mode == m_page->targetMode()) {
+        m_showFolderTree = !folderTreeWanted();
+        showFolderTree();
+        updateCommands();
+        return;
+    }
+    setTargetMode(mode);
+    updateCommands(); // the button clicked again keeps its mark
+}
+
 void MainWindow::setTargetMode(CRenameBase::TargetMode mode)
 {
     if (m_pageWidget->isRunning())
         return;
     const bool folderMode = mode == CRenameBase::TargetMode::Folder;
     m_showFolderTree = folderTreeWanted();
-    if (mode == m_page->targetMode()) {
-        if (folderMode) {
-            m_showFolderTree = !m_showFolderTree;
-            showFolderTree();
-        }
-        updateCommands();
+    if (mode == m_page->targetMode())
         return;
-    }
     keepPanelScroll();
     m_page->setTargetMode(mode);
     showList(mode);

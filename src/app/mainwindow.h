@@ -92,9 +92,11 @@ public:
     QAction *command(FrameCommand::Id id) const;
     /// What the commands' enable rules see now.
     FrameCommand::State commandState() const;
-    /// Specify File / Specify Folder: switches the list, the folder line and the folder tree;
-    /// Specify Folder in folder mode shows or hides the folder tree instead.
+    /// Switches the list, the folder line and the folder tree to the target mode.
     void setTargetMode(CRenameBase::TargetMode mode);
+    /// The Specify File / Specify Folder commands: setTargetMode, except that Specify Folder in
+    /// folder mode shows or hides the folder tree instead.
+    void specify(CRenameBase::TargetMode mode);
     /// The function panel's font (sizes kept within 7..11 points), kept in the settings.
     void setPanelFont(const QFont &font);
     /// Help > Help: opens the HTML help of the language in use, or says why it cannot.

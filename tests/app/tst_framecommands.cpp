@@ -95,12 +95,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("enabled");
         using namespace FrameCommand;
         // id, page, folder mode, selection, focused item, undo button, running -> enabled
-        QTest::newRow("undo follows the page's button") << Undo << 0 << true << false << false
-                                                        << true << false << true;
+        QTest::newRow("undo follows the page's button")
+            << Undo << 0 << true << false << false << true << false << true;
         QTest::newRow("undo without a log does nothing")
             << Undo << 0 << true << false << false << false << false << false;
-        QTest::newRow("undo on the tag page") << Undo << 1 << true << false << false << true
-                                              << false << true;
+        QTest::newRow("undo on the tag page")
+            << Undo << 1 << true << false << false << true << false << true;
         QTest::newRow("undo is not the attribute page's")
             << Undo << 2 << true << false << false << true << false << false;
         QTest::newRow("delete in file mode with a selection")
@@ -109,8 +109,8 @@ private Q_SLOTS:
             << DeleteFromList << 0 << true << true << true << false << false << false;
         QTest::newRow("delete with nothing selected")
             << DeleteFromList << 0 << false << false << true << false << false << false;
-        QTest::newRow("delete during a run") << DeleteFromList << 0 << false << true << true
-                                             << false << true << false;
+        QTest::newRow("delete during a run")
+            << DeleteFromList << 0 << false << true << true << false << true << false;
         QTest::newRow("edit name with a focused item")
             << EditName << 0 << true << false << true << false << false << true;
         QTest::newRow("edit name with no focused item")
@@ -123,16 +123,16 @@ private Q_SLOTS:
             << SpecifyFile << 0 << true << false << false << false << false << true;
         QTest::newRow("specify folder during a run")
             << SpecifyFolder << 0 << false << false << false << false << true << false;
-        QTest::newRow("select all always") << SelectAll << 0 << true << false << false << false
-                                           << false << true;
-        QTest::newRow("invert always") << InvertSelection << 0 << false << false << false
-                                       << false << false << true;
-        QTest::newRow("a page without a window") << PageTagRename << 0 << true << false << false
-                                                 << false << false << false;
-        QTest::newRow("the rename page") << PageRename << 0 << true << false << false << false
-                                         << false << true;
-        QTest::newRow("exit always") << Exit << 0 << true << false << false << false << true
-                                     << true;
+        QTest::newRow("select all always")
+            << SelectAll << 0 << true << false << false << false << false << true;
+        QTest::newRow("invert always")
+            << InvertSelection << 0 << false << false << false << false << false << true;
+        QTest::newRow("a page without a window")
+            << PageTagRename << 0 << true << false << false << false << false << false;
+        QTest::newRow("the rename page")
+            << PageRename << 0 << true << false << false << false << false << true;
+        QTest::newRow("exit always")
+            << Exit << 0 << true << false << false << false << true << true;
     }
 
     void enableRules()
@@ -164,8 +164,8 @@ private Q_SLOTS:
         QTest::newRow("exit") << Exit << QKeySequence(Qt::ALT | Qt::Key_F4) << "fileMenu";
         QTest::newRow("undo") << Undo << QKeySequence(Qt::CTRL | Qt::Key_Z) << "editMenu";
         QTest::newRow("delete") << DeleteFromList << QKeySequence(Qt::Key_Delete) << "editMenu";
-        QTest::newRow("select all") << SelectAll << QKeySequence(Qt::CTRL | Qt::Key_A)
-                                    << "editMenu";
+        QTest::newRow("select all")
+            << SelectAll << QKeySequence(Qt::CTRL | Qt::Key_A) << "editMenu";
         QTest::newRow("invert") << InvertSelection << QKeySequence(Qt::CTRL | Qt::Key_I)
                                 << "editMenu";
         QTest::newRow("edit name") << EditName << QKeySequence(Qt::Key_F2) << "editMenu";
@@ -228,8 +228,8 @@ private Q_SLOTS:
         QCOMPARE(window.listModel()->rowCount(), 2);
         QVERIFY(window.command(EditName)->isEnabled());
 
-        window.openTargets({dir.filePath(QStringLiteral("a.txt")),
-                            dir.filePath(QStringLiteral("b.txt"))});
+        window.openTargets(
+            {dir.filePath(QStringLiteral("a.txt")), dir.filePath(QStringLiteral("b.txt"))});
         window.renamePage()->waitForIdle();
         QTRY_COMPARE(window.listModel()->rowCount(), 2);
         QVERIFY(window.command(SpecifyFile)->isChecked());
@@ -294,6 +294,20 @@ private Q_SLOTS:
         window.command(FrameCommand::SpecifyFolder)->trigger();
         QVERIFY(!folders->isVisible());
         window.command(FrameCommand::SpecifyFolder)->trigger();
+        QVERIFY(folders->isVisible());
+    }
+
+    // A folder given on the command line asks for folder mode: the tree stays.
+    void settingTheModeInForceKeepsTheTree()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *folders = window.findChild<QDockWidget *>(QStringLiteral("folders"));
+        window.setTargetMode(CRenameBase::TargetMode::Folder);
+        QVERIFY(folders->isVisible());
+        window.specify(CRenameBase::TargetMode::File);
+        window.specify(CRenameBase::TargetMode::Folder);
         QVERIFY(folders->isVisible());
     }
 
@@ -401,10 +415,10 @@ private Q_SLOTS:
             if (button->defaultAction())
                 texts.append(button->text());
         }
-        QCOMPARE(texts, QStringList({QStringLiteral("Specify File"),
-                                     QStringLiteral("Specify Folder"), QStringLiteral("Rename"),
-                                     QStringLiteral("TagRename"), QStringLiteral("Attribute"),
-                                     QStringLiteral("NumberedObject")}));
+        QCOMPARE(texts,
+                 QStringList({QStringLiteral("Specify File"), QStringLiteral("Specify Folder"),
+                              QStringLiteral("Rename"), QStringLiteral("TagRename"),
+                              QStringLiteral("Attribute"), QStringLiteral("NumberedObject")}));
         for (QToolButton *button : buttons) {
             if (button->defaultAction())
                 QVERIFY(button->toolButtonStyle() != Qt::ToolButtonIconOnly);
@@ -476,8 +490,8 @@ private Q_SLOTS:
         QVERIFY(QDir(empty.path()).mkpath(QStringLiteral("help/en")));
         touch(empty.filePath(QStringLiteral("help/en/index.html")));
         window.showHelpFrom(empty.path());
-        QCOMPARE(catcher.opened,
-                 QList<QUrl>({QUrl::fromLocalFile(empty.filePath(QStringLiteral("help/en/index.html")))}));
+        QCOMPARE(catcher.opened, QList<QUrl>({QUrl::fromLocalFile(
+                                     empty.filePath(QStringLiteral("help/en/index.html")))}));
         QCOMPARE(messages.size(), 1);
         QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     }
