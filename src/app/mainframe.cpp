@@ -269,7 +269,7 @@ void MainWindow::buildFrameCommands()
             font.setPointSizeF(std::abs(saved->height) * 72.0 / 96.0);
         font.setWeight(saved->weight >= 600 ? QFont::Bold : QFont::Normal);
         font.setItalic(saved->italic != 0);
-        setPanelFont(font);
+        setPanelFont(font, false);
     }
     updateCommands();
 }
@@ -435,19 +435,11 @@ void MainWindow::chooseFont()
     const QFont font =
         QFontDialog::getFont(&chosen, m_pageWidget->font(), this, ui(QStringLiteral("Font")),
                              QFontDialog::ScalableFonts | QFontDialog::NonScalableFonts);
-    if (!chosen)
-        return;
-    setPanelFont(font);
-    const QFont shown = m_pageWidget->font();
-    DialogFont saved;
-    saved.height = -std::lround(shown.pointSizeF() * 96.0 / 72.0);
-    saved.weight = shown.bold() ? 700 : 400;
-    saved.italic = shown.italic() ? 1 : 0;
-    saved.faceName = shown.family();
-    (void)SaveDialogFont(mainSettings(), programSection(), saved);
+    if (chosen)
+        setPanelFont(font);
 }
 
-void MainWindow::setPanelFont(const QFont &font)
+void MainWindow::setPanelFont(const QFont &font, bool keep)
 {
     QFont panel = font;
     if (panel.pointSizeF() > 0)
@@ -461,6 +453,14 @@ void MainWindow::setPanelFont(const QFont &font)
         start->setFont(bold);
     }
     m_pageWidget->update();
+    if (!keep)
+        return;
+    DialogFont saved;
+    saved.height = -std::lround(panel.pointSizeF() * 96.0 / 72.0);
+    saved.weight = panel.bold() ? 700 : 400;
+    saved.italic = panel.italic() ? 1 : 0;
+    saved.faceName = panel.family();
+    (void)SaveDialogFont(mainSettings(), programSection(), saved);
 }
 
 void MainWindow::showHelp()

@@ -97,8 +97,9 @@ public:
     /// The Specify File / Specify Folder commands: setTargetMode, except that Specify Folder in
     /// folder mode shows or hides the folder tree instead.
     void specify(CRenameBase::TargetMode mode);
-    /// The function panel's font (sizes kept within 7..11 points), kept in the settings.
-    void setPanelFont(const QFont &font);
+    /// The function panel's font (sizes kept within 7..11 points); keep writes it to the
+    /// settings for the next start.
+    void setPanelFont(const QFont &font, bool keep = true);
     /// Help > Help: opens the HTML help of the language in use, or says why it cannot.
     void showHelp();
     /// The same with the help looked for below dataFolder.

@@ -451,6 +451,23 @@ private Q_SLOTS:
         QCOMPARE(start->font().pointSize(), shown);
     }
 
+    void panelFontComesBack()
+    {
+        QFont chosen;
+        {
+            MainWindow window;
+            chosen = window.renamePageWidget()->font();
+            chosen.setPointSize(10);
+            chosen.setItalic(true);
+            window.setPanelFont(chosen);
+        }
+        MainWindow window;
+        const QFont shown = window.renamePageWidget()->font();
+        QCOMPARE(shown.family(), chosen.family());
+        QCOMPARE(shown.pointSize(), 10);
+        QVERIFY(shown.italic());
+    }
+
     void helpIsFoundForTheLanguageOrEnglish()
     {
         QTemporaryDir data;
