@@ -7,7 +7,7 @@ set -euo pipefail
 run_packages=(
     cmake ninja-build g++ ccache pkg-config
     qt6-base-dev qt6-declarative-dev qt6-wayland libboost-regex-dev libicu-dev zlib1g-dev
-    nettle-dev
+    nettle-dev cmark-gfm
     libogg-dev libvorbis-dev libextractor-dev libextractor-plugins-misc libextractor-plugin-ole2
     libextractor-plugin-tiff libextractor-plugin-gif libextractor-plugin-flac libextractor-plugin-jpeg
     libextractor-plugin-html libextractor-plugin-archive libextractor-plugin-ogg

@@ -133,6 +133,11 @@ int main(int argc, char **argv)
     // The session's end closes the window like the user would.
     QObject::connect(&app, &QGuiApplication::commitDataRequest, window.get(),
                      [&window](QSessionManager &) { window->closeWhenIdle(); });
+    // Paths given for this run choose the target mode; otherwise the saved one stays.
+    if (cli.targetMode != CVexmoorCLI::SavedMode)
+        window->setTargetMode(cli.targetMode == CVexmoorCLI::FolderMode
+                                  ? CRenameBase::TargetMode::Folder
+                                  : CRenameBase::TargetMode::File);
     if (!cli.folder.isEmpty())
         window->openFolder(cli.folder);
     else if (cli.dropped.isEmpty())

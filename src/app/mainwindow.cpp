@@ -47,6 +47,7 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 #include <QUrl>
@@ -237,6 +238,7 @@ MainWindow::MainWindow(QWidget *parent)
     });
     buildCommandLineView();
     menuNamed(QStringLiteral("helpMenu"), QStringLiteral("&Help"))->addMenu(new LanguageMenu(this));
+    buildFrameCommands();
     applyDefaultLayout();
     restoreFrameState();
     restoreColumnLayouts();
@@ -272,8 +274,11 @@ void MainWindow::applyDefaultLayout()
         panel->fontMetrics().height() + 4 +
         2 * panel->style()->pixelMetric(QStyle::PM_DockWidgetTitleMargin, nullptr, panel) +
         style()->pixelMetric(QStyle::PM_DockWidgetSeparatorExtent, nullptr, this);
+    int bars = 0; // the tool bars share one line
+    for (const QToolBar *bar : std::as_const(m_toolBars))
+        bars = std::max(bars, bar->sizeHint().height());
     const int height =
-        size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height();
+        size.height() - menuBar()->sizeHint().height() - statusBar()->sizeHint().height() - bars;
     const int panelHeight = std::min(wanted.height() + frame + title,
                                      height - folders->minimumSizeHint().height() - 60);
     resizeDocks({panel, folders}, {panelHeight, height - panelHeight}, Qt::Vertical);
@@ -281,6 +286,9 @@ void MainWindow::applyDefaultLayout()
 
 MainWindow::~MainWindow()
 {
+    // The bars hide as they go, while the actions they would update go too.
+    for (QToolBar *bar : std::as_const(m_toolBars))
+        bar->disconnect(this);
     saveFrameState();
     saveColumnLayouts();
     m_monitor->stop();
@@ -329,7 +337,8 @@ void MainWindow::openFolder(const QString &path)
 void MainWindow::watchFolder()
 {
     const QString folder = m_folder->text();
-    if (folder.isEmpty() || !m_monitor->start(folder, m_page->settings().enableSub))
+    if (folder.isEmpty() || m_page->targetMode() != CRenameBase::TargetMode::Folder ||
+        !m_monitor->start(folder, m_page->settings().enableSub))
         m_monitor->stop(); // a folder that cannot be watched is simply not refreshed
 }
 
@@ -371,6 +380,8 @@ void MainWindow::connectModel()
     connect(m_model, &QAbstractItemModel::modelReset, this, &MainWindow::showCounts);
     connect(m_view->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &MainWindow::showCounts);
+    connect(m_view->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            &MainWindow::updateCommands);
     m_model->setDragSource([this](const QList<int> &rows) { return dragOut(rows); });
     connect(m_model, &RenameListModel::pathsDropped, this,
             [this](const QStringList &paths, const QStringList &refused) {
@@ -590,8 +601,7 @@ void MainWindow::showList(CRenameBase::TargetMode list)
 void MainWindow::openTargets(const QStringList &paths)
 {
     // The objects count as they are: files and folders alike, nothing from below them.
-    m_page->setTargetMode(CRenameBase::TargetMode::File);
-    showList(CRenameBase::TargetMode::File);
+    setTargetMode(CRenameBase::TargetMode::File);
     m_page->SetRecursive(false);
     m_page->SetTargetFiles(true);
     m_page->SetTargetFolders(true);
@@ -705,6 +715,7 @@ void MainWindow::showCounts()
     m_selected->setText(TextFormat::format(LoadMUIStr(TextSelected), {selected}));
     if (m_commandLine)
         m_commandLine->scheduleRefresh();
+    updateCommands();
 }
 
 void MainWindow::onSortChanged(int column, bool ascending)
@@ -731,11 +742,21 @@ void MainWindow::saveFrameState() const
     // A frame not saved opens as it did before; the page's settings tell a failed file.
     (void)ini.WriteString(kBarSection, kBarKey, QString::fromLatin1(saveState().toBase64()));
     (void)ini.WriteString(kFrameSection, kFrameKey, QString::fromLatin1(saveGeometry().toBase64()));
+    // Qt's state leaves the status bar out.
+    (void)ini.WriteInt(kBarSection, QStringLiteral("StatusBar"), statusBar()->isHidden() ? 0 : 1);
+    (void)ini.WriteInt(kFrameSection, QStringLiteral("ShowShellFolderBar"),
+                       folderTreeWanted() ? 1 : 0);
+    keepPanelScroll();
+    (void)ini.WriteInt(programSection(), QStringLiteral("Page"), 0);
+    (void)ini.WriteInt(programSection(), QStringLiteral("Specify"),
+                       m_page->targetMode() == CRenameBase::TargetMode::Folder ? 1 : 0);
 }
 
 void MainWindow::restoreFrameState()
 {
     const CIniFile &ini = mainSettings();
+    if (m_defaultLayout.isEmpty())
+        m_defaultLayout = saveState();
     const QByteArray geometry =
         QByteArray::fromBase64(ini.GetString(kFrameSection, kFrameKey).toLatin1());
     if (!geometry.isEmpty())
@@ -743,6 +764,13 @@ void MainWindow::restoreFrameState()
     const QByteArray state = QByteArray::fromBase64(ini.GetString(kBarSection, kBarKey).toLatin1());
     if (!state.isEmpty())
         (void)restoreState(state);
+    statusBar()->setVisible(ini.GetInt(kBarSection, QStringLiteral("StatusBar"), 1) != 0);
+    m_showFolderTree = ini.GetInt(kFrameSection, QStringLiteral("ShowShellFolderBar"), 1) != 0;
+    if (ini.GetInt(programSection(), QStringLiteral("Specify"), 1) == 0)
+        setTargetMode(CRenameBase::TargetMode::File);
+    showFolderTree();
+    restorePanelScroll();
+    updateCommands();
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

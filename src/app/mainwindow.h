@@ -1,5 +1,7 @@
 #pragma once
 
+#include "framecommands.h"
+
 #include "engine/renamebase.h"
 #include "search/equivalentcommand.h"
 
@@ -17,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QMimeData;
 class QTableView;
+class QToolBar;
 class QTreeView;
 class RenameListModel;
 class RenamePageWidget;
@@ -85,6 +88,25 @@ public:
     /// the status bar says why.
     void copyCommandLine();
 
+    /// The frame's action of a command (View, Edit, Help menus and the tool bars).
+    QAction *command(FrameCommand::Id id) const;
+    /// What the commands' enable rules see now.
+    FrameCommand::State commandState() const;
+    /// Switches the list, the folder line and the folder tree to the target mode.
+    void setTargetMode(CRenameBase::TargetMode mode);
+    /// The Specify File / Specify Folder commands: setTargetMode, except that Specify Folder in
+    /// folder mode shows or hides the folder tree instead.
+    void specify(CRenameBase::TargetMode mode);
+    /// The function panel's font (sizes kept within 7..11 points); keep writes it to the
+    /// settings for the next start.
+    void setPanelFont(const QFont &font, bool keep = true);
+    /// Help > Help: opens the HTML help of the language in use, or says why it cannot.
+    void showHelp();
+    /// The same with the help looked for below dataFolder.
+    void showHelpFrom(const QString &dataFolder);
+    /// View > Reset Window Layout: every bar back where it was when the window was made.
+    void resetWindowLayout();
+
 Q_SIGNALS:
     void screenshotTaken(bool saved);
 
@@ -116,6 +138,14 @@ private:
     void buildCommandLineView();
     EquivalentCommand::Context commandContext() const;
     void applyDefaultLayout();
+    void buildFrameCommands();
+    void buildToolBars();
+    void updateCommands();
+    void chooseFont();
+    void showFolderTree();
+    bool folderTreeWanted() const;
+    void keepPanelScroll() const;
+    void restorePanelScroll();
 
     std::unique_ptr<CRenamePage> m_page;
     RenamePageWidget *m_pageWidget = nullptr;
@@ -135,4 +165,8 @@ private:
     CommandLineView *m_commandLine = nullptr;
     QStringList m_droppedPaths;        // file mode: what was dropped, in order
     bool m_droppedRowsDeleted = false; // rows were deleted from the file-mode list since
+    QByteArray m_defaultLayout;        // the bars as the window made them (Reset Window Layout)
+    bool m_showFolderTree = true;      // in folder mode; file mode hides the tree regardless
+    QList<QToolBar *> m_toolBars;
+    QLabel *m_idle = nullptr;
 };
