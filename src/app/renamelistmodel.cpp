@@ -13,6 +13,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMimeDatabase>
+#include <QElapsedTimer>
 #include <QPalette>
 #include <QThread>
 
@@ -22,6 +23,9 @@ namespace {
 constexpr int kColumnTitles[] = {140, 141, 263, 156, 179, 180, 181};
 constexpr int kColumnCount = int(std::size(kColumnTitles));
 static_assert(RenameListModel::ColumnFate == kColumnCount);
+
+// The longest the window's thread takes rows for a check before it serves events again.
+constexpr qint64 kFateSliceMSecs = 40;
 
 Platform::RealFileSystem &fateFileSystem()
 {
@@ -62,6 +66,8 @@ RenameListModel::RenameListModel(CRenameBase *page, CRenameBase::TargetMode list
         m_rowsReplaced = true;
         if (m_fates && !m_fateThread)
             m_fates->forgetRows();
+        if (m_fateJob && !m_fateThread)
+            m_fatesAgain = true; // slices of the old rows
     });
     connect(page, &CRenameBase::listReset, this, [this](CRenameBase::TargetMode l) {
         if (l == m_list)
@@ -97,7 +103,7 @@ RenameListModel::~RenameListModel()
 
 void RenameListModel::scheduleFates()
 {
-    if (m_fateThread)
+    if (m_fateJob)
         m_fatesAgain = true;
     else
         m_fateTimer.start();
@@ -108,7 +114,7 @@ void RenameListModel::refreshFates()
     // A pass still running ends with listChanged, which brings the fates of its names.
     if (!isCurrent() || m_page->isSearching() || m_page->isPreviewing())
         return;
-    if (m_fateThread) {
+    if (m_fateJob) {
         m_fatesAgain = true;
         return;
     }
@@ -124,9 +130,35 @@ void RenameListModel::refreshFates()
                            {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
         return;
     }
-    // Checking a million rows holds the event loop for seconds: the rows are taken here, the
-    // table is made on a thread, and the column is blank meanwhile.
-    m_fateJob = m_fates->take();
+    // Checking a million rows holds the event loop for seconds: the rows are taken here in
+    // slices between events, the table is made on a thread, and the column is blank while it
+    // is made.
+    m_fateJob = m_fates->startTaking();
+    m_fatesAgain = false;
+    takeFateSlice();
+}
+
+void RenameListModel::takeFateSlice()
+{
+    if (!m_fateJob || m_fateThread)
+        return;
+    if (std::exchange(m_fatesAgain, false) || !isCurrent() || m_page->isSearching() ||
+        m_page->isPreviewing()) {
+        // The list changed under the slices: they start again once it is quiet.
+        m_fateJob.reset();
+        m_fateTimer.start();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    bool done = false;
+    while (!done && slice.elapsed() < kFateSliceMSecs)
+        done = m_fates->takeSome(*m_fateJob, 4096);
+    if (!done) {
+        QTimer::singleShot(0, this, &RenameListModel::takeFateSlice);
+        return;
+    }
+    m_fates->launch(*m_fateJob);
     if (rowCount() > 0)
         Q_EMIT dataChanged(index(0, ColumnFate), index(rowCount() - 1, ColumnFate),
                            {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});

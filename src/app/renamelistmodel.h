@@ -77,7 +77,7 @@ public:
     /// once per extension).
     QIcon iconOf(const CRenameItem *item) const;
     /// Whether the status column waits for the fates of a change (being checked, or due).
-    bool fatesPending() const { return m_fateThread || m_fateTimer.isActive(); }
+    bool fatesPending() const { return m_fateJob || m_fateTimer.isActive(); }
     /// From this many rows on the fates are checked off the window's thread.
     static constexpr int kBackgroundFateRows = 20000;
     void setBackgroundFateRows(int rows) { m_backgroundFateRows = rows; }
@@ -99,6 +99,7 @@ private:
     void refreshFates();
     QVariant fateData(int row, int role) const;
 
+    void takeFateSlice();
     void finishFates();
 
     std::unique_ptr<PageFates> m_fates;

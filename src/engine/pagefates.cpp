@@ -19,27 +19,51 @@ QList<int> PageFates::refresh()
 
 std::unique_ptr<PageFates::Job> PageFates::take()
 {
+    std::unique_ptr<Job> job = startTaking();
+    (void)takeSome(*job, m_page.rowCount());
+    launch(*job);
+    return job;
+}
+
+std::unique_ptr<PageFates::Job> PageFates::startTaking()
+{
     auto job = std::make_unique<Job>();
     const int count = m_page.rowCount();
     bool sameRows = int(m_items.size()) == count;
     for (int r = 0; sameRows && r < count; ++r)
         sameRows = m_items[size_t(r)] == m_page.item(r);
     job->full = !sameRows;
+    m_page.assignNumbers();
     if (job->full) {
-        job->rows = fateRowsOf(m_page, OperationMode::Rename, QString(), {});
-        job->items.resize(size_t(count));
-        for (int r = 0; r < count; ++r)
-            job->items[size_t(r)] = m_page.item(r);
+        job->rows.reserve(size_t(count));
+        job->items.reserve(size_t(count));
     } else {
-        m_page.assignNumbers();
         job->names.reserve(count);
-        for (int r = 0; r < count; ++r)
-            job->names.append(m_page.newName(r));
         job->items = m_items;
     }
-    job->forgetDisk = std::exchange(m_diskStale, false);
-    job->table = std::move(m_table);
     return job;
+}
+
+bool PageFates::takeSome(Job &job, int rows)
+{
+    const int count = m_page.rowCount();
+    const int end = int(std::min<qint64>(count, qint64(job.next) + rows));
+    for (int r = job.next; r < end; ++r) {
+        if (job.full) {
+            job.rows.push_back(fateRowOf(m_page, r, OperationMode::Rename, QString()));
+            job.items.push_back(m_page.item(r));
+        } else {
+            job.names.append(m_page.newName(r));
+        }
+    }
+    job.next = end;
+    return end == count;
+}
+
+void PageFates::launch(Job &job)
+{
+    job.forgetDisk = std::exchange(m_diskStale, false);
+    job.table = std::move(m_table);
 }
 
 void PageFates::run(Job &job)

@@ -33,6 +33,7 @@ public:
     /// to show its fates. Between take and finish the table is out: no row has a fate.
     struct Job
     {
+        int next = 0; // the first row not taken yet
         std::unique_ptr<FateTable> table;
         std::vector<const CRenameItem *> items; // the rows as taken
         bool full = false;                      // every row is new
@@ -42,6 +43,11 @@ public:
         QList<int> changed; // run's outcome
     };
     std::unique_ptr<Job> take();
+    /// take in slices, for a list so long that taking it holds up the window too: start,
+    /// takeSome until it says all rows are in, launch. The list must not change meanwhile.
+    std::unique_ptr<Job> startTaking();
+    bool takeSome(Job &job, int rows);
+    void launch(Job &job);
     static void run(Job &job);
     /// Puts the job's table back; the rows whose fate or conflicts changed.
     QList<int> finish(std::unique_ptr<Job> job);
