@@ -50,7 +50,14 @@ bool PageFates::takeSome(Job &job, int rows)
     const int end = int(std::min<qint64>(count, qint64(job.next) + rows));
     for (int r = job.next; r < end; ++r) {
         if (job.full) {
-            job.rows.push_back(fateRowOf(m_page, r, OperationMode::Rename, QString()));
+            FateTable::Row row = fateRowOf(m_page, r, OperationMode::Rename, QString());
+            // One copy of a folder's path for all its rows, not one per row.
+            if (row.folder == job.lastFolder)
+                row.folder = job.lastFolder;
+            else
+                job.lastFolder = row.folder;
+            row.targetBase = row.folder;
+            job.rows.push_back(std::move(row));
             job.items.push_back(m_page.item(r));
         } else {
             job.names.append(m_page.newName(r));

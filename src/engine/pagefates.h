@@ -40,6 +40,7 @@ public:
         std::vector<FateTable::Row> rows;       // full: the rows
         QStringList names;                      // else: the new names
         bool forgetDisk = false;
+        QString lastFolder; // shared by the rows of one folder, which come together
         QList<int> changed; // run's outcome
     };
     std::unique_ptr<Job> take();
