@@ -9,11 +9,11 @@
 #include "engine/pagefates.h"
 #include "engine/renameitem.h"
 
+#include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMimeDatabase>
-#include <QElapsedTimer>
 #include <QPalette>
 #include <QThread>
 

@@ -66,7 +66,7 @@ public:
 private:
     CRenameBase &m_page;
     RealFateDisk m_disk;
-    std::unique_ptr<FateTable> m_table; // null while a job has it
+    std::unique_ptr<FateTable> m_table;       // null while a job has it
     std::vector<const CRenameItem *> m_items; // the rows the table holds
     bool m_diskStale = false;
 };

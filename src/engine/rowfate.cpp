@@ -666,8 +666,7 @@ FateTable::Row fateRowOf(CRenameBase &page, int r, OperationMode mode, const QSt
     row.name = item->m_strName;
     row.targetBase = isDestinationMode(mode) ? destination : row.folder;
     row.newName = mode == OperationMode::Trash ? item->m_strName : page.newName(r);
-    row.madeAtTarget =
-        item->m_bFolder && isCopyLikeMode(mode) && mode != OperationMode::Trash;
+    row.madeAtTarget = item->m_bFolder && isCopyLikeMode(mode) && mode != OperationMode::Trash;
     return row;
 }
 

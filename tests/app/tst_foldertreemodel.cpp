@@ -212,17 +212,15 @@ private Q_SLOTS:
         const QModelIndex alpha = model->indexOfPath(QString::fromUtf8(m_base + "/alpha"));
         QCOMPARE(model->rowCount(alpha), 0); // not read yet
         QStringList seen;
-        model->readInBackground(alpha, [&](const QModelIndex &read) {
-            seen = childNames(*model, read);
-        });
+        model->readInBackground(alpha,
+                                [&](const QModelIndex &read) { seen = childNames(*model, read); });
         QTRY_COMPARE(seen, QStringList({"inner"}));
         QVERIFY(!model->canFetchMore(alpha));
 
         makeFolder(m_base + "/alpha/Another");
         seen.clear();
-        model->readInBackground(alpha, [&](const QModelIndex &read) {
-            seen = childNames(*model, read);
-        });
+        model->readInBackground(alpha,
+                                [&](const QModelIndex &read) { seen = childNames(*model, read); });
         QTRY_COMPARE(seen, QStringList({"Another", "inner"}));
 
         bool called = false;

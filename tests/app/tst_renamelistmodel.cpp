@@ -252,7 +252,8 @@ private Q_SLOTS:
         QCOMPARE(model.rowCount(), 2);
         QTRY_VERIFY(!model.fatesPending());
         const int d = model.index(0, CRenameBase::ColumnName).data().toString() == "d.txt" ? 0 : 1;
-        QCOMPARE(model.index(d, RenameListModel::ColumnFate).data().toString(), QString("existing"));
+        QCOMPARE(model.index(d, RenameListModel::ColumnFate).data().toString(),
+                 QString("existing"));
         QCOMPARE(model.index(1 - d, RenameListModel::ColumnFate).data().toString(), QString());
     }
 
