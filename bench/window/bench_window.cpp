@@ -239,13 +239,22 @@ int window(const QString &folder)
     const int rows = window.listModel()->rowCount();
     print("rows", rows);
     print("rss_per_row_b", double(rssKb() - before) * 1024.0 / double(std::max(1, rows)));
+    // Then the status column: every row's fate, checked once the names are known.
+    QCoreApplication::processEvents();
+    while (window.listModel()->fatesPending())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    print("fates_ms", double(clock.nsecsElapsed()) / 1e6);
+    print("stall_until_fates_ms", stalls->longest);
+    print("rss_per_row_with_fates_b",
+          double(rssKb() - before) * 1024.0 / double(std::max(1, rows)));
     scroll(window.listView());
 
     clock.start();
     window.listModel()->sortByHeaderClick(CRenameBase::ColumnName);
     const double sortMs = double(clock.nsecsElapsed()) / 1e6;
     stalls = std::make_unique<StallMeter>();
-    while (page->isSearching() || page->isPreviewing())
+    QCoreApplication::processEvents();
+    while (page->isSearching() || page->isPreviewing() || window.listModel()->fatesPending())
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     QCoreApplication::processEvents();
     print("header_sort_ms", sortMs);

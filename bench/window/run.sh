@@ -2,6 +2,8 @@
 # The window on one folder of N empty files (tmpfs), under Xvfb, beside a bare QTableView over
 # the same rows' texts made beforehand, a bare readdir + natural sort, and vexmoor-cli preview.
 # Usage: bench/window/run.sh [BUILD_DIR] [COUNTS...]   (default build/release, 1000000)
+# DISPLAY_NUMBER=N runs Xvfb on :N (default: the first free one); TREE_PREFIX names the folders
+# (default /dev/shm/vexmoor-bench, one per count: PREFIX-N).
 set -euo pipefail
 build=${1:-build/release}
 shift || true
@@ -13,13 +15,20 @@ bench=$build/bin/bench_window
 work=$(mktemp -d)
 xvfb=
 trap '[ -n "$xvfb" ] && kill "$xvfb"; rm -rf "$work"' EXIT
-Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
-xvfb=$!
-until [ -s "$work/display" ]; do sleep 0.1; done
+if [ -n "${DISPLAY_NUMBER:-}" ]; then
+    Xvfb ":$DISPLAY_NUMBER" -screen 0 1280x800x24 -nolisten tcp 2>/dev/null &
+    xvfb=$!
+    echo "$DISPLAY_NUMBER" >"$work/display"
+    until xdpyinfo -display ":$DISPLAY_NUMBER" >/dev/null 2>&1; do sleep 0.1; done
+else
+    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>/dev/null &
+    xvfb=$!
+    until [ -s "$work/display" ]; do sleep 0.1; done
+fi
 export DISPLAY=":$(head -n1 "$work/display")" QT_QPA_PLATFORM=xcb LANG=C.UTF-8
 mkdir -p "$work/home"
 for n in "${counts[@]}"; do
-    dir=/dev/shm/vexmoor-bench-$n
+    dir=${TREE_PREFIX:-/dev/shm/vexmoor-bench}-$n
     if [ "$(find "$dir" -maxdepth 1 -type f 2>/dev/null | wc -l)" != "$n" ]; then
         rm -rf "$dir"
         mkdir -p "$dir"

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QSocketNotifier>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -130,6 +131,10 @@ FolderTreeModel::FolderTreeModel(const QList<Root> &roots, QObject *parent)
 
 FolderTreeModel::~FolderTreeModel()
 {
+    for (QThread *reader : m_readers) {
+        reader->wait();
+        delete reader;
+    }
     delete m_mountNotifier;
     if (m_mountsFd >= 0)
         ::close(m_mountsFd);
@@ -294,10 +299,10 @@ void FolderTreeModel::fetchMore(const QModelIndex &parent)
         fetch(node);
 }
 
-void FolderTreeModel::fetch(Node *node)
+bool FolderTreeModel::identify(Node *node)
 {
     if (node->fetched || node->loop)
-        return;
+        return true;
     node->fetched = true;
     struct stat status = {};
     if (::stat(node->path.constData(), &status) == 0) {
@@ -307,23 +312,110 @@ void FolderTreeModel::fetch(Node *node)
         for (const Node *above = node->parent; above; above = above->parent) {
             if (above->identified && above->device == node->device && above->inode == node->inode) {
                 node->loop = true;
-                return;
+                return true;
             }
         }
     }
+    return false;
+}
+
+void FolderTreeModel::fetch(Node *node)
+{
+    if (identify(node))
+        return;
     std::vector<QByteArray> names;
     if (readChildren(node, names))
         merge(node, names);
 }
 
+void FolderTreeModel::readInBackground(const QModelIndex &index,
+                                       std::function<void(const QModelIndex &)> done)
+{
+    Node *node = nodeOf(index);
+    if (!node)
+        return;
+    const bool again = node->fetched;
+    if (node->loop || (!again && identify(node))) {
+        if (done)
+            done(index);
+        return;
+    }
+    struct Read
+    {
+        QByteArray path;
+        bool showHidden = false;
+        bool ok = false;
+        std::vector<QByteArray> names;
+    };
+    auto read = std::make_shared<Read>();
+    read->path = node->path;
+    read->showHidden = m_showHidden;
+    QThread *reader = QThread::create(
+        [read] { read->ok = readSubfolders(read->path, read->showHidden, read->names); });
+    m_readers.push_back(reader);
+    connect(reader, &QThread::finished, this, [this, reader, read, again, done] {
+        m_readers.erase(std::find(m_readers.begin(), m_readers.end(), reader));
+        reader->deleteLater();
+        Node *node = loadedNode(read->path);
+        // Gone, or shown with other folders meanwhile: that state's own read decides.
+        if (!node || read->showHidden != m_showHidden)
+            return;
+        if (!read->ok)
+            read->names.clear();
+        if (read->ok || again)
+            merge(node, read->names);
+        if (again) {
+            for (const auto &child : node->children)
+                refreshNode(child.get());
+        }
+        if (done)
+            done(indexOf(node));
+    });
+    reader->start();
+}
+
+FolderTreeModel::Node *FolderTreeModel::loadedNode(const QByteArray &path) const
+{
+    // The deepest root first, as indexOfPath chooses it.
+    std::vector<Node *> roots;
+    for (const auto &root : m_roots)
+        roots.push_back(root.get());
+    std::stable_sort(roots.begin(), roots.end(),
+                     [](const Node *a, const Node *b) { return a->path.size() > b->path.size(); });
+    for (Node *root : roots) {
+        if (!isUnder(path, root->path) && root->path != "/")
+            continue;
+        Node *node = root;
+        while (node && node->path != path) {
+            Node *below = nullptr;
+            for (const auto &child : node->children) {
+                if (isUnder(path, child->path)) {
+                    below = child.get();
+                    break;
+                }
+            }
+            node = below;
+        }
+        if (node)
+            return node;
+    }
+    return nullptr;
+}
+
 bool FolderTreeModel::readChildren(Node *node, std::vector<QByteArray> &names) const
 {
+    return readSubfolders(node->path, m_showHidden, names);
+}
+
+bool FolderTreeModel::readSubfolders(const QByteArray &path, bool showHidden,
+                                     std::vector<QByteArray> &names)
+{
     FolderScan scan;
-    if (!scan.open(node->path, false) || !scan.readEntries())
+    if (!scan.open(path, false) || !scan.readEntries())
         return false;
-    const QSet<QByteArray> hidden = m_showHidden ? QSet<QByteArray>() : hiddenNames(node->path);
+    const QSet<QByteArray> hidden = showHidden ? QSet<QByteArray>() : hiddenNames(path);
     for (const FolderScan::Entry &entry : scan.entries()) {
-        if (!m_showHidden && (entry.bytes().startsWith('.') || hidden.contains(entry.bytes())))
+        if (!showHidden && (entry.bytes().startsWith('.') || hidden.contains(entry.bytes())))
             continue;
         bool folder = false;
         switch (entry.kind) {
@@ -336,7 +428,7 @@ bool FolderTreeModel::readChildren(Node *node, std::vector<QByteArray> &names) c
         case FolderScan::Kind::SymLink: {
             // A link to a folder is shown as one; loops are caught when it is read.
             struct stat status = {};
-            folder = ::stat(childPath(node->path, entry.bytes()).constData(), &status) == 0 &&
+            folder = ::stat(childPath(path, entry.bytes()).constData(), &status) == 0 &&
                      S_ISDIR(status.st_mode);
             break;
         }

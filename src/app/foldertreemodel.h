@@ -5,11 +5,13 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 class QFileIconProvider;
 class QSocketNotifier;
+class QThread;
 class QTimer;
 
 /// The folder tree beside the function panel: Home, Desktop, the file system's root and the
@@ -64,6 +66,12 @@ public:
     /// Reads a folder again: gone subfolders leave, new ones come; the others keep their rows
     /// and what was read below them.
     void refresh(const QModelIndex &index);
+    /// Reads a folder's subfolders on a thread of its own, for the first time (as fetchMore
+    /// does) or again (as refresh does), and calls done with its index once they are in the
+    /// tree: a folder of a million files is read without holding up the window. done is not
+    /// called when the folder left the tree meanwhile.
+    void readInBackground(const QModelIndex &index,
+                          std::function<void(const QModelIndex &)> done = {});
     /// Reads the volumes and every folder read so far again.
     void refreshAll();
 
@@ -83,6 +91,12 @@ private:
     void fetch(Node *node);
     /// The subfolder names of a node's folder, in display order; false when it cannot be read.
     bool readChildren(Node *node, std::vector<QByteArray> &names) const;
+    static bool readSubfolders(const QByteArray &path, bool showHidden,
+                               std::vector<QByteArray> &names);
+    /// Whether fetching a node ends before its folder is read (a loop, or read already).
+    bool identify(Node *node);
+    /// The node of a path among those read so far; nullptr when it is not in the tree.
+    Node *loadedNode(const QByteArray &path) const;
     void merge(Node *node, const std::vector<QByteArray> &names);
     void refreshNode(Node *node);
     void insertRoot(int row, const Root &root);
@@ -94,4 +108,5 @@ private:
     QTimer *m_mountQuiet = nullptr;
     int m_mountsFd = -1;
     mutable std::unique_ptr<QFileIconProvider> m_icons;
+    std::vector<QThread *> m_readers; // background reads still running
 };

@@ -350,7 +350,7 @@ void MainWindow::onFolderChanged()
     }
     m_page->Reload(true);
     if (m_tree->currentIndex().isValid())
-        m_treeModel->refresh(m_tree->currentIndex());
+        m_treeModel->readInBackground(m_tree->currentIndex());
 }
 
 void MainWindow::moveToExistingFolder()
@@ -665,9 +665,13 @@ void MainWindow::selectInTree(const QString &folder)
         return;
     m_selectingInTree = true;
     m_tree->setCurrentIndex(index);
-    m_tree->expand(index);
     m_tree->scrollTo(index);
     m_selectingInTree = false;
+    // The folder may hold a million files: its subfolders are read off this thread.
+    m_treeModel->readInBackground(index, [this](const QModelIndex &read) {
+        if (m_tree->currentIndex() == read)
+            m_tree->expand(read);
+    });
 }
 
 void MainWindow::refreshFolderTree()

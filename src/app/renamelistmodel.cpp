@@ -9,11 +9,13 @@
 #include "engine/pagefates.h"
 #include "engine/renameitem.h"
 
+#include <QElapsedTimer>
 #include <QFileIconProvider>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QMimeDatabase>
 #include <QPalette>
+#include <QThread>
 
 namespace {
 
@@ -21,6 +23,9 @@ namespace {
 constexpr int kColumnTitles[] = {140, 141, 263, 156, 179, 180, 181};
 constexpr int kColumnCount = int(std::size(kColumnTitles));
 static_assert(RenameListModel::ColumnFate == kColumnCount);
+
+// The longest the window's thread takes rows for a check before it serves events again.
+constexpr qint64 kFateSliceMSecs = 40;
 
 Platform::RealFileSystem &fateFileSystem()
 {
@@ -54,8 +59,15 @@ RenameListModel::RenameListModel(CRenameBase *page, CRenameBase::TargetMode list
             endRemoveRows();
     });
     connect(page, &CRenameBase::listAboutToBeReset, this, [this](CRenameBase::TargetMode l) {
-        if (l == m_list)
-            beginResetModel();
+        if (l != m_list)
+            return;
+        beginResetModel();
+        // The items go: new ones may take their places, so no fate is carried over.
+        m_rowsReplaced = true;
+        if (m_fates && !m_fateThread)
+            m_fates->forgetRows();
+        if (m_fateJob && !m_fateThread)
+            m_fatesAgain = true; // slices of the old rows
     });
     connect(page, &CRenameBase::listReset, this, [this](CRenameBase::TargetMode l) {
         if (l == m_list)
@@ -81,11 +93,20 @@ RenameListModel::RenameListModel(CRenameBase *page, CRenameBase::TargetMode list
     connect(page, &CRenameBase::layoutChanged, this, &RenameListModel::scheduleFates);
 }
 
-RenameListModel::~RenameListModel() = default;
+RenameListModel::~RenameListModel()
+{
+    if (m_fateThread) {
+        m_fateThread->wait();
+        delete m_fateThread;
+    }
+}
 
 void RenameListModel::scheduleFates()
 {
-    m_fateTimer.start();
+    if (m_fateJob)
+        m_fatesAgain = true;
+    else
+        m_fateTimer.start();
 }
 
 void RenameListModel::refreshFates()
@@ -93,19 +114,81 @@ void RenameListModel::refreshFates()
     // A pass still running ends with listChanged, which brings the fates of its names.
     if (!isCurrent() || m_page->isSearching() || m_page->isPreviewing())
         return;
+    if (m_fateJob) {
+        m_fatesAgain = true;
+        return;
+    }
     if (!m_fates)
         m_fates = std::make_unique<PageFates>(*m_page, fateFileSystem());
-    const QList<int> changed = m_fates->refresh();
-    if (changed.isEmpty() || rowCount() == 0)
+    m_rowsReplaced = false;
+    if (rowCount() < m_backgroundFateRows) {
+        const QList<int> changed = m_fates->refresh();
+        if (changed.isEmpty() || rowCount() == 0)
+            return;
+        const int last = std::min(changed.last(), rowCount() - 1);
+        Q_EMIT dataChanged(index(changed.first(), ColumnFate), index(last, ColumnFate),
+                           {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
         return;
-    const int last = std::min(changed.last(), rowCount() - 1);
-    Q_EMIT dataChanged(index(changed.first(), ColumnFate), index(last, ColumnFate),
-                       {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
+    }
+    // Checking a million rows holds the event loop for seconds: the rows are taken here in
+    // slices between events, the table is made on a thread, and the column is blank while it
+    // is made.
+    m_fateJob = m_fates->startTaking();
+    m_fatesAgain = false;
+    takeFateSlice();
+}
+
+void RenameListModel::takeFateSlice()
+{
+    if (!m_fateJob || m_fateThread)
+        return;
+    if (std::exchange(m_fatesAgain, false) || !isCurrent() || m_page->isSearching() ||
+        m_page->isPreviewing()) {
+        // The list changed under the slices: they start again once it is quiet.
+        m_fateJob.reset();
+        m_fateTimer.start();
+        return;
+    }
+    QElapsedTimer slice;
+    slice.start();
+    bool done = false;
+    while (!done && slice.elapsed() < kFateSliceMSecs)
+        done = m_fates->takeSome(*m_fateJob, 4096);
+    if (!done) {
+        QTimer::singleShot(0, this, &RenameListModel::takeFateSlice);
+        return;
+    }
+    m_fates->launch(*m_fateJob);
+    if (rowCount() > 0)
+        Q_EMIT dataChanged(index(0, ColumnFate), index(rowCount() - 1, ColumnFate),
+                           {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
+    PageFates::Job *job = m_fateJob.get();
+    m_fateThread = QThread::create([job] { PageFates::run(*job); });
+    connect(m_fateThread, &QThread::finished, this, &RenameListModel::finishFates);
+    m_fateThread->start();
+}
+
+void RenameListModel::finishFates()
+{
+    m_fateThread->wait();
+    delete m_fateThread;
+    m_fateThread = nullptr;
+    const QList<int> changed = m_fates->finish(std::move(m_fateJob));
+    if (std::exchange(m_rowsReplaced, false))
+        m_fates->forgetRows();
+    if (std::exchange(m_fatesAgain, false)) {
+        // The table follows the list as it was taken; the next refresh catches up.
+        m_fateTimer.start();
+    }
+    // The rows as taken may be gone or elsewhere: every row shows what it has now.
+    if (!changed.isEmpty() && rowCount() > 0)
+        Q_EMIT dataChanged(index(0, ColumnFate), index(rowCount() - 1, ColumnFate),
+                           {Qt::DisplayRole, Qt::ToolTipRole, Qt::ForegroundRole});
 }
 
 QVariant RenameListModel::fateData(int row, int role) const
 {
-    if (!isCurrent() || !m_fates || row >= m_fates->rowCount())
+    if (!isCurrent() || !m_fates || row >= m_fates->rowCount() || !m_fates->holds(row, itemAt(row)))
         return {};
     const RowFate fate = m_fates->fate(row);
     switch (role) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/pagefates.h"
 #include "engine/renamebase.h"
 
 #include <QAbstractTableModel>
@@ -13,7 +14,7 @@
 #include <functional>
 
 class CRenameItem;
-class PageFates;
+class QThread;
 
 /// The table of one list of a rename page (folder mode or file mode). It reads the engine's
 /// rows on demand and follows its batched signals, so a list of a million rows costs nothing
@@ -75,6 +76,11 @@ public:
     /// The icon of an item: the folder icon, or the theme's icon of its extension (looked up
     /// once per extension).
     QIcon iconOf(const CRenameItem *item) const;
+    /// Whether the status column waits for the fates of a change (being checked, or due).
+    bool fatesPending() const { return m_fateJob || m_fateTimer.isActive(); }
+    /// From this many rows on the fates are checked off the window's thread.
+    static constexpr int kBackgroundFateRows = 20000;
+    void setBackgroundFateRows(int rows) { m_backgroundFateRows = rows; }
 
 Q_SIGNALS:
     /// The sort state changed (the header follows it).
@@ -93,8 +99,17 @@ private:
     void refreshFates();
     QVariant fateData(int row, int role) const;
 
+    void takeFateSlice();
+    void finishFates();
+
     std::unique_ptr<PageFates> m_fates;
     QTimer m_fateTimer; // one refresh for a burst of changes
+    // A long list's fates are checked on a thread of their own.
+    std::unique_ptr<PageFates::Job> m_fateJob;
+    QThread *m_fateThread = nullptr;
+    bool m_fatesAgain = false; // the list or its names changed while the thread ran
+    bool m_rowsReplaced = false;
+    int m_backgroundFateRows = kBackgroundFateRows;
     mutable QHash<QString, QIcon> m_iconByExtension;
     mutable QIcon m_folderIcon;
     // Rows of the persistent indexes (the view's selection and current index) across a sort,

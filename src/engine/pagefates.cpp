@@ -6,43 +6,104 @@
 PageFates::PageFates(CRenameBase &page, Platform::FileSystem &fs)
     : m_page(page)
     , m_disk(fs)
-    , m_table(m_disk, OperationMode::Rename)
+    , m_table(std::make_unique<FateTable>(m_disk, OperationMode::Rename))
 {
 }
 
 QList<int> PageFates::refresh()
 {
+    std::unique_ptr<Job> job = take();
+    run(*job);
+    return finish(std::move(job));
+}
+
+std::unique_ptr<PageFates::Job> PageFates::take()
+{
+    std::unique_ptr<Job> job = startTaking();
+    (void)takeSome(*job, m_page.rowCount());
+    launch(*job);
+    return job;
+}
+
+std::unique_ptr<PageFates::Job> PageFates::startTaking()
+{
+    auto job = std::make_unique<Job>();
     const int count = m_page.rowCount();
     bool sameRows = int(m_items.size()) == count;
     for (int r = 0; sameRows && r < count; ++r)
         sameRows = m_items[size_t(r)] == m_page.item(r);
-    if (!sameRows) {
-        m_table.setRows(fateRowsOf(m_page, OperationMode::Rename, QString(), {}));
-        m_items.resize(size_t(count));
-        for (int r = 0; r < count; ++r)
-            m_items[size_t(r)] = m_page.item(r);
-        QList<int> all(count);
-        for (int r = 0; r < count; ++r)
-            all[r] = r;
-        return all;
-    }
+    job->full = !sameRows;
     m_page.assignNumbers();
-    QStringList names;
-    names.reserve(count);
+    if (job->full) {
+        job->rows.reserve(size_t(count));
+        job->items.reserve(size_t(count));
+    } else {
+        job->names.reserve(count);
+        job->items = m_items;
+    }
+    return job;
+}
+
+bool PageFates::takeSome(Job &job, int rows)
+{
+    const int count = m_page.rowCount();
+    const int end = int(std::min<qint64>(count, qint64(job.next) + rows));
+    for (int r = job.next; r < end; ++r) {
+        if (job.full) {
+            FateTable::Row row = fateRowOf(m_page, r, OperationMode::Rename, QString());
+            // One copy of a folder's path for all its rows, not one per row.
+            if (row.folder == job.lastFolder)
+                row.folder = job.lastFolder;
+            else
+                job.lastFolder = row.folder;
+            row.targetBase = row.folder;
+            job.rows.push_back(std::move(row));
+            job.items.push_back(m_page.item(r));
+        } else {
+            job.names.append(m_page.newName(r));
+        }
+    }
+    job.next = end;
+    return end == count;
+}
+
+void PageFates::launch(Job &job)
+{
+    job.forgetDisk = std::exchange(m_diskStale, false);
+    job.table = std::move(m_table);
+}
+
+void PageFates::run(Job &job)
+{
+    if (job.forgetDisk)
+        job.table->forgetDisk();
+    if (!job.full) {
+        job.changed = job.table->setAllNewNames(job.names);
+        return;
+    }
+    const int count = int(job.rows.size());
+    job.table->setRows(std::move(job.rows));
+    job.changed.resize(count);
     for (int r = 0; r < count; ++r)
-        names.append(m_page.newName(r));
-    return m_table.setAllNewNames(names);
+        job.changed[r] = r;
+}
+
+QList<int> PageFates::finish(std::unique_ptr<Job> job)
+{
+    m_table = std::move(job->table);
+    m_items = std::move(job->items);
+    return std::move(job->changed);
 }
 
 QString PageFates::explanation(int row) const
 {
-    if (row < 0 || row >= m_table.rowCount())
+    if (row < 0 || row >= rowCount())
         return QString();
     QStringList others;
-    for (const int other : m_table.conflictsWith(row))
-        others.append(QStringLiteral("%1 (row %2)").arg(m_table.row(other).name).arg(other + 1));
+    for (const int other : m_table->conflictsWith(row))
+        others.append(QStringLiteral("%1 (row %2)").arg(m_table->row(other).name).arg(other + 1));
     const QString list = others.join(QStringLiteral(", "));
-    switch (m_table.fate(row)) {
+    switch (m_table->fate(row)) {
     case RowFate::Unchanged:
         return QStringLiteral("The name stays as it is.");
     case RowFate::Ok:
@@ -62,7 +123,7 @@ QString PageFates::explanation(int row) const
                               "the ring runs through one temporary name.")
             .arg(list);
     case RowFate::Invalid:
-        return QStringLiteral("The new name cannot be used: %1.").arg(m_table.invalidReason(row));
+        return QStringLiteral("The new name cannot be used: %1.").arg(m_table->invalidReason(row));
     case RowFate::Creates:
         return QStringLiteral("A missing folder on the way is created.");
     }

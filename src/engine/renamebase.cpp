@@ -555,6 +555,17 @@ void CRenameBase::sortItems(int column, bool ascending)
     Q_EMIT layoutAboutToBeChanged(m_mode);
     std::vector<SortKey> keys;
     keys.reserve(list.size());
+    // Rows of one folder come together: its path is made and lower-cased once, not per row.
+    const CRenameItem *lastItem = nullptr;
+    QString lastFolder;
+    const auto folderOf = [&](const CRenameItem *it) {
+        if (!lastItem || it->m_pParent != lastItem->m_pParent ||
+            it->m_strSubPath != lastItem->m_strSubPath ||
+            it->m_strBaseFolder != lastItem->m_strBaseFolder)
+            lastFolder = it->folder().toLower();
+        lastItem = it;
+        return lastFolder;
+    };
     for (auto &p : list) {
         CRenameItem *it = p.get();
         SortKey k{it, {}, {}};
@@ -568,7 +579,7 @@ void CRenameBase::sortItems(int column, bool ascending)
                             .toLower();
             break;
         case ColumnFolder:
-            k.primary = it->folder().toLower();
+            k.primary = folderOf(it);
             break;
         case ColumnType:
             k.primary = it->typeName().toLower();
@@ -580,7 +591,7 @@ void CRenameBase::sortItems(int column, bool ascending)
             break;
         }
         if (column <= ColumnCreated)
-            k.folder = it->folder().toLower();
+            k.folder = folderOf(it);
         keys.push_back(std::move(k));
     }
     const bool useTimestampUpdated = column == ColumnUpdated;

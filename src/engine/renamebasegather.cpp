@@ -281,7 +281,10 @@ void CRenameBase::startSearch()
         QMetaObject::invokeMethod(
             this, [this, gen] { onSearchFinished(gen); }, Qt::QueuedConnection);
     });
-    r->thread->start(QThread::IdlePriority);
+    // Not IdlePriority: on Linux that is SCHED_IDLE, which any other busy process starves, so
+    // the list waited for the machine to go quiet. The window's own thread stays responsive
+    // through batching, not through priorities.
+    r->thread->start();
 }
 
 void CRenameBase::runSearch(SearchRun *run)
@@ -589,7 +592,7 @@ void CRenameBase::RefreshPreview()
             this, [this, gen, completed] { onPreviewFinished(gen, completed); },
             Qt::QueuedConnection);
     });
-    r->thread->start(QThread::IdlePriority);
+    r->thread->start(); // not SCHED_IDLE, see startSearch
 }
 
 void CRenameBase::onPreviewProgress(quint64 generation, int first, int last)

@@ -658,6 +658,18 @@ QString FateTable::invalidReason(int index) const
     return QString();
 }
 
+FateTable::Row fateRowOf(CRenameBase &page, int r, OperationMode mode, const QString &destination)
+{
+    const CRenameItem *item = page.item(r);
+    FateTable::Row row;
+    row.folder = item->folderDisplay();
+    row.name = item->m_strName;
+    row.targetBase = isDestinationMode(mode) ? destination : row.folder;
+    row.newName = mode == OperationMode::Trash ? item->m_strName : page.newName(r);
+    row.madeAtTarget = item->m_bFolder && isCopyLikeMode(mode) && mode != OperationMode::Trash;
+    return row;
+}
+
 std::vector<FateTable::Row> fateRowsOf(CRenameBase &page, OperationMode mode,
                                        const QString &destination, const QList<int> &selectedRows)
 {
@@ -675,14 +687,9 @@ std::vector<FateTable::Row> fateRowsOf(CRenameBase &page, OperationMode mode,
     std::vector<FateTable::Row> rows;
     rows.reserve(size_t(count));
     for (int r = 0; r < count; ++r) {
-        const CRenameItem *item = page.item(r);
-        FateTable::Row row;
-        row.folder = item->folderDisplay();
-        row.name = item->m_strName;
-        row.targetBase = isDestinationMode(mode) ? destination : row.folder;
-        row.newName = mode == OperationMode::Trash ? item->m_strName : page.newName(r);
+        FateTable::Row row = fateRowOf(page, r, mode, destination);
         row.selected = selectedRows.isEmpty();
-        row.madeAtTarget = item->m_bFolder && (createSubfolders || isCopyLikeMode(mode)) &&
+        row.madeAtTarget = page.item(r)->m_bFolder && (createSubfolders || isCopyLikeMode(mode)) &&
                            mode != OperationMode::Trash;
         rows.push_back(std::move(row));
     }

@@ -198,6 +198,10 @@ private:
 
 class CRenameBase;
 
+/// The fate row of one row of a page's current list, its number assigned, for a mode that
+/// recreates no folders below the destination (what fateRowsOf gives for that row then).
+FateTable::Row fateRowOf(CRenameBase &page, int row, OperationMode mode,
+                         const QString &destination);
 /// The fate rows of a page's current list for mode, every new name made current first (numbers
 /// in display order, as a run makes them); selectedRows empty: every row. Where the run would
 /// recreate the searched folders below the destination, each row's relative path says where.

@@ -204,6 +204,35 @@ private Q_SLOTS:
         QCOMPARE(model->rowCount(alpha), 1); // read before, still there
     }
 
+    // The window reads the current folder off its own thread: the result must be what a
+    // fetch or a refresh gives, and a node that left the tree meanwhile must not be touched.
+    void backgroundReadFetchesThenRefreshes()
+    {
+        auto model = modelOverBase();
+        const QModelIndex alpha = model->indexOfPath(QString::fromUtf8(m_base + "/alpha"));
+        QCOMPARE(model->rowCount(alpha), 0); // not read yet
+        QStringList seen;
+        model->readInBackground(alpha,
+                                [&](const QModelIndex &read) { seen = childNames(*model, read); });
+        QTRY_COMPARE(seen, QStringList({"inner"}));
+        QVERIFY(!model->canFetchMore(alpha));
+
+        makeFolder(m_base + "/alpha/Another");
+        seen.clear();
+        model->readInBackground(alpha,
+                                [&](const QModelIndex &read) { seen = childNames(*model, read); });
+        QTRY_COMPARE(seen, QStringList({"Another", "inner"}));
+
+        bool called = false;
+        const QModelIndex inner = model->indexOfPath(QString::fromUtf8(m_base + "/alpha/inner"));
+        model->readInBackground(inner, [&](const QModelIndex &) { called = true; });
+        QVERIFY(::rmdir((m_base + "/alpha/inner").constData()) == 0);
+        model->refresh(alpha);
+        QTest::qWait(200);
+        QVERIFY(!called);
+        QCOMPARE(childNames(*model, alpha), QStringList({"Another"}));
+    }
+
     void pathOutsideTheRootsHasNoNode()
     {
         auto model = modelOverBase();

@@ -174,10 +174,19 @@ private Q_SLOTS:
                 Qt::AlignRight);
     }
 
+    void statusColumnShowsFatesAndTheRowsTheyMeet_data()
+    {
+        QTest::addColumn<int>("backgroundRows");
+        QTest::newRow("checked on the window's thread") << 1000000;
+        QTest::newRow("checked on a thread of their own") << 0;
+    }
+
     void statusColumnShowsFatesAndTheRowsTheyMeet()
     {
+        QFETCH(int, backgroundRows);
         CRenamePage page;
         RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        model.setBackgroundFateRows(backgroundRows);
         startPage(page);
         page.setSearchText(QStringLiteral("*.txt"));
         page.setReplaceText(QStringLiteral("same.txt"));
@@ -207,6 +216,45 @@ private Q_SLOTS:
         // A name of its own is free.
         QVERIFY(model.setData(model.index(0, CRenameBase::ColumnNewName), QString("free.txt")));
         QTRY_COMPARE(first.data().toString(), QString("ok"));
+        // A change while the rows are checked is checked after them, never lost.
+        QVERIFY(model.setData(model.index(0, CRenameBase::ColumnNewName), QString("same.txt")));
+        QCoreApplication::processEvents();
+        QVERIFY(model.setData(model.index(0, CRenameBase::ColumnNewName), QString("photo.jpg")));
+        QTRY_COMPARE(first.data().toString(), QString("existing"));
+        QTRY_VERIFY(!model.fatesPending());
+        QCOMPARE(first.data().toString(), QString("existing"));
+    }
+
+    // A list read again gets new items, which may take the places of the freed ones: the
+    // status column must not take the new rows for the old.
+    void statusColumnFollowsAListReadAgain()
+    {
+        QTemporaryDir dir;
+        for (const char *name : {"a.txt", "b.txt"})
+            touch(dir.filePath(QString::fromLatin1(name)));
+        CRenamePage page;
+        RenameListModel model(&page, CRenameBase::TargetMode::Folder);
+        page.setSynchronous(true);
+        page.setMethod(CRenamePage::WildCard);
+        page.setSearchText(QStringLiteral("*"));
+        page.setReplaceText(QStringLiteral("c.txt"));
+        page.setCurrentFolder(dir.path());
+        page.Reload(true);
+        QTRY_COMPARE(model.index(0, RenameListModel::ColumnFate).data().toString(),
+                     QString("duplicate"));
+        // Outside, one of them takes the name: read again, one row is left to become c.txt,
+        // which now exists.
+        QVERIFY(QFile::rename(dir.filePath(QStringLiteral("a.txt")),
+                              dir.filePath(QStringLiteral("c.txt"))));
+        QVERIFY(QFile::remove(dir.filePath(QStringLiteral("b.txt"))));
+        touch(dir.filePath(QStringLiteral("d.txt")));
+        page.Reload(true);
+        QCOMPARE(model.rowCount(), 2);
+        QTRY_VERIFY(!model.fatesPending());
+        const int d = model.index(0, CRenameBase::ColumnName).data().toString() == "d.txt" ? 0 : 1;
+        QCOMPARE(model.index(d, RenameListModel::ColumnFate).data().toString(),
+                 QString("existing"));
+        QCOMPARE(model.index(1 - d, RenameListModel::ColumnFate).data().toString(), QString());
     }
 
     void newNameIsGreyOnlyWhenUnchanged_data()
