@@ -520,6 +520,14 @@ void MainWindow::showListMenu(const QPoint &position)
         data->setData(QStringLiteral("text/uri-list"), localUrl(path).toEncoded() + "\r\n");
         QGuiApplication::clipboard()->setMimeData(data);
     });
+    // The rows chosen, or the one clicked when it is not among them.
+    QList<int> rows = selectedRows();
+    if (!rows.contains(index.row()))
+        rows = {index.row()};
+    QAction *trash = menu.addAction(ui(QStringLiteral("Move to &Trash")));
+    trash->setObjectName(QStringLiteral("moveToTrash"));
+    trash->setEnabled(canMoveToTrash());
+    connect(trash, &QAction::triggered, this, [this, rows] { moveRowsToTrash(rows); });
     menu.addSeparator();
     for (QAction *action : m_view->actions())
         menu.addAction(action);

@@ -58,6 +58,9 @@ public:
     QByteArray selectedRowsAsTsv();
     /// Delete from List: removes the selected rows of the file-mode list.
     void deleteSelectedRows();
+    /// Move to Trash: after the user's OK, sends the objects of rows to the trash; their rows
+    /// leave the list and what stayed is reported with the system's reason.
+    void moveRowsToTrash(const QList<int> &rows);
     /// Invert Selection: toggles the selection of every row.
     void invertSelection();
     /// The current folder as shown in the folder line.
@@ -106,6 +109,7 @@ private:
     void showProblems();
     void buildListActions();
     void showListMenu(const QPoint &position);
+    bool canMoveToTrash() const;
     void buildHeaderMenu();
     void fillHeaderMenu(QMenu &menu);
     void restoreColumnLayouts();
