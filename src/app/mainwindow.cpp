@@ -524,7 +524,7 @@ void MainWindow::showListMenu(const QPoint &position)
     QList<int> rows = selectedRows();
     if (!rows.contains(index.row()))
         rows = {index.row()};
-    QAction *trash = menu.addAction(ui(QStringLiteral("Move to &Trash")));
+    QAction *trash = menu.addAction(ui(QStringLiteral("Move to T&rash")));
     trash->setObjectName(QStringLiteral("moveToTrash"));
     trash->setEnabled(canMoveToTrash());
     connect(trash, &QAction::triggered, this, [this, rows] { moveRowsToTrash(rows); });

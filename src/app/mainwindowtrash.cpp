@@ -2,6 +2,7 @@
 
 #include "mainwindow.h"
 
+#include "executiondialogs.h"
 #include "listtrash.h"
 #include "renamelistmodel.h"
 #include "renamepagewidget.h"
@@ -28,6 +29,7 @@ void MainWindow::moveRowsToTrash(const QList<int> &rows)
     QMessageBox box(QMessageBox::Question, QApplication::applicationName(),
                     ListTrash::question(targets), QMessageBox::Ok | QMessageBox::Cancel, this);
     box.setDefaultButton(QMessageBox::Ok);
+    ExecutionDialogs::allowCopy(box);
     // A run may have begun while the question waited: the objects are its now.
     if (box.exec() != QMessageBox::Ok || m_pageWidget->isRunning())
         return;
