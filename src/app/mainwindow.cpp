@@ -388,11 +388,13 @@ void MainWindow::dropPaths(const QStringList &paths, const QStringList &refused)
         openFolder(paths.first()); // a file stands for its folder
         return;
     }
+    if (m_adding)
+        return;
     const int before = m_page->rowCount();
-    m_page->addDroppedPaths(paths);
+    const bool canceled = addWithProgress(paths);
     m_droppedPaths += paths;
     showProblems();
-    if (m_page->rowCount() == before) {
+    if (m_page->rowCount() == before && !canceled) {
         QString text = LoadMUIStr(TextNoneAdded);
         const QList<CRenameBase::Problem> problems = m_page->problems();
         for (qsizetype i = 0; i < problems.size() && i < kProblemLines; ++i)
@@ -723,6 +725,11 @@ void MainWindow::onSortChanged(int column, bool ascending)
 
 void MainWindow::closeWhenIdle()
 {
+    // The drop's adding runs inside this loop's stack: stop it, so that the loop can end.
+    if (m_adding) {
+        m_addingStopped = true;
+        m_page->cancelAdding();
+    }
     if (m_pageWidget && m_pageWidget->isRunning()) {
         m_closeWhenIdle = true;
         return;
@@ -754,6 +761,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A run or an undo must finish: its log and the objects would be left half done.
     if (m_pageWidget && m_pageWidget->isRunning()) {
+        event->ignore();
+        return;
+    }
+    // The window goes once the drop's adding has stopped.
+    if (m_adding) {
+        m_addingStopped = true;
+        m_page->cancelAdding();
+        m_closeAfterAdding = true;
         event->ignore();
         return;
     }

@@ -110,6 +110,7 @@ private:
     void buildListActions();
     void showListMenu(const QPoint &position);
     bool canMoveToTrash() const;
+    bool addWithProgress(const QStringList &paths);
     void buildHeaderMenu();
     void fillHeaderMenu(QMenu &menu);
     void restoreColumnLayouts();
@@ -139,4 +140,7 @@ private:
     CommandLineView *m_commandLine = nullptr;
     QStringList m_droppedPaths;        // file mode: what was dropped, in order
     bool m_droppedRowsDeleted = false; // rows were deleted from the file-mode list since
+    bool m_adding = false;             // dropped objects are being added (events are pumped)
+    bool m_closeAfterAdding = false;
+    bool m_addingStopped = false; // by a close: the adding's end is no news
 };

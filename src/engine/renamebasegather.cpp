@@ -458,10 +458,17 @@ int CRenameBase::addDroppedPaths(const QStringList &paths)
     void *saved = t_currentRun;
     t_currentRun = &run;
     run.flushTimer.start();
-    for (const QString &path : paths) {
+    QElapsedTimer told;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         if (run.stopRequested())
             break;
-        addDropped(&run, path);
+        if (!told.isValid() || told.elapsed() >= kBatchMSecs) {
+            told.restart();
+            Q_EMIT addingProgress(int(i), int(paths.size()), paths.at(i));
+            if (run.stopRequested())
+                break;
+        }
+        addDropped(&run, paths.at(i));
     }
     run.flush();
     t_currentRun = saved;
