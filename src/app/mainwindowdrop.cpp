@@ -48,6 +48,7 @@ bool MainWindow::addWithProgress(const QStringList &paths)
     progress->setBar(bar);
     bar->setVisible(counted);
     progress->setRange(0, counted ? int(paths.size()) : 0);
+    progress->setLabelText(paths.first());
     bool canceled = false;
     connect(progress.get(), &QProgressDialog::canceled, this, [this, &canceled] {
         canceled = true;
