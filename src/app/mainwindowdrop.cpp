@@ -2,6 +2,8 @@
 
 #include "mainwindow.h"
 
+#include "taskbarprogress.h"
+
 #include "core/language.h"
 #include "search/renamepage.h"
 
@@ -68,8 +70,11 @@ bool MainWindow::addWithProgress(const QStringList &paths)
     QList<QMetaObject::Connection> connections;
     connections << connect(m_page.get(), &CRenameBase::addingProgress, this,
                            [&](int done, int, const QString &path) {
-                               if (counted)
+                               if (counted) {
                                    progress->setValue(done);
+                                   TaskbarProgress::instance().setProgress(double(done) /
+                                                                           paths.size());
+                               }
                                pump(path);
                            });
     // Within one big dropped folder: the folder being read, or the rows as they come.
@@ -85,6 +90,7 @@ bool MainWindow::addWithProgress(const QStringList &paths)
     for (const QMetaObject::Connection &connection : std::as_const(connections))
         disconnect(connection);
     progress.reset();
+    TaskbarProgress::instance().clear();
     if (m_closeAfterAdding)
         QTimer::singleShot(0, this, &QWidget::close);
     return canceled || m_addingStopped;
