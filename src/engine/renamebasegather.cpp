@@ -302,6 +302,7 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
     const QString folderPath = CRenameItem::joinFolder(baseFolder, relPath);
     run->status(folderPath);
     FolderScan scan;
+    scan.setStopFlag(&m_stopSearch);
     // The start folder may be reached through a link; below it, links are never followed.
     Result<void> read =
         parentScan ? scan.openChild(*parentScan, parentScan->entries()[size_t(entryIndex)])
@@ -310,7 +311,7 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
         read = scan.readEntries();
     if (!read) {
         // A folder that went away meanwhile held nothing to list.
-        if (read.error().code != ENOENT)
+        if (read.error().code != ENOENT && !run->stopRequested())
             reportProblem(folderPath.size() > 1 ? folderPath.chopped(1) : folderPath,
                           unreadable("the folder", read.error().code));
         return;
