@@ -211,6 +211,13 @@ MainWindow::MainWindow(QWidget *parent)
     statusBar()->addPermanentWidget(m_problems);
     statusBar()->addPermanentWidget(m_displayed);
     statusBar()->addPermanentWidget(m_selected);
+    // Said once here: every later write fails the same way, quietly.
+    if (const Result<void> writable = ini.CheckWritable(); !writable) {
+        auto *unsaved = new QLabel(
+            QStringLiteral("Settings are not saved (%1)").arg(writable.error().message), this);
+        unsaved->setObjectName(QStringLiteral("settingsNotSaved"));
+        statusBar()->addPermanentWidget(unsaved);
+    }
     connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showProblems);
     // The empty list's text follows the search.
     connect(m_page.get(), &CRenameBase::busyChanged, m_view->viewport(),
