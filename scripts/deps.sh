@@ -19,6 +19,7 @@ test_packages=(
     hyperfine libimage-exiftool-perl xvfb xdotool xclip imagemagick
     poppler-utils qpdf ghostscript
     vorbis-tools extract desktop-file-utils
+    dbus-daemon
 )
 
 case "${1:-}" in

@@ -1,5 +1,7 @@
 #include "executiondialogs.h"
 
+#include "taskbarprogress.h"
+
 #include "core/application.h"
 #include "core/language.h"
 #include "core/textformat.h"
@@ -16,6 +18,19 @@
 #include <QPushButton>
 
 namespace ExecutionDialogs {
+
+namespace {
+
+// A question of the run: the taskbar entry asks for attention while it waits.
+int execAsking(QMessageBox &box)
+{
+    TaskbarProgress::instance().setUrgent(true);
+    const int result = box.exec();
+    TaskbarProgress::instance().setUrgent(false);
+    return result;
+}
+
+} // namespace
 
 namespace {
 
@@ -112,7 +127,7 @@ ConflictQuestion::Answer Conflict::askConflict(const ItemQuestion &question,
     if (!preselected)
         box.setDefaultButton(qobject_cast<QPushButton *>(buttons.at(int(ConflictChoice::Skip))));
     allowCopy(box);
-    box.exec();
+    execAsking(box);
     const qsizetype chosen = buttons.indexOf(box.clickedButton());
     if (chosen < 0)
         return Answer{std::nullopt, numbering};
@@ -146,7 +161,7 @@ ErrorChoice Error::askError(const ItemQuestion &question)
     box.setDefaultButton(qobject_cast<QPushButton *>(retry));
     box.setEscapeButton(cancel);
     allowCopy(box);
-    box.exec();
+    execAsking(box);
     if (box.clickedButton() == retry)
         return ErrorChoice::Retry;
     if (box.clickedButton() == skip)
@@ -159,6 +174,7 @@ ErrorChoice Error::askError(const ItemQuestion &question)
 Progress::~Progress()
 {
     delete m_dialog;
+    TaskbarProgress::instance().clear();
 }
 
 void Progress::open(const QString &title, bool cancellable)
@@ -179,6 +195,7 @@ void Progress::begin(int total)
 {
     if (total > kProgressWindowThreshold)
         open(LoadMUIStr(TextRenaming), true);
+    TaskbarProgress::instance().setProgress(0);
     repaint();
 }
 
@@ -188,6 +205,7 @@ void Progress::step(const QString &sourcePath, int percent)
         m_dialog->setLabelText(sourcePath);
         m_dialog->setValue(percent);
     }
+    TaskbarProgress::instance().setProgress(percent / 100.0);
     repaint();
 }
 
@@ -199,6 +217,7 @@ bool Progress::cancelRequested()
 void Progress::end()
 {
     delete m_dialog;
+    TaskbarProgress::instance().clear();
 }
 
 void Progress::undoStep(const QString &name, int done, int total)
@@ -212,6 +231,7 @@ void Progress::undoStep(const QString &name, int done, int total)
         m_dialog->setLabelText(name);
         m_dialog->setValue(total > 0 ? int(qint64(done) * 100 / total) : 100);
     }
+    TaskbarProgress::instance().setProgress(total > 0 ? double(done) / total : 1.0);
     repaint();
 }
 

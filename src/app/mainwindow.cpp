@@ -212,6 +212,13 @@ MainWindow::MainWindow(QWidget *parent)
     statusBar()->addPermanentWidget(m_problems);
     statusBar()->addPermanentWidget(m_displayed);
     statusBar()->addPermanentWidget(m_selected);
+    // Said once here: every later write fails the same way, quietly.
+    if (const Result<void> writable = ini.CheckWritable(); !writable) {
+        auto *unsaved = new QLabel(
+            QStringLiteral("Settings are not saved (%1)").arg(writable.error().message), this);
+        unsaved->setObjectName(QStringLiteral("settingsNotSaved"));
+        statusBar()->addPermanentWidget(unsaved);
+    }
     connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showProblems);
     // The empty list's text follows the search.
     connect(m_page.get(), &CRenameBase::busyChanged, m_view->viewport(),
@@ -401,11 +408,13 @@ void MainWindow::dropPaths(const QStringList &paths, const QStringList &refused)
         openFolder(paths.first()); // a file stands for its folder
         return;
     }
+    if (m_adding)
+        return;
     const int before = m_page->rowCount();
-    m_page->addDroppedPaths(paths);
+    const bool canceled = addWithProgress(paths);
     m_droppedPaths += paths;
     showProblems();
-    if (m_page->rowCount() == before) {
+    if (m_page->rowCount() == before && !canceled) {
         QString text = LoadMUIStr(TextNoneAdded);
         const QList<CRenameBase::Problem> problems = m_page->problems();
         for (qsizetype i = 0; i < problems.size() && i < kProblemLines; ++i)
@@ -533,6 +542,14 @@ void MainWindow::showListMenu(const QPoint &position)
         data->setData(QStringLiteral("text/uri-list"), localUrl(path).toEncoded() + "\r\n");
         QGuiApplication::clipboard()->setMimeData(data);
     });
+    // The rows chosen, or the one clicked when it is not among them.
+    QList<int> rows = selectedRows();
+    if (!rows.contains(index.row()))
+        rows = {index.row()};
+    QAction *trash = menu.addAction(ui(QStringLiteral("Move to T&rash")));
+    trash->setObjectName(QStringLiteral("moveToTrash"));
+    trash->setEnabled(canMoveToTrash());
+    connect(trash, &QAction::triggered, this, [this, rows] { moveRowsToTrash(rows); });
     menu.addSeparator();
     for (QAction *action : m_view->actions())
         menu.addAction(action);
@@ -732,6 +749,11 @@ void MainWindow::onSortChanged(int column, bool ascending)
 
 void MainWindow::closeWhenIdle()
 {
+    // The drop's adding runs inside this loop's stack: stop it, so that the loop can end.
+    if (m_adding) {
+        m_addingStopped = true;
+        m_page->cancelAdding();
+    }
     if (m_pageWidget && m_pageWidget->isRunning()) {
         m_closeWhenIdle = true;
         return;
@@ -781,6 +803,14 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // A run or an undo must finish: its log and the objects would be left half done.
     if (m_pageWidget && m_pageWidget->isRunning()) {
+        event->ignore();
+        return;
+    }
+    // The window goes once the drop's adding has stopped.
+    if (m_adding) {
+        m_addingStopped = true;
+        m_page->cancelAdding();
+        m_closeAfterAdding = true;
         event->ignore();
         return;
     }

@@ -61,6 +61,9 @@ public:
     QByteArray selectedRowsAsTsv();
     /// Delete from List: removes the selected rows of the file-mode list.
     void deleteSelectedRows();
+    /// Move to Trash: after the user's OK, sends the objects of rows to the trash; their rows
+    /// leave the list and what stayed is reported with the system's reason.
+    void moveRowsToTrash(const QList<int> &rows);
     /// Invert Selection: toggles the selection of every row.
     void invertSelection();
     /// The current folder as shown in the folder line.
@@ -128,6 +131,8 @@ private:
     void showProblems();
     void buildListActions();
     void showListMenu(const QPoint &position);
+    bool canMoveToTrash() const;
+    bool addWithProgress(const QStringList &paths);
     void buildHeaderMenu();
     void fillHeaderMenu(QMenu &menu);
     void restoreColumnLayouts();
@@ -169,4 +174,7 @@ private:
     bool m_showFolderTree = true;      // in folder mode; file mode hides the tree regardless
     QList<QToolBar *> m_toolBars;
     QLabel *m_idle = nullptr;
+    bool m_adding = false;             // dropped objects are being added (events are pumped)
+    bool m_closeAfterAdding = false;
+    bool m_addingStopped = false; // by a close: the adding's end is no news
 };

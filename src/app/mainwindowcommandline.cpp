@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTableView>
 
@@ -50,9 +51,19 @@ void MainWindow::buildCommandLineView()
     dock->setWidget(m_commandLine);
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     dock->hide();
-    if (auto *mode = m_pageWidget->findChild<QComboBox *>(QStringLiteral("mode")))
-        connect(mode, &QComboBox::currentIndexChanged, m_commandLine,
-                &CommandLineView::scheduleRefresh);
+    // Settings that change no new name give the page no signal of their own.
+    for (const char *name : {"mode", "numberType"}) {
+        if (auto *combo = m_pageWidget->findChild<QComboBox *>(QString::fromLatin1(name)))
+            connect(combo, &QComboBox::currentIndexChanged, m_commandLine,
+                    &CommandLineView::scheduleRefresh);
+    }
+    for (const char *name : {"numberStart", "numberStep"}) {
+        if (auto *spin = m_pageWidget->findChild<QSpinBox *>(QString::fromLatin1(name)))
+            connect(spin, &QSpinBox::valueChanged, m_commandLine,
+                    &CommandLineView::scheduleRefresh);
+    }
+    for (QMenu *menu : m_pageWidget->findChildren<QMenu *>())
+        connect(menu, &QMenu::triggered, m_commandLine, &CommandLineView::scheduleRefresh);
 
     QMenu *view = menuNamed(QStringLiteral("viewMenu"), QStringLiteral("&View"));
     QAction *show = dock->toggleViewAction();

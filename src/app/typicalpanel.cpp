@@ -125,7 +125,7 @@ TypicalPanel::TypicalPanel(CTypicalRenamePage *typical, QWidget *parent)
     m_form->addRow(QStringLiteral("Des&tString:"), m_destination);
     m_form->addRow(QStringLiteral("Ti&meFormat:"), m_timeFormat);
     m_form->addRow(QStringLiteral("Sample:"), m_sample);
-    m_form->addRow(QStringLiteral("P&osition:"), m_position);
+    m_form->addRow(QStringLiteral("&Position:"), m_position);
     m_form->addRow(QStringLiteral("&Value:"), m_value);
     layout->addLayout(m_form);
 

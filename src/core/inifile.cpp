@@ -432,10 +432,26 @@ Result<void> CIniFile::CreateIfMissing() const
     return {};
 }
 
+Result<void> CIniFile::CheckWritable() const
+{
+    if (m_path.isEmpty())
+        return Error{EINVAL, QStringLiteral("No settings file")};
+    const QByteArray path = FileName::encode(m_path);
+    struct stat st;
+    if (::stat(path.constData(), &st) != 0)
+        return {};
+    // The replacing write below would pass over a read-only mode: the folder decides a rename.
+    if ((st.st_mode & 0222) == 0 || ::access(path.constData(), W_OK) != 0)
+        return Error{EACCES, QStringLiteral("%1 is read-only").arg(m_path)};
+    return {};
+}
+
 Result<void> CIniFile::modify(const std::function<void(IniDocument &)> &change) const
 {
     if (m_path.isEmpty())
         return Error{EINVAL, QStringLiteral("No settings file")};
+    if (Result<void> writable = CheckWritable(); !writable)
+        return writable;
     // Write through a symbolic link to its target, so a linked settings file stays linked.
     QString target = m_path;
     const QFileInfo info(m_path);

@@ -52,6 +52,11 @@ public:
     /// Removes `section` with all its keys (no error when it is missing).
     Result<void> DeleteSection(const QString &section);
 
+    /// Whether writes can go to the file: not when it exists without any write permission
+    /// bit (made read-only on purpose, which even root's writes respect) or cannot be written
+    /// by this user. A missing file counts as writable.
+    Result<void> CheckWritable() const;
+
     /// Creates the file, when it does not exist, as UTF-16LE holding only the mark and CR LF.
     Result<void> CreateIfMissing() const;
 

@@ -111,7 +111,7 @@ constexpr Entry kTable[] = {
     {244, u"TagRename"},
     {245, u"Attribute"},
     {246, u"NumberedObject"},
-    {250, u"Drop Files or Folders Here from Windows Explorer"},
+    {250, u"Drop Files or Folders Here from the File Manager"},
     {255, u"No modification of attributes and timestamp"},
     {256, u"Format of New Name"},
     {257, u"List of Supported Tag-Informatoin"},

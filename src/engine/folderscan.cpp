@@ -142,8 +142,13 @@ Result<void> FolderScan::readEntries(bool ordered)
     // Names go into one buffer first (few allocations for a million entries); the entries
     // point into it once it has stopped growing.
     std::vector<std::pair<qsizetype, Kind>> found;
+    const auto stopped = [this] { return m_stop && m_stop->load(std::memory_order_relaxed); };
     errno = 0;
     while (const dirent *d = ::readdir(dir)) {
+        if ((found.size() & 1023) == 1023 && stopped()) {
+            ::closedir(dir);
+            return Error{ECANCELED, QString()};
+        }
         const char *n = d->d_name;
         if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
             continue;
@@ -187,6 +192,8 @@ Result<void> FolderScan::readEntries(bool ordered)
         return errnoError(err, m_path);
     if (!ordered)
         return {};
+    if (stopped())
+        return Error{ECANCELED, QString()};
     // Upper-cased once per entry into one buffer rather than twice per comparison; the keys
     // then compare as plain UTF-16, which is the order lessByUpperName gives, four units at a
     // time up to the first difference.

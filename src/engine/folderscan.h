@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -56,6 +57,9 @@ public:
     /// Reads and orders all entries ("." and ".." left out); unordered, as the folder gives
     /// them (for a look-up of names, where the order costs more than the reading).
     Result<void> readEntries(bool ordered = true);
+    /// A flag that, once set (by any thread), ends a readEntries under way with ECANCELED: a
+    /// folder of a million entries takes seconds to read.
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
 
     const std::vector<Entry> &entries() const { return m_entries; }
     /// statx of an entry (a link is not followed).
@@ -85,4 +89,5 @@ private:
     QByteArray m_names;       ///< all entry names, NUL-separated; entries point into it
     bool m_dosAttrib = true;  ///< the file system can hold user.DOSATTRIB
     bool m_ntfsAttrib = true; ///< and system.ntfs_attrib
+    const std::atomic<bool> *m_stop = nullptr;
 };

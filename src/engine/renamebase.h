@@ -397,6 +397,9 @@ Q_SIGNALS:
     void statusChanged(int stringId, const QString &argument);
     /// Searching and previewing state changed (buttons follow it).
     void busyChanged(bool busy);
+    /// addDroppedPaths is at path, the done-th of total (at most every few tens of ms); a
+    /// receiver may process events here, so that the window is drawn and can cancel.
+    void addingProgress(int done, int total, const QString &path);
 
 protected:
     /// Runs the default item creation (for pages that override AddItem and then list).

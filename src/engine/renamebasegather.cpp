@@ -308,6 +308,7 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
     const QString folderPath = CRenameItem::joinFolder(baseFolder, relPath);
     run->status(folderPath);
     FolderScan scan;
+    scan.setStopFlag(&m_stopSearch);
     // The start folder may be reached through a link; below it, links are never followed.
     Result<void> read =
         parentScan ? scan.openChild(*parentScan, parentScan->entries()[size_t(entryIndex)])
@@ -316,7 +317,7 @@ void CRenameBase::enumerateFolder(SearchRun *run, const QString &baseFolder, con
         read = scan.readEntries();
     if (!read) {
         // A folder that went away meanwhile held nothing to list.
-        if (read.error().code != ENOENT)
+        if (read.error().code != ENOENT && !run->stopRequested())
             reportProblem(folderPath.size() > 1 ? folderPath.chopped(1) : folderPath,
                           unreadable("the folder", read.error().code));
         return;
@@ -464,10 +465,17 @@ int CRenameBase::addDroppedPaths(const QStringList &paths)
     void *saved = t_currentRun;
     t_currentRun = &run;
     run.flushTimer.start();
-    for (const QString &path : paths) {
+    QElapsedTimer told;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
         if (run.stopRequested())
             break;
-        addDropped(&run, path);
+        if (!told.isValid() || told.elapsed() >= kBatchMSecs) {
+            told.restart();
+            Q_EMIT addingProgress(int(i), int(paths.size()), paths.at(i));
+            if (run.stopRequested())
+                break;
+        }
+        addDropped(&run, paths.at(i));
     }
     run.flush();
     t_currentRun = saved;

@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QMenuBar>
 #include <QStandardPaths>
+#include <QSpinBox>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -97,6 +98,44 @@ private Q_SLOTS:
         mode->setCurrentIndex(mode->findData(3)); // to the trash
         QTRY_VERIFY2(view->renameText().contains(QStringLiteral("--mode trash")),
                      qPrintable(view->renameText()));
+    }
+
+    // Settings that leave every new name as it is still change the command.
+    void settingsWithoutNewNamesShowAtOnce_data()
+    {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("argument");
+        QTest::newRow("numbering start left the command as it was") << "numberStart" << "--start 5";
+        QTest::newRow("numbering step left the command as it was") << "numberStep" << "--step 5";
+        QTest::newRow("numbering type left the command as it was")
+            << "numberType" << "--number-type hex";
+        QTest::newRow("timestamp option left the command as it was")
+            << "creationTimestamp" << "--timestamp created";
+    }
+
+    void settingsWithoutNewNamesShowAtOnce()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, argument);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.openFolder(m_folder->path());
+        QTRY_COMPARE(window.listModel()->rowCount(), 2);
+        window.renamePage()->waitForIdle();
+        window.findChild<QDockWidget *>(QStringLiteral("commandLine"))->show();
+        CommandLineView *view = window.commandLineView();
+        QTRY_VERIFY(view->previewText().startsWith(QStringLiteral("vexmoor-cli ")));
+        QVERIFY(!view->previewText().contains(argument));
+        if (auto *spin = window.findChild<QSpinBox *>(control))
+            spin->setValue(5);
+        else if (auto *combo = window.findChild<QComboBox *>(control))
+            combo->setCurrentIndex(1);
+        else if (auto *option = window.findChild<QAction *>(control))
+            option->trigger();
+        else
+            QFAIL("no such control");
+        QTRY_VERIFY2(view->previewText().contains(argument), qPrintable(view->previewText()));
     }
 
     void typedNameShowsWhyThereIsNoCommand()

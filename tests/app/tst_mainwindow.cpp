@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/renamelistmodel.h"
 #include "app/renamepagewidget.h"
+#include "app/typicalpanel.h"
 #include "core/application.h"
 #include "core/inifile.h"
 #include "core/stringtable.h"
@@ -36,6 +37,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -830,41 +833,62 @@ private Q_SLOTS:
     void mnemonicsDoNotClash_data()
     {
         QTest::addColumn<bool>("advanced");
-        QTest::newRow("typical face and menus") << false;
-        QTest::newRow("search and replace face and menus") << true;
+        QTest::addColumn<bool>("everyOperation");
+        QTest::newRow("typical face and menus") << false << false;
+        QTest::newRow("search and replace face and menus") << true << false;
+        QTest::newRow("typical operation's Position shared Alt+O with Option")
+            << false << true;
     }
 
     void mnemonicsDoNotClash()
     {
         QFETCH(bool, advanced);
+        QFETCH(bool, everyOperation);
         QVERIFY(mainSettings().WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"),
                                         advanced ? 1 : 0));
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QHash<QChar, QString> owners;
         QStringList clashes;
-        const auto note = [&](const QString &text) {
-            const QChar letter = QKeySequence::mnemonic(text).isEmpty()
-                                     ? QChar()
-                                     : QKeySequence::mnemonic(text).toString().back().toLower();
-            if (letter.isNull())
-                return;
-            if (owners.contains(letter))
-                clashes.append(owners.value(letter) + QStringLiteral(" / ") + text);
-            else
-                owners.insert(letter, text);
+        const auto check = [&](const QString &face) {
+            QHash<QChar, QString> owners;
+            const auto note = [&](const QString &text) {
+                const QKeySequence key = QKeySequence::mnemonic(text);
+                if (key.isEmpty())
+                    return;
+                const QChar letter = key.toString().back().toLower();
+                if (owners.contains(letter))
+                    clashes.append(face + owners.value(letter) + QStringLiteral(" / ") + text);
+                else
+                    owners.insert(letter, text);
+            };
+            for (QAction *menu : window.menuBar()->actions())
+                note(menu->text());
+            for (QWidget *widget : window.findChildren<QWidget *>()) {
+                if (!widget->isVisibleTo(&window))
+                    continue;
+                if (auto *button = qobject_cast<QAbstractButton *>(widget))
+                    note(button->text());
+                else if (auto *label = qobject_cast<QLabel *>(widget); label && label->buddy())
+                    note(label->text());
+            }
         };
-        for (QAction *menu : window.menuBar()->actions())
-            note(menu->text());
-        for (QWidget *widget : window.findChildren<QWidget *>()) {
-            if (!widget->isVisibleTo(&window))
-                continue;
-            if (auto *button = qobject_cast<QAbstractButton *>(widget))
-                note(button->text());
-            else if (auto *label = qobject_cast<QLabel *>(widget); label && label->buddy())
-                note(label->text());
+        check(QString());
+        if (everyOperation) {
+            // Each operation shows its own fields.
+            auto *panel = window.renamePageWidget()->typicalPanel();
+            QVERIFY(panel);
+            auto *tree = panel->findChild<QTreeWidget *>();
+            QVERIFY(tree);
+            int operations = 0;
+            for (QTreeWidgetItemIterator it(tree); *it; ++it) {
+                tree->setCurrentItem(*it);
+                check((*it)->text(0) + QStringLiteral(": "));
+                ++operations;
+            }
+            QVERIFY(operations > 1);
         }
+        clashes.removeDuplicates();
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u'\n')));
     }
 

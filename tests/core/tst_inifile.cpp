@@ -7,6 +7,8 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
+
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -38,6 +40,46 @@ private:
     }
 
 private Q_SLOTS:
+    // A settings file made read-only stays as it is: the replacing write would pass over
+    // its mode, and root's writes would pass over its permissions.
+    void readOnlyFileIsNotReplaced_data()
+    {
+        QTest::addColumn<QString>("call");
+        QTest::newRow("read-only file replaced by a key's write") << "WriteString";
+        QTest::newRow("read-only file replaced by a section's write") << "WriteSection";
+        QTest::newRow("read-only file replaced by a key's removal") << "DeleteKey";
+    }
+
+    void readOnlyFileIsNotReplaced()
+    {
+        QFETCH(QString, call);
+        const QByteArray before = "[Vexmoor]\r\nKey=old\r\n";
+        const QString path = write(before);
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0444) == 0);
+        CIniFile ini(path);
+        QCOMPARE(ini.CheckWritable().error().code, EACCES);
+        Result<void> written;
+        if (call == u"WriteString")
+            written = ini.WriteString(QStringLiteral("Vexmoor"), QStringLiteral("Key"),
+                                      QStringLiteral("new"));
+        else if (call == u"WriteSection")
+            written = ini.WriteSection(QStringLiteral("Vexmoor"), {QStringLiteral("Key=new")});
+        else
+            written = ini.DeleteKey(QStringLiteral("Vexmoor"), QStringLiteral("Key"));
+        QVERIFY(!written);
+        QCOMPARE(written.error().code, EACCES);
+        QVERIFY2(written.error().message.contains(QStringLiteral("read-only")),
+                 qPrintable(written.error().message));
+        QCOMPARE(read(path), before);
+        QCOMPARE(ini.GetString(QStringLiteral("Vexmoor"), QStringLiteral("Key")),
+                 QStringLiteral("old"));
+        // Made writable again, the writes go through.
+        QVERIFY(::chmod(QFile::encodeName(path).constData(), 0644) == 0);
+        QVERIFY(ini.CheckWritable());
+        QVERIFY(ini.WriteString(QStringLiteral("Vexmoor"), QStringLiteral("Key"),
+                                QStringLiteral("new")));
+    }
+
     void lookup_data()
     {
         QTest::addColumn<QByteArray>("bytes");

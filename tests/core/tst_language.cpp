@@ -195,6 +195,22 @@ private Q_SLOTS:
         QVERIFY(StringTable::text(1).isEmpty());
         QVERIFY(StringTable::ids().size() > 100);
     }
+
+    // The texts name this desktop's own programs, not another system's.
+    void textsNameNoOtherSystemsProgram_data()
+    {
+        QTest::addColumn<QString>("word");
+        QTest::newRow("empty dropped-files list named another system's file manager")
+            << QStringLiteral("Explorer");
+    }
+
+    void textsNameNoOtherSystemsProgram()
+    {
+        QFETCH(QString, word);
+        for (const int id : StringTable::ids())
+            QVERIFY2(!StringTable::text(id).contains(word), qPrintable(QString::number(id)));
+        QCOMPARE(StringTable::text(250), QStringLiteral("Drop Files or Folders Here from the File Manager"));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_Language)

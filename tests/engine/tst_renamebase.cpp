@@ -107,6 +107,8 @@ private Q_SLOTS:
     void parseFilter();
     void matchesFilter_data();
     void matchesFilter();
+    void stopFlagEndsTheReadingOfAFolder_data();
+    void stopFlagEndsTheReadingOfAFolder();
     void folderItemKeepsName();
     void unmatchedNameKeepsWildcardCharacters();
     void groupNumberingRestarts();
@@ -418,6 +420,39 @@ void tst_RenameBase::parseFilter()
     QFETCH(QString, filter);
     QFETCH(QStringList, list);
     QCOMPARE(CRenameBase::parseFilter(filter), list);
+}
+
+// A folder of a million entries takes seconds to read: a stop must not wait for its end.
+void tst_RenameBase::stopFlagEndsTheReadingOfAFolder_data()
+{
+    QTest::addColumn<bool>("stop");
+    QTest::newRow("a stop waited for the whole big folder") << true;
+    QTest::newRow("no stop cut the reading short") << false;
+}
+
+void tst_RenameBase::stopFlagEndsTheReadingOfAFolder()
+{
+    QFETCH(bool, stop);
+    QTemporaryDir dir;
+    constexpr int kEntries = 3000;
+    for (int i = 0; i < kEntries; ++i) {
+        const int fd = ::open(QFile::encodeName(dir.filePath(QString::number(i))).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    const std::atomic<bool> flag{stop};
+    FolderScan scan;
+    scan.setStopFlag(&flag);
+    QVERIFY(scan.open(QFile::encodeName(dir.path()), false));
+    const Result<void> read = scan.readEntries();
+    if (stop) {
+        QVERIFY(!read);
+        QCOMPARE(read.error().code, ECANCELED);
+    } else {
+        QVERIFY(read);
+        QCOMPARE(int(scan.entries().size()), kEntries);
+    }
 }
 
 void tst_RenameBase::matchesFilter_data()
