@@ -304,8 +304,9 @@ private Q_SLOTS:
         for (int t = 0; t < 4; ++t) {
             threads.append(QThread::create([path, t] {
                 CIniFile ini(path);
-                for (int i = 0; i < 25; ++i)
-                    ini.WriteInt(QStringLiteral("T%1").arg(t), QStringLiteral("K%1").arg(i), i);
+                for (int i = 0; i < 25; ++i) // a write that failed is found by the reads below
+                    (void)ini.WriteInt(QStringLiteral("T%1").arg(t), QStringLiteral("K%1").arg(i),
+                                       i);
             }));
             threads.last()->start();
         }
