@@ -117,6 +117,9 @@ private:
 
 QAction *MainWindow::command(FrameCommand::Id id) const
 {
+    // Looked up on every change of the list: no search through the window's children then.
+    if (!m_commands.isEmpty())
+        return m_commands.value(id);
     return findChild<QAction *>(QString::fromLatin1(FrameCommand::entry(id).objectName));
 }
 
@@ -127,8 +130,7 @@ FrameCommand::State MainWindow::commandState() const
     state.folderMode = m_page->targetMode() == CRenameBase::TargetMode::Folder;
     state.hasSelection = m_view->selectionModel() && m_view->selectionModel()->hasSelection();
     state.hasCurrentItem = m_view->currentIndex().isValid() && m_model->rowCount() > 0;
-    const auto *undo = m_pageWidget->findChild<QPushButton *>(QStringLiteral("undo"));
-    state.undoEnabled = undo && undo->isEnabled();
+    state.undoEnabled = m_undoButton && m_undoButton->isEnabled();
     state.running = m_pageWidget->isRunning();
     state.pagesShown = 1; // the other pages have no window yet
     return state;
@@ -257,8 +259,13 @@ void MainWindow::buildFrameCommands()
     // A prompt or a message covers it; it shows again when they go.
     statusBar()->addWidget(m_idle, 1);
 
-    if (auto *undo = m_pageWidget->findChild<QPushButton *>(QStringLiteral("undo")))
-        new EnabledWatcher(undo, [this] { updateCommands(); });
+    m_undoButton = m_pageWidget->findChild<QPushButton *>(QStringLiteral("undo"));
+    if (m_undoButton)
+        new EnabledWatcher(m_undoButton, [this] { updateCommands(); });
+    QHash<int, QAction *> commands;
+    for (const Entry &e : table())
+        commands.insert(e.id, command(e.id));
+    m_commands = commands;
     connect(m_pageWidget, &RenamePageWidget::runningChanged, this, &MainWindow::updateCommands);
     for (QMenu *menu : {file, edit, view, help})
         connect(menu, &QMenu::aboutToShow, this, &MainWindow::updateCommands);

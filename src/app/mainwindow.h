@@ -5,6 +5,7 @@
 #include "engine/renamebase.h"
 #include "search/equivalentcommand.h"
 
+#include <QHash>
 #include <QMainWindow>
 
 #include <functional>
@@ -173,6 +174,8 @@ private:
     QByteArray m_defaultLayout;        // the bars as the window made them (Reset Window Layout)
     bool m_showFolderTree = true;      // in folder mode; file mode hides the tree regardless
     QList<QToolBar *> m_toolBars;
+    QHash<int, QAction *> m_commands; // by command number, once the menus are made
+    QWidget *m_undoButton = nullptr;  // the page's, whose state Undo follows
     QLabel *m_idle = nullptr;
     bool m_adding = false;             // dropped objects are being added (events are pumped)
     bool m_closeAfterAdding = false;

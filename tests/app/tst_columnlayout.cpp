@@ -72,6 +72,8 @@ private Q_SLOTS:
             QCOMPARE(header->sectionSize(CRenameBase::ColumnFolder), 123);
             header->resizeSection(CRenameBase::ColumnFolder, 77);
             header->setSectionHidden(CRenameBase::ColumnType, false);
+            // The target mode is kept too: the next start lists the folder again.
+            window.setTargetMode(CRenameBase::TargetMode::Folder);
         }
         const CIniFile &ini = mainSettings();
         QVERIFY(!ini.GetString(kSection, kFolderKey).isEmpty());

@@ -48,14 +48,14 @@ xdotool type --delay 30 'copy_\0'
 sleep 1
 
 # Drags the first row of the first window onto the second window's list.
-# (The first row sits below the menu bar and the list header.)
+# (The first row sits below the menu bar, the tool bars and the list header.)
 drag_first_row() {
-    xdotool mousemove 550 76 click 1
+    xdotool mousemove 550 104 click 1
     sleep 0.3
     xdotool mousedown 1
     local i
     for i in $(seq 1 20); do
-        xdotool mousemove $((550 + i * 10)) $((76 + i * 32))
+        xdotool mousemove $((550 + i * 10)) $((104 + i * 32))
         sleep 0.05
     done
     xdotool mousemove 760 720
