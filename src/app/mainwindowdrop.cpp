@@ -68,15 +68,14 @@ bool MainWindow::addWithProgress(const QStringList &paths)
         pumped.restart();
     };
     QList<QMetaObject::Connection> connections;
-    connections << connect(m_page.get(), &CRenameBase::addingProgress, this,
-                           [&](int done, int, const QString &path) {
-                               if (counted) {
-                                   progress->setValue(done);
-                                   TaskbarProgress::instance().setProgress(double(done) /
-                                                                           paths.size());
-                               }
-                               pump(path);
-                           });
+    connections << connect(
+        m_page.get(), &CRenameBase::addingProgress, this, [&](int done, int, const QString &path) {
+            if (counted) {
+                progress->setValue(done);
+                TaskbarProgress::instance().setProgress(double(done) / paths.size());
+            }
+            pump(path);
+        });
     // Within one big dropped folder: the folder being read, or the rows as they come.
     connections << connect(m_page.get(), &CRenameBase::statusChanged, this,
                            [&](int, const QString &folder) { pump(folder); });

@@ -18,8 +18,8 @@
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QMenuBar>
-#include <QStandardPaths>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
@@ -105,12 +105,14 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("argument");
-        QTest::newRow("numbering start left the command as it was") << "numberStart" << "--start 5";
-        QTest::newRow("numbering step left the command as it was") << "numberStep" << "--step 5";
-        QTest::newRow("numbering type left the command as it was")
-            << "numberType" << "--number-type hex";
-        QTest::newRow("timestamp option left the command as it was")
-            << "creationTimestamp" << "--timestamp created";
+        QTest::newRow("numbering start left the command as it was") << "numberStart"
+                                                                    << "--start 5";
+        QTest::newRow("numbering step left the command as it was") << "numberStep"
+                                                                   << "--step 5";
+        QTest::newRow("numbering type left the command as it was") << "numberType"
+                                                                   << "--number-type hex";
+        QTest::newRow("timestamp option left the command as it was") << "creationTimestamp"
+                                                                     << "--timestamp created";
     }
 
     void settingsWithoutNewNamesShowAtOnce()

@@ -83,12 +83,12 @@ private Q_SLOTS:
         QTest::addColumn<bool>("recursive");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<int>("rows");
-        QTest::newRow("dropped big folder froze the window") << "big" << true << true
-                                                              << kBigFolderFiles + 1;
-        QTest::newRow("many dropped files froze the window") << "big files" << false << true
-                                                              << kBigFolderFiles;
-        QTest::newRow("few dropped files opened a window for nothing") << "few files" << false
-                                                                        << false << 3;
+        QTest::newRow("dropped big folder froze the window")
+            << "big" << true << true << kBigFolderFiles + 1;
+        QTest::newRow("many dropped files froze the window")
+            << "big files" << false << true << kBigFolderFiles;
+        QTest::newRow("few dropped files opened a window for nothing")
+            << "few files" << false << false << 3;
     }
 
     void bigDropKeepsTheWindowAlive()
@@ -110,8 +110,8 @@ private Q_SLOTS:
         }
         bool timerRan = false;
         QString title;
-        const QMetaObject::Connection seen = connect(
-            window.renamePage(), &CRenameBase::rowsInserted, this, [&] {
+        const QMetaObject::Connection seen =
+            connect(window.renamePage(), &CRenameBase::rowsInserted, this, [&] {
                 if (QProgressDialog *dialog = addingDialog())
                     title = dialog->windowTitle();
             });

@@ -5,8 +5,8 @@
 
 #include "core/folders.h"
 #include "core/platform/filesystem.h"
-#include "support/faultyfilesystem.h"
 #include "search/renamepage.h"
+#include "support/faultyfilesystem.h"
 
 #include <QApplication>
 #include <QDir>
@@ -139,7 +139,8 @@ private Q_SLOTS:
     {
         CRenamePage page;
         startPage(page, true);
-        QCOMPARE(listedNames(page), (QStringList{"a.txt", "album", "b.txt", "inside.jpg", "keep.txt"}));
+        QCOMPARE(listedNames(page),
+                 (QStringList{"a.txt", "album", "b.txt", "inside.jpg", "keep.txt"}));
         QList<int> rows;
         for (int row = 0; row < page.rowCount(); ++row) {
             const QString name = page.item(row)->m_strName;

@@ -836,8 +836,7 @@ private Q_SLOTS:
         QTest::addColumn<bool>("everyOperation");
         QTest::newRow("typical face and menus") << false << false;
         QTest::newRow("search and replace face and menus") << true << false;
-        QTest::newRow("typical operation's Position shared Alt+O with Option")
-            << false << true;
+        QTest::newRow("typical operation's Position shared Alt+O with Option") << false << true;
     }
 
     void mnemonicsDoNotClash()

@@ -62,7 +62,8 @@ private Q_SLOTS:
         QTemporaryDir home;
         Folders::setHome(home.path());
         MainWindow window;
-        QVERIFY(window.statusBar()->findChildren<QLabel *>(QStringLiteral("settingsNotSaved"))
+        QVERIFY(window.statusBar()
+                    ->findChildren<QLabel *>(QStringLiteral("settingsNotSaved"))
                     .isEmpty());
     }
 };

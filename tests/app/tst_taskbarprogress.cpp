@@ -53,13 +53,13 @@ private Q_SLOTS:
         QTRY_VERIFY(m_bus.canReadLine());
         m_address = QString::fromUtf8(m_bus.readLine()).trimmed();
         QVERIFY(!m_address.isEmpty());
-        QDBusConnection listener = QDBusConnection::connectToBus(m_address, QStringLiteral("listener"));
+        QDBusConnection listener =
+            QDBusConnection::connectToBus(m_address, QStringLiteral("listener"));
         QVERIFY(listener.isConnected());
         m_listener = std::make_unique<Listener>();
-        QVERIFY(listener.connect(QString(), QString(),
-                                 QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                 QStringLiteral("Update"), m_listener.get(),
-                                 SLOT(onUpdate(QString, QVariantMap))));
+        QVERIFY(listener.connect(
+            QString(), QString(), QStringLiteral("com.canonical.Unity.LauncherEntry"),
+            QStringLiteral("Update"), m_listener.get(), SLOT(onUpdate(QString, QVariantMap))));
         // The window's own entry finds this bus as the session's.
         qputenv("DBUS_SESSION_BUS_ADDRESS", m_address.toUtf8());
     }

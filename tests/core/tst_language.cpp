@@ -209,7 +209,8 @@ private Q_SLOTS:
         QFETCH(QString, word);
         for (const int id : StringTable::ids())
             QVERIFY2(!StringTable::text(id).contains(word), qPrintable(QString::number(id)));
-        QCOMPARE(StringTable::text(250), QStringLiteral("Drop Files or Folders Here from the File Manager"));
+        QCOMPARE(StringTable::text(250),
+                 QStringLiteral("Drop Files or Folders Here from the File Manager"));
     }
 };
 
