@@ -29,7 +29,7 @@ class QIODevice;
 /// A page supplies its rule through the virtual operations below (kept in their slot order).
 ///
 /// Threads: the object lives in its owner thread (the GUI thread). A search runs on its own
-/// idle-priority thread; its rows reach the owner thread in batches (queued), so a view over a
+/// thread; its rows reach the owner thread in batches (queued), so a view over a
 /// million rows never gets one signal per row. While a search runs, a preview pass runs on its
 /// own thread too. In synchronous mode (setSynchronous, for the CLI and tests) both run inline
 /// on the caller's thread. A page changes its rule state only after stopPreview(), or while
