@@ -18,14 +18,14 @@ xdotool windowmove "$main" 0 0
 xdotool windowsize "$main" 1200 400
 sleep 1
 focus "$main"
-# The first row sits below the menu bar and the list header.
-xdotool mousemove 550 76 click 1
+# The first row sits below the menu bar, the tool bars and the list header.
+xdotool mousemove 550 104 click 1
 sleep 0.3
 xdotool click 3
 sleep 0.5
 shot trash-menu
 # The fourth item, "Move to Trash", below the click.
-xdotool mousemove 620 152 click 1
+xdotool mousemove 620 180 click 1
 answer 'to the Trash\?' trash-question Return
 sleep 0.5
 xdotool mousemove 1270 790
