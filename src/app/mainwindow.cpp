@@ -218,6 +218,7 @@ MainWindow::MainWindow(QWidget *parent)
             QStringLiteral("Settings are not saved (%1)").arg(writable.error().message), this);
         unsaved->setObjectName(QStringLiteral("settingsNotSaved"));
         statusBar()->addPermanentWidget(unsaved);
+        m_settingsNotSavedShown = true;
     }
     connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showProblems);
     // The empty list's text follows the search.
@@ -302,7 +303,8 @@ MainWindow::~MainWindow()
     m_page->stopSearch();
     m_page->stopPreview();
     CIniFile &ini = mainSettings();
-    if (const Result<void> saved = m_page->SaveSettings(ini); !saved)
+    // A file known to be read-only was named in the status bar already: no question at exit.
+    if (const Result<void> saved = m_page->SaveSettings(ini); !saved && !m_settingsNotSavedShown)
         m_pageWidget->inform(saved.error().message);
     m_page->SaveMethodTexts(false);
     m_page->SaveFilterHistory();

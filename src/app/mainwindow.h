@@ -177,7 +177,8 @@ private:
     QHash<int, QAction *> m_commands; // by command number, once the menus are made
     QWidget *m_undoButton = nullptr;  // the page's, whose state Undo follows
     QLabel *m_idle = nullptr;
-    bool m_adding = false;             // dropped objects are being added (events are pumped)
+    bool m_settingsNotSavedShown = false; // the settings file was read-only at start
+    bool m_adding = false;                // dropped objects are being added (events are pumped)
     bool m_closeAfterAdding = false;
     bool m_addingStopped = false; // by a close: the adding's end is no news
 };
