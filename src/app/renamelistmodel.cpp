@@ -96,6 +96,8 @@ RenameListModel::RenameListModel(CRenameBase *page, CRenameBase::TargetMode list
 RenameListModel::~RenameListModel()
 {
     if (m_fateThread) {
+        // Its fates go with this model: a million-row check need not end first.
+        m_fates->stop();
         m_fateThread->wait();
         delete m_fateThread;
     }

@@ -8,6 +8,8 @@ PageFates::PageFates(CRenameBase &page, Platform::FileSystem &fs)
     , m_disk(fs)
     , m_table(std::make_unique<FateTable>(m_disk, OperationMode::Rename))
 {
+    m_disk.setStopFlag(&m_stop);
+    m_table->setStopFlag(&m_stop);
 }
 
 QList<int> PageFates::refresh()

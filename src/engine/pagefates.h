@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -50,6 +51,9 @@ public:
     bool takeSome(Job &job, int rows);
     void launch(Job &job);
     static void run(Job &job);
+    /// Ends a running job early, for good: its fates are incomplete, to be thrown away with
+    /// this object (a window closing during a long check).
+    void stop() { m_stop = true; }
     /// Puts the job's table back; the rows whose fate or conflicts changed.
     QList<int> finish(std::unique_ptr<Job> job);
 
@@ -69,4 +73,5 @@ private:
     std::unique_ptr<FateTable> m_table;       // null while a job has it
     std::vector<const CRenameItem *> m_items; // the rows the table holds
     bool m_diskStale = false;
+    std::atomic<bool> m_stop{false};
 };

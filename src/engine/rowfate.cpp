@@ -64,6 +64,7 @@ FateDisk::Folder RealFateDisk::read(const QString &folder)
 {
     Folder facts;
     FolderScan scan;
+    scan.setStopFlag(m_stop);
     if (const Result<void> opened = scan.open(FileName::encode(folder), false); !opened) {
         // A folder that cannot be read is there as far as anyone can tell: no name is free.
         facts.exists = opened.error().code != ENOENT && opened.error().code != ENOTDIR;
@@ -467,8 +468,11 @@ void FateTable::readSources()
     m_knownNames = 0;
     m_diskStale = false;
     m_names.reserve(m_rows.size() * 2);
-    for (int i = 0; i < rowCount(); ++i)
+    for (int i = 0; i < rowCount(); ++i) {
+        if (stopped(size_t(i)))
+            return;
         prepareSource(i);
+    }
     m_knownNames = m_names.size();
 }
 
@@ -480,6 +484,8 @@ QList<int> FateTable::computeAll()
     m_shared.clear();
     const int n = rowCount();
     for (int i = 0; i < n; ++i) {
+        if (stopped(size_t(i)))
+            return {};
         m_rows[size_t(i)].onCycle = false;
         resolveTarget(i);
     }
@@ -492,6 +498,8 @@ QList<int> FateTable::computeAll()
     const size_t mask = m_nameIndex.size() - 1;
     constexpr int ahead = 16;
     for (int i = 0; i < n; ++i) {
+        if (stopped(size_t(i)))
+            return {};
         if (i + ahead < n) {
             const State &later = m_rows[size_t(i + ahead)];
             __builtin_prefetch(&m_nameIndex[later.targetHash & mask]);
@@ -510,6 +518,8 @@ QList<int> FateTable::computeAll()
     std::vector<int> walk(size_t(n), -1); // the walk a row was met in
     QList<int> path;
     for (int start = 0; start < n; ++start) {
+        if (stopped(size_t(start)))
+            return {};
         if (walk[size_t(start)] >= 0)
             continue;
         path.clear();
@@ -526,6 +536,8 @@ QList<int> FateTable::computeAll()
     }
     QList<int> differs;
     for (int i = 0; i < n; ++i) {
+        if (stopped(size_t(i)))
+            return {};
         if (evaluate(i))
             differs.append(i);
     }

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -58,9 +59,12 @@ public:
     {
     }
     Folder read(const QString &folder) override;
+    /// A stop ends the reading of a folder early (the facts are then incomplete).
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
 
 private:
     Platform::FileSystem &m_fs;
+    const std::atomic<bool> *m_stop = nullptr;
 };
 
 /// The fates of every row of a list, kept current as single new names change: a change
@@ -94,6 +98,9 @@ public:
     QList<int> setSelected(const QList<std::pair<int, bool>> &changes);
     /// Reads the folders again on the next change (after the disk changed).
     void forgetDisk();
+    /// Once set, a computation ends early and leaves the table incomplete: for a table about
+    /// to be thrown away (a window closing during a long check).
+    void setStopFlag(const std::atomic<bool> *stop) { m_stop = stop; }
 
     int rowCount() const { return int(m_rows.size()); }
     const Row &row(int index) const { return m_rows[size_t(index)].input; }
@@ -194,6 +201,12 @@ private:
     QHash<int, QList<int>> m_shared;
     quint32 m_generation = 0;
     bool m_diskStale = false;
+    const std::atomic<bool> *m_stop = nullptr;
+    // Asked every 1,024 rows: a million-row check ends within milliseconds of a stop.
+    bool stopped(size_t row) const
+    {
+        return (row & 1023) == 0 && m_stop && m_stop->load(std::memory_order_relaxed);
+    }
 };
 
 class CRenameBase;

@@ -132,6 +132,7 @@ private Q_SLOTS:
     void incrementalMatchesFullCompute();
     void changeReportsOnlyTouchedRows();
     void foldersAreReadOnce();
+    void stoppedCheckReadsNothingMore();
     void longSessionOfChangesMatchesFreshTable();
     void recreatedSubfolders_data();
     void recreatedSubfolders();
@@ -322,6 +323,20 @@ void tst_RowFate::foldersAreReadOnce()
     table.setRows(makeRows(dir.path(), {"a>x", "b>y", "c>z"}));
     (void)table.setNewNames({{0, QStringLiteral("w")}}); // the fates are not the point here
     QCOMPARE(disk.reads, 1);
+}
+
+void tst_RowFate::stoppedCheckReadsNothingMore()
+{
+    // A window closing during a million-row check waited for the whole check.
+    QTemporaryDir dir;
+    makeTree(dir.path(), {"a", "b", "c"});
+    RealFileSystem fs;
+    const std::atomic<bool> stop{true};
+    PosedDisk disk(fs, false);
+    FateTable table(disk, OperationMode::Rename);
+    table.setStopFlag(&stop);
+    table.setRows(makeRows(dir.path(), {"a>x", "b>y", "c>z"}));
+    QCOMPARE(disk.reads, 0);
 }
 
 void tst_RowFate::longSessionOfChangesMatchesFreshTable()
