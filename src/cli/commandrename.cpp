@@ -17,9 +17,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstring>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -116,90 +114,64 @@ public:
             if (!m_folderBytes.endsWith('/'))
                 m_folderBytes += '/';
         }
-        // Each piece takes at most three bytes per UTF-16 unit: the line is written into a
-        // buffer kept from line to line, sized once for it, and given to stdout in one piece.
-        const qsizetype bound = 64 + 2 * m_folderBytes.size() +
-                                3 * (o.source.size() + o.target.size() + o.name.size() +
-                                     o.newName.size() + o.reason.size());
-        if (bound > qsizetype(m_line.size()))
-            m_line.resize(size_t(bound) * 2);
-        char *const begin = m_line.data();
-        char *at = begin;
+        // The line is built in a buffer kept from line to line (resize keeps its room) and given
+        // to stdout in one piece.
+        m_line.resize(0);
         switch (o.status) {
         case ItemStatus::Done:
             if (o.madeFolder) {
-                at = put(at, "created ");
-                at = putPath(at, o, o.target, o.newName);
+                m_line.append("created ");
+                putPath(o, o.target, o.newName);
                 break;
             }
-            at = put(at, verbOf(m_mode));
-            at = put(at, " ");
-            at = putPath(at, o, o.source, o.name);
+            m_line.append(verbOf(m_mode));
+            m_line.append(' ');
+            putPath(o, o.source, o.name);
             if (m_mode != OperationMode::Trash) {
-                at = put(at, " -> ");
-                at = putPath(at, o, o.target, o.newName);
+                m_line.append(" -> ");
+                putPath(o, o.target, o.newName);
             }
             if (o.numbered)
-                at = put(at, " (numbered)");
+                m_line.append(" (numbered)");
             if (o.overwrote)
-                at = put(at, " (overwrote)");
+                m_line.append(" (overwrote)");
             break;
         case ItemStatus::Unchanged:
-            at = put(at, "unchanged ");
-            at = putPath(at, o, o.source, o.name);
+            m_line.append("unchanged ");
+            putPath(o, o.source, o.name);
             break;
         case ItemStatus::Skipped:
         case ItemStatus::Failed:
-            at = put(at, o.status == ItemStatus::Skipped ? "skipped " : "failed ");
-            at = putPath(at, o, o.source, o.name);
-            at = put(at, ": ");
-            at = putText(at, o.reason);
+            m_line.append(o.status == ItemStatus::Skipped ? "skipped " : "failed ");
+            putPath(o, o.source, o.name);
+            m_line.append(": ");
+            FileName::appendEncoded(m_line, o.reason);
             break;
         case ItemStatus::Pending:
             return;
         }
-        if (at == begin || at[-1] != '\n')
-            *at++ = '\n';
-        std::fwrite(begin, 1, size_t(at - begin), stdout);
+        if (!m_line.endsWith('\n'))
+            m_line.append('\n');
+        std::fwrite(m_line.constData(), 1, size_t(m_line.size()), stdout);
     }
 
 private:
-    static char *put(char *at, const char *text)
-    {
-        const size_t n = std::strlen(text);
-        std::memcpy(at, text, n);
-        return at + n;
-    }
-
-    static char *putText(char *at, QStringView text)
-    {
-        char16_t all = 0;
-        for (const QChar c : text)
-            all |= c.unicode();
-        if (all < 0x80) {
-            for (const QChar c : text)
-                *at++ = char(c.unicode());
-            return at;
-        }
-        const QByteArray bytes = FileName::encode(text.toString());
-        std::memcpy(at, bytes.constData(), size_t(bytes.size()));
-        return at + bytes.size();
-    }
-
     // A rename within one folder comes as the folder and two names: the folder is encoded once
     // for all its rows.
-    char *putPath(char *at, const ItemOutcome &o, const QString &path, const QString &name) const
+    void putPath(const ItemOutcome &o, const QString &path, const QString &name)
     {
-        if (o.folder.isEmpty())
-            return putText(at, path);
-        std::memcpy(at, m_folderBytes.constData(), size_t(m_folderBytes.size()));
-        return putText(at + m_folderBytes.size(), name);
+        if (o.folder.isEmpty()) {
+            FileName::appendEncoded(m_line, path);
+            return;
+        }
+        m_line.append(m_folderBytes);
+        FileName::appendEncoded(m_line, name);
     }
 
     OperationMode m_mode;
     bool m_quiet;
-    std::vector<char> m_line; // the line being written
-    QString m_folder;         // the folder of the latest line, and its bytes with a "/"
+    QByteArray m_line; // the line being written
+    QString m_folder;  // the folder of the latest line, and its bytes with a "/"
     QByteArray m_folderBytes;
 };
 
