@@ -35,6 +35,27 @@ bool hasPlatform()
     return isSet("DISPLAY") || isSet("WAYLAND_DISPLAY") || isSet("QT_QPA_PLATFORM");
 }
 
+constexpr const char *kUseTheCli = "Use the command line instead: vexmoor-cli --help\n";
+
+/// A display that is named but cannot be reached (a stale DISPLAY after ssh, a stopped
+/// server) ends the start with Qt's fatal message; it says why and ends like no display at all,
+/// without Qt's abort and its core dump.
+QtMessageHandler g_previousHandler = nullptr;
+
+void exitWhenNoPlatform(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type != QtFatalMsg) {
+        if (g_previousHandler)
+            g_previousHandler(type, context, message);
+        else
+            std::fprintf(stderr, "%s\n", qPrintable(message));
+        return;
+    }
+    std::fprintf(stderr, "vexmoor: the window cannot open: %s\n%s", qPrintable(message),
+                 kUseTheCli);
+    std::_Exit(EXIT_FAILURE);
+}
+
 int g_signalPipe[2] = {-1, -1};
 
 void onSignal(int)
@@ -102,12 +123,15 @@ int main(int argc, char **argv)
     }
     if (!hasPlatform()) {
         std::fputs("vexmoor: no display found (neither DISPLAY nor WAYLAND_DISPLAY is set), so the "
-                   "window cannot open.\nUse the command line instead: vexmoor-cli --help\n",
+                   "window cannot open.\n",
                    stderr);
+        std::fputs(kUseTheCli, stderr);
         return EXIT_FAILURE;
     }
 
+    g_previousHandler = qInstallMessageHandler(exitWhenNoPlatform);
     QApplication app(argc, argv);
+    qInstallMessageHandler(g_previousHandler);
     // Qt has taken its own options (-platform, -style ...) out of argv: read the rest again.
     cli = CVexmoorCLI::parse(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Vexmoor"));

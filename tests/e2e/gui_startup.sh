@@ -23,4 +23,8 @@ headless "$gui" >"$tmp/out" 2>&1
 expect_text "start without a display exits 1" 1 "$?"
 grep -q 'vexmoor-cli' "$tmp/out" || bad "no-display message names vexmoor-cli: $(cat "$tmp/out")"
 [ ! -e "$tmp/home" ] || bad "a start without a display wrote settings"
+# A named display that nobody serves (a stale DISPLAY) ends the same way, without Qt's abort.
+headless env DISPLAY=:4711 QT_QPA_PLATFORM=xcb "$gui" >"$tmp/out" 2>&1
+expect_text "start on a display nobody serves exits 1" 1 "$?"
+grep -q 'vexmoor-cli' "$tmp/out" || bad "unreachable-display message names vexmoor-cli: $(cat "$tmp/out")"
 exit $fail

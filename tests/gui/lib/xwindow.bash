@@ -40,9 +40,11 @@ wait_for() {
     done
 }
 
-# Xvfb picks a free display itself and writes its number once it accepts clients.
+# Xvfb picks a free display itself and writes its number once it accepts clients. Without
+# -noreset it resets when its last client (the xdotool below) goes, and a window connecting
+# during that reset is refused.
 start_display() {
-    Xvfb -displayfd 5 -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
+    Xvfb -displayfd 5 -noreset -screen 0 1280x800x24 -nolisten tcp 5>"$work/display" 2>"$work/xvfb.log" &
     xvfb_pid=$!
     if ! wait_for 60 test -s "$work/display"; then
         echo "SKIP: Xvfb did not start: $(cat "$work/xvfb.log")"
@@ -55,18 +57,28 @@ start_display() {
     xdotool mousemove 1270 790
 }
 
-# Starts the window with the given arguments and sets $main to its X window.
+# Starts the window with the given arguments and sets $main to its X window. A refused X
+# connection is the test display's fault, not the program's: it is tried again twice.
 start_window() {
-    "$gui" "$@" >"$work/gui.log" 2>&1 &
-    gui_pid=$!
-    main=
+    local try
     window_shown() {
         main=$(xdotool search --all --onlyvisible --pid "$gui_pid" --name '^Vexmoor$' 2>/dev/null | head -n1)
         [ -n "$main" ] || ! kill -0 "$gui_pid" 2>/dev/null
     }
-    wait_for 120 window_shown
+    for try in 1 2 3; do
+        "$gui" "$@" >"$work/gui.log" 2>&1 &
+        gui_pid=$!
+        main=
+        wait_for 120 window_shown
+        [ -n "$main" ] && break
+        grep -q 'could not connect to display' "$work/gui.log" || break
+        echo "note: the window could not connect to $DISPLAY (try $try)"
+        wait "$gui_pid" 2>/dev/null
+        sleep 1
+    done
     if [ -z "$main" ]; then
         bad "no window appeared: $(cat "$work/gui.log")"
+        echo "Xvfb said: $(cat "$work/xvfb.log")"
         exit 1
     fi
     focus "$main"
