@@ -152,6 +152,7 @@ int main(int argc, char **argv)
     }
 
     auto window = std::make_unique<MainWindow>();
+    window->keepFolderForNextStart();
     window->setScratchFolder([&session] { return session.tempFolder(); });
     closeOnSignals(*window);
     // The session's end closes the window like the user would.
@@ -166,7 +167,9 @@ int main(int argc, char **argv)
         window->openFolder(cli.folder);
     else if (cli.dropped.isEmpty())
         window->openFolder(settings.GetString(programSection(), SettingsKey::kCurrentFolder));
+    window->show();
     // Only the Rename page has a window so far: the other pages' targets wait for theirs.
+    // Read once the window shows, so that the progress of many paths has a window to sit on.
     if (cli.page == CVexmoorCLI::Rename && !cli.dropped.isEmpty())
         window->openTargets(cli.dropped);
     if (!cli.screenshot.isEmpty()) {
@@ -174,16 +177,10 @@ int main(int argc, char **argv)
                          [](bool saved) { QCoreApplication::exit(saved ? 0 : 1); });
         window->saveScreenshotWhenListed(cli.screenshot);
     }
-    window->show();
     // A picture for a script must not wait for an answer.
     if (cli.screenshot.isEmpty())
         QTimer::singleShot(0, window->renamePageWidget(), &RenamePageWidget::checkLogOnStart);
     const int code = app.exec();
-    // A name that is not UTF-8 would not come back from the settings file as it was: the
-    // last folder that can stays.
-    if (const QString folder = window->currentFolder();
-        !folder.isEmpty() && !FileName::hasEscapedBytes(folder)) // told by the window's save
-        (void)settings.WriteString(programSection(), SettingsKey::kCurrentFolder, folder);
     // The window writes its state as it goes away; the marker is the last thing to go.
     window.reset();
     session.finish(settings);

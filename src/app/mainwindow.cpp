@@ -297,19 +297,29 @@ MainWindow::~MainWindow()
     // The bars hide as they go, while the actions they would update go too.
     for (QToolBar *bar : std::as_const(m_toolBars))
         bar->disconnect(this);
+    CIniFile &ini = mainSettings();
+    // Dozens of keys change here: one write of the file, with one flush to disk, not one each.
+    CIniFile::Batch batch(ini);
+    // A name that is not UTF-8 would not come back from the settings file as it was: the
+    // last folder that can stays.
+    if (const QString folder = currentFolder();
+        m_keepFolder && !folder.isEmpty() && !FileName::hasEscapedBytes(folder))
+        (void)ini.WriteString(programSection(), SettingsKey::kCurrentFolder, folder); // told below
     saveFrameState();
     saveColumnLayouts();
     m_monitor->stop();
     m_page->stopSearch();
     m_page->stopPreview();
-    CIniFile &ini = mainSettings();
-    // A file known to be read-only was named in the status bar already: no question at exit.
-    if (const Result<void> saved = m_page->SaveSettings(ini); !saved && !m_settingsNotSavedShown)
-        m_pageWidget->inform(saved.error().message);
+    Result<void> saved = m_page->SaveSettings(ini);
     m_page->SaveMethodTexts(false);
     m_page->SaveFilterHistory();
     if (CTypicalRenamePage *typical = m_page->typical())
         typical->saveSettings();
+    if (Result<void> written = batch.Commit(); saved && !written)
+        saved = std::move(written);
+    // A file known to be read-only was named in the status bar already: no question at exit.
+    if (!saved && !m_settingsNotSavedShown)
+        m_pageWidget->inform(saved.error().message);
     // Not written, the next start finds the log unfinished and says so.
     (void)PageExecution::CompleteLogOnClose(*m_page);
     // The views read the page until they go: remove them first.
@@ -624,7 +634,9 @@ void MainWindow::openTargets(const QStringList &paths)
     m_page->SetRecursive(false);
     m_page->SetTargetFiles(true);
     m_page->SetTargetFolders(true);
-    m_page->addDroppedPaths(paths);
+    // Many paths from a start are read like a drop of as many, in sight and with Cancel.
+    if (!paths.isEmpty() && !m_adding)
+        (void)addWithProgress(paths); // what a cancel left out is simply not listed
     m_droppedPaths += paths;
 }
 
@@ -755,6 +767,8 @@ void MainWindow::closeWhenIdle()
     if (m_adding) {
         m_addingStopped = true;
         m_page->cancelAdding();
+        // Paths given at start are read before the main loop runs, where quit() does nothing.
+        m_closeAfterAdding = true;
     }
     if (m_pageWidget && m_pageWidget->isRunning()) {
         m_closeWhenIdle = true;

@@ -47,6 +47,8 @@ public:
     void openFolder(const QString &path);
     /// Lists the given objects themselves as the targets of the file-mode list.
     void openTargets(const QStringList &paths);
+    /// The folder shown at the close is where the next start without a path begins.
+    void keepFolderForNextStart() { m_keepFolder = true; }
     /// Objects dropped on the list: in folder mode the first one's folder is opened; in file
     /// mode they are added, and a drop that adds nothing says so. refused names URIs that
     /// named no local file.
@@ -178,7 +180,8 @@ private:
     QWidget *m_undoButton = nullptr;  // the page's, whose state Undo follows
     QLabel *m_idle = nullptr;
     bool m_settingsNotSavedShown = false; // the settings file was read-only at start
-    bool m_adding = false;                // dropped objects are being added (events are pumped)
+    bool m_keepFolder = false;
+    bool m_adding = false; // dropped objects are being added (events are pumped)
     bool m_closeAfterAdding = false;
     bool m_addingStopped = false; // by a close: the adding's end is no news
 };

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -276,6 +277,39 @@ Result<void> replaceFile(const QByteArray &target, const QByteArray &bytes, mode
 
 } // namespace
 
+struct CIniFile::Batch::Pending
+{
+    QString path;
+    std::vector<Change> changes;
+    std::shared_ptr<IniDocument> view; // the file as this thread's reads see it meanwhile
+};
+
+namespace {
+
+// The open batches of this thread, outermost first.
+thread_local std::vector<CIniFile::Batch::Pending *> t_batches;
+
+CIniFile::Batch::Pending *pendingFor(const QString &path)
+{
+    for (auto *pending : t_batches) {
+        if (pending->path == path)
+            return pending;
+    }
+    return nullptr;
+}
+
+/// The document reads see: this thread's batched changes, else the cached file.
+std::shared_ptr<const IniDocument> current(const QString &path)
+{
+    if (!t_batches.empty()) {
+        if (const auto *pending = pendingFor(path); pending && pending->view)
+            return pending->view;
+    }
+    return document(path);
+}
+
+} // namespace
+
 CIniFile::CIniFile(const QString &path)
     : m_path(path)
 {
@@ -292,7 +326,7 @@ QString CIniFile::GetString(const QString &section, const QString &key, const QS
 {
     if (m_path.isEmpty())
         return def;
-    const auto doc = document(m_path);
+    const auto doc = current(m_path);
     return doc->value(section, key).value_or(def);
 }
 
@@ -331,7 +365,7 @@ int CIniFile::ReadSection(const QString &section, QStringList &list) const
 {
     if (m_path.isEmpty())
         return 0;
-    const auto entries = document(m_path)->section(section);
+    const auto entries = current(m_path)->section(section);
     if (!entries)
         return 0;
     list.append(*entries);
@@ -340,12 +374,12 @@ int CIniFile::ReadSection(const QString &section, QStringList &list) const
 
 QStringList CIniFile::GetSectionNames() const
 {
-    return m_path.isEmpty() ? QStringList() : document(m_path)->sectionNames();
+    return m_path.isEmpty() ? QStringList() : current(m_path)->sectionNames();
 }
 
 bool CIniFile::HasSection(const QString &section) const
 {
-    return !m_path.isEmpty() && document(m_path)->section(section).has_value();
+    return !m_path.isEmpty() && current(m_path)->section(section).has_value();
 }
 
 Result<void> CIniFile::WriteString(const QString &section, const QString &key, const QString &value)
@@ -354,7 +388,7 @@ Result<void> CIniFile::WriteString(const QString &section, const QString &key, c
         return ok;
     if (hasLineBreak(value))
         return Error{EINVAL, QStringLiteral("The value of \"%1\" holds a line break").arg(key)};
-    return modify([&](IniDocument &doc) { doc.setValue(section, key, value); });
+    return modify([section, key, value](IniDocument &doc) { doc.setValue(section, key, value); });
 }
 
 Result<void> CIniFile::WriteInt(const QString &section, const QString &key, int value)
@@ -371,17 +405,17 @@ Result<void> CIniFile::WriteSection(const QString &section, const QStringList &e
             return Error{EINVAL,
                          QStringLiteral("An entry of [%1] holds a line break").arg(section)};
     }
-    return modify([&](IniDocument &doc) { doc.replaceSection(section, entries); });
+    return modify([section, entries](IniDocument &doc) { doc.replaceSection(section, entries); });
 }
 
 Result<void> CIniFile::DeleteKey(const QString &section, const QString &key)
 {
-    return modify([&](IniDocument &doc) { doc.removeKey(section, key); });
+    return modify([section, key](IniDocument &doc) { doc.removeKey(section, key); });
 }
 
 Result<void> CIniFile::DeleteSection(const QString &section)
 {
-    return modify([&](IniDocument &doc) { doc.removeSection(section); });
+    return modify([section](IniDocument &doc) { doc.removeSection(section); });
 }
 
 Result<void> CIniFile::CreateIfMissing() const
@@ -446,15 +480,15 @@ Result<void> CIniFile::CheckWritable() const
     return {};
 }
 
-Result<void> CIniFile::modify(const std::function<void(IniDocument &)> &change) const
+namespace {
+
+/// Applies `changes` to the file under its lock and replaces it once.
+Result<void> writeOut(const QString &displayPath,
+                      const std::vector<std::function<void(IniDocument &)>> &changes)
 {
-    if (m_path.isEmpty())
-        return Error{EINVAL, QStringLiteral("No settings file")};
-    if (Result<void> writable = CheckWritable(); !writable)
-        return writable;
     // Write through a symbolic link to its target, so a linked settings file stays linked.
-    QString target = m_path;
-    const QFileInfo info(m_path);
+    QString target = displayPath;
+    const QFileInfo info(displayPath);
     if (info.isSymLink() && info.exists())
         target = info.canonicalFilePath();
     const QByteArray path = FileName::encode(target);
@@ -462,28 +496,81 @@ Result<void> CIniFile::modify(const std::function<void(IniDocument &)> &change) 
 
     WriteLock lock(lockPath);
     if (lock.error())
-        return errnoError(lock.error(), QStringLiteral("Cannot lock"), m_path);
+        return errnoError(lock.error(), QStringLiteral("Cannot lock"), displayPath);
 
     // Always re-read under the lock: another process may have written a moment ago.
     Loaded loaded = load(path);
     if (loaded.tooLarge)
-        return Error{EFBIG, QStringLiteral("%1 is not a settings file").arg(m_path)};
+        return Error{EFBIG, QStringLiteral("%1 is not a settings file").arg(displayPath)};
     IniDocument doc = *loaded.document;
-    change(doc);
+    for (const auto &change : changes)
+        change(doc);
     struct stat st;
     const mode_t mode = ::stat(path.constData(), &st) == 0 ? st.st_mode : 0;
-    if (auto ok = replaceFile(path, doc.toBytes(), mode, m_path); !ok)
+    if (auto ok = replaceFile(path, doc.toBytes(), mode, displayPath); !ok)
         return ok;
 
     Cache &c = cache();
     std::lock_guard cacheLock(c.mutex);
     Loaded fresh;
-    fresh.encodedPath = FileName::encode(m_path);
+    fresh.encodedPath = FileName::encode(displayPath);
     fresh.signature = statPath(fresh.encodedPath);
     fresh.checkedAt = monotonicNanoseconds();
     fresh.document = std::make_shared<IniDocument>(std::move(doc));
-    c.entries.insert(m_path, std::move(fresh));
+    c.entries.insert(displayPath, std::move(fresh));
     return {};
+}
+
+} // namespace
+
+Result<void> CIniFile::modify(Change change) const
+{
+    if (m_path.isEmpty())
+        return Error{EINVAL, QStringLiteral("No settings file")};
+    if (Result<void> writable = CheckWritable(); !writable)
+        return writable;
+    if (Batch::Pending *pending = t_batches.empty() ? nullptr : pendingFor(m_path)) {
+        if (!pending->view)
+            pending->view = std::make_shared<IniDocument>(*document(m_path));
+        change(*pending->view);
+        pending->changes.push_back(std::move(change));
+        return {};
+    }
+    return writeOut(m_path, {std::move(change)});
+}
+
+CIniFile::Batch::Batch(const CIniFile &file)
+{
+    m_pending = pendingFor(file.GetPath());
+    if (m_pending)
+        return;
+    m_outermost = true;
+    m_pending = new Pending;
+    m_pending->path = file.GetPath();
+    t_batches.push_back(m_pending);
+}
+
+CIniFile::Batch::~Batch()
+{
+    if (m_outermost) // nothing can tell a failure here: callers that care commit first
+        (void)Commit();
+}
+
+Result<void> CIniFile::Batch::Commit()
+{
+    if (!m_outermost)
+        return {};
+    m_outermost = false;
+    std::unique_ptr<Pending> pending(m_pending);
+    m_pending = nullptr;
+    std::erase(t_batches, pending.get());
+    if (pending->changes.empty())
+        return {};
+    if (pending->path.isEmpty())
+        return Error{EINVAL, QStringLiteral("No settings file")};
+    if (Result<void> writable = CIniFile(pending->path).CheckWritable(); !writable)
+        return writable;
+    return writeOut(pending->path, pending->changes);
 }
 
 void CIniFile::clearCache()

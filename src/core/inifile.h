@@ -63,8 +63,33 @@ public:
     /// Drops every cached file, so the next read parses from disk (tests, benchmarks).
     static void clearCache();
 
+    /// While a Batch lives, the writes this thread makes to its file (through any CIniFile of
+    /// the same path) are kept in memory, and this thread's reads see them. Commit() writes
+    /// them out at once: one lock, one re-read, one replace, one flush to disk. A refusal that
+    /// needs no write (a line break, a read-only file) still comes from the write itself; a
+    /// failed write-out comes from Commit(). Batches of one file nest: the outermost writes.
+    class Batch
+    {
+    public:
+        explicit Batch(const CIniFile &file);
+        /// Writes out what Commit() did not (its result is lost then).
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+        /// Writes out the collected changes; an inner batch leaves them to the outermost.
+        Result<void> Commit();
+
+        struct Pending; // the changes of one file, kept per thread
+
+    private:
+        Pending *m_pending = nullptr;
+        bool m_outermost = false;
+    };
+
 private:
-    Result<void> modify(const std::function<void(IniDocument &)> &change) const;
+    using Change = std::function<void(IniDocument &)>;
+    Result<void> modify(Change change) const;
 
     QString m_path;
 };

@@ -46,6 +46,9 @@
 
 #include <memory>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
 namespace {
 
 void touch(const QString &path)
@@ -162,6 +165,49 @@ private Q_SLOTS:
         }
         QCOMPARE(messages.size(), 1);
         QVERIFY2(messages.first().contains(blocker.fileName()), qPrintable(messages.first()));
+    }
+
+    // A close changes dozens of keys: the file is replaced once, with all of them in it.
+    void closeReplacesTheSettingsOnce()
+    {
+        const QString folder = m_home->filePath(QStringLiteral("shown"));
+        QVERIFY(QDir().mkpath(folder));
+        const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        QVERIFY(watch >= 0);
+        {
+            MainWindow window;
+            window.keepFolderForNextStart();
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            window.openFolder(folder);
+            window.renamePage()->waitForIdle();
+            QVERIFY(::inotify_add_watch(watch, QFile::encodeName(m_home->path()).constData(),
+                                        IN_CREATE) >= 0);
+        }
+        int replaced = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t n; (n = ::read(watch, buffer, sizeof buffer)) > 0;) {
+            for (char *at = buffer; at < buffer + n;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(at);
+                // Each replacement is written to a new file of its own name first.
+                if (event->len && QByteArray(event->name).startsWith(".Vexmoor.ini.") &&
+                    QByteArray(event->name).endsWith(".tmp"))
+                    ++replaced;
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        ::close(watch);
+        QCOMPARE(replaced, 1);
+        CIniFile::clearCache();
+        const CIniFile &ini = mainSettings();
+        QCOMPARE(ini.GetString(QStringLiteral("Vexmoor"), QStringLiteral("CurrentFolder")), folder);
+        for (const auto &[section, key] : {std::pair{"BarState", "State"},
+                                           {"BarState", "StatusBar"},
+                                           {"MainFrame", "WindowPos"},
+                                           {"Rename", "AdvancedRename"}})
+            QVERIFY2(
+                !ini.GetString(QString::fromLatin1(section), QString::fromLatin1(key)).isEmpty(),
+                key);
     }
 
     // Scrolling the panel over the mode box must not switch the run to another mode.

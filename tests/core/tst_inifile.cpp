@@ -323,6 +323,156 @@ private Q_SLOTS:
         }
     }
 
+    // A batch leaves the same bytes as the same writes made one by one.
+    void batchWritesWhatSingleWritesWrite_data()
+    {
+        QTest::addColumn<QByteArray>("start");
+        QTest::addColumn<QStringList>("steps"); // op|section|key|value
+        const QStringList mixed{"set|S|A|1",          "set|T|B|2", "set|S|A|3",     "del|T|B|",
+                                "section|U||x=1;y=2", "set|S|C|4", "delsection|U||"};
+        QTest::newRow("later write of a key lost in a batch") << QByteArray() << mixed;
+        QTest::newRow("comments and order of an existing file lost in a batch")
+            << QByteArray("; kept\r\n[S]\r\nZ=9\r\n\r\n[V]\r\nQ=1\r\n") << mixed;
+        QTest::newRow("key removed after its write comes back after a batch")
+            << QByteArray("[S]\r\nA=0\r\n") << QStringList{"set|S|A|1", "del|S|A|"};
+    }
+
+    void batchWritesWhatSingleWritesWrite()
+    {
+        QFETCH(QByteArray, start);
+        QFETCH(QStringList, steps);
+        const auto apply = [&](CIniFile &ini) {
+            for (const QString &step : steps) {
+                const QStringList f = step.split(u'|');
+                Result<void> done;
+                if (f[0] == u"set")
+                    done = ini.WriteString(f[1], f[2], f[3]);
+                else if (f[0] == u"del")
+                    done = ini.DeleteKey(f[1], f[2]);
+                else if (f[0] == u"section")
+                    done = ini.WriteSection(f[1], f[3].split(u';'));
+                else
+                    done = ini.DeleteSection(f[1]);
+                QVERIFY(done);
+            }
+        };
+        const QString single = write(start);
+        const QString batched = write(start);
+        CIniFile one(single);
+        apply(one);
+        CIniFile many(batched);
+        {
+            CIniFile::Batch batch(many);
+            apply(many);
+            QCOMPARE(read(batched), start); // nothing written before the batch ends
+            QVERIFY(batch.Commit());
+        }
+        QCOMPARE(read(batched), read(single));
+    }
+
+    // Code that writes a key and reads it back must not see the old value in a batch.
+    void batchReadsItsOwnWrites()
+    {
+        const QString path = write("[S]\r\nA=old\r\n");
+        CIniFile ini(path);
+        CIniFile other(path);
+        CIniFile::Batch batch(ini);
+        QVERIFY(ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("new")));
+        QVERIFY(ini.WriteSection(QStringLiteral("L"), {QStringLiteral("k=v")}));
+        QCOMPARE(other.GetString(QStringLiteral("S"), QStringLiteral("A")), QStringLiteral("new"));
+        QVERIFY(other.HasSection(QStringLiteral("L")));
+        QCOMPARE(other.GetSectionNames(), (QStringList{"S", "L"}));
+        QVERIFY(batch.Commit());
+        CIniFile::clearCache();
+        QCOMPARE(other.GetString(QStringLiteral("S"), QStringLiteral("A")), QStringLiteral("new"));
+    }
+
+    // The batch is re-applied to the file as it is at the end: a key written meanwhile by
+    // another writer stays.
+    void batchKeepsWhatOthersWroteMeanwhile()
+    {
+        const QString path = write("[S]\r\nA=1\r\n");
+        CIniFile ini(path);
+        CIniFile::Batch batch(ini);
+        QVERIFY(ini.WriteString(QStringLiteral("S"), QStringLiteral("B"), QStringLiteral("2")));
+        bool otherWrote = false;
+        QThread *other = QThread::create([path, &otherWrote] {
+            CIniFile elsewhere(path);
+            otherWrote = bool(elsewhere.WriteString(QStringLiteral("S"), QStringLiteral("C"),
+                                                    QStringLiteral("3")));
+        });
+        other->start();
+        other->wait();
+        delete other;
+        QVERIFY(otherWrote);
+        QVERIFY(batch.Commit());
+        CIniFile::clearCache();
+        QCOMPARE(ini.GetString(QStringLiteral("S"), QStringLiteral("A")), QStringLiteral("1"));
+        QCOMPARE(ini.GetString(QStringLiteral("S"), QStringLiteral("B")), QStringLiteral("2"));
+        QCOMPARE(ini.GetString(QStringLiteral("S"), QStringLiteral("C")), QStringLiteral("3"));
+    }
+
+    // Refusals come where they came before; a write-out that fails is told by Commit().
+    void batchTellsEveryFailure_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("read-only file accepted into a batch") << "read-only";
+        QTest::newRow("failed write-out of a batch reported as success") << "no folder";
+        QTest::newRow("file made read-only during a batch replaced at its end")
+            << "read-only later";
+    }
+
+    void batchTellsEveryFailure()
+    {
+        QFETCH(QString, fault);
+        const QByteArray before = "[S]\r\nA=1\r\n";
+        QString path = write(before);
+        const QByteArray encoded = QFile::encodeName(path);
+        if (fault == u"no folder")
+            path = path + QStringLiteral("/inside.ini"); // its folder is a file
+        else if (fault == u"read-only")
+            QVERIFY(::chmod(encoded.constData(), 0444) == 0);
+        CIniFile ini(path);
+        CIniFile::Batch batch(ini);
+        const Result<void> written =
+            ini.WriteString(QStringLiteral("S"), QStringLiteral("A"), QStringLiteral("2"));
+        if (fault == u"read-only") {
+            QVERIFY(!written);
+            QCOMPARE(written.error().code, EACCES);
+        } else {
+            QVERIFY(written);
+        }
+        if (fault == u"read-only later")
+            QVERIFY(::chmod(encoded.constData(), 0444) == 0);
+        const Result<void> committed = batch.Commit();
+        if (fault == u"read-only") {
+            QVERIFY(committed); // nothing was left to write
+        } else {
+            QVERIFY(!committed);
+            QVERIFY2(committed.error().message.contains(path),
+                     qPrintable(committed.error().message));
+        }
+        QCOMPARE(read(QString::fromLocal8Bit(encoded)), before);
+        ::chmod(encoded.constData(), 0644);
+    }
+
+    // An inner batch leaves its writes to the outer one, which writes them all once.
+    void innerBatchLeavesTheWriteToTheOuter()
+    {
+        const QString path = write("[S]\r\n");
+        CIniFile ini(path);
+        CIniFile::Batch outer(ini);
+        {
+            CIniFile::Batch inner(ini);
+            QVERIFY(ini.WriteInt(QStringLiteral("S"), QStringLiteral("A"), 1));
+            QVERIFY(inner.Commit());
+        }
+        QCOMPARE(read(path), QByteArray("[S]\r\n"));
+        QVERIFY(ini.WriteInt(QStringLiteral("S"), QStringLiteral("B"), 2));
+        QVERIFY(outer.Commit());
+        QCOMPARE(read(path), QByteArray("[S]\r\nA=1\r\nB=2\r\n"));
+    }
+
     void writesThroughSymbolicLink()
     {
         const QString target = write("[S]\r\nK=1\r\n");
