@@ -83,12 +83,17 @@ private Q_SLOTS:
         QTest::addColumn<bool>("recursive");
         QTest::addColumn<bool>("shown");
         QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("atStart"); // given on the command line, not dropped
         QTest::newRow("dropped big folder froze the window")
-            << "big" << true << true << kBigFolderFiles + 1;
+            << "big" << true << true << kBigFolderFiles + 1 << false;
         QTest::newRow("many dropped files froze the window")
-            << "big files" << false << true << kBigFolderFiles;
+            << "big files" << false << true << kBigFolderFiles << false;
         QTest::newRow("few dropped files opened a window for nothing")
-            << "few files" << false << false << 3;
+            << "few files" << false << false << 3 << false;
+        QTest::newRow("many files given at start froze the window")
+            << "big files" << false << true << kBigFolderFiles << true;
+        QTest::newRow("few files given at start opened a window for nothing")
+            << "few files" << false << false << 3 << true;
     }
 
     void bigDropKeepsTheWindowAlive()
@@ -97,6 +102,7 @@ private Q_SLOTS:
         QFETCH(bool, recursive);
         QFETCH(bool, shown);
         QFETCH(int, rows);
+        QFETCH(bool, atStart);
         MainWindow window;
         QStringList messages;
         start(window, recursive, &messages);
@@ -116,7 +122,10 @@ private Q_SLOTS:
                     title = dialog->windowTitle();
             });
         QTimer::singleShot(0, this, [&] { timerRan = true; });
-        window.dropPaths(paths);
+        if (atStart)
+            window.openTargets(paths);
+        else
+            window.dropPaths(paths);
         disconnect(seen);
         QCOMPARE(timerRan, shown); // the event loop ran while the objects were read
         QCOMPARE(title, shown ? StringTable::text(266) : QString());
@@ -169,6 +178,32 @@ private Q_SLOTS:
         QVERIFY(window.listModel()->rowCount() < kBigFolderFiles);
         QTRY_VERIFY(!window.isVisible());
         QCOMPARE(messages, QStringList());
+    }
+
+    // A signal while the paths of a start are read, before the main loop runs: the reading
+    // stops and the window still goes.
+    void signalWhileStartPathsAreReadClosesTheWindow()
+    {
+        MainWindow window;
+        QStringList messages;
+        start(window, false, &messages);
+        QStringList paths;
+        const QString folder = m_folder.filePath(QStringLiteral("big"));
+        for (const QString &name : QDir(folder).entryList(QDir::Files))
+            paths.append(folder + u'/' + name);
+        bool signalled = false;
+        const QMetaObject::Connection signal =
+            connect(window.renamePage(), &CRenameBase::rowsInserted, this, [&] {
+                if (addingDialog() && !signalled) {
+                    signalled = true;
+                    window.closeWhenIdle();
+                }
+            });
+        window.openTargets(paths);
+        disconnect(signal);
+        QVERIFY(signalled);
+        QVERIFY(window.listModel()->rowCount() < kBigFolderFiles);
+        QTRY_VERIFY(!window.isVisible());
     }
 };
 
