@@ -24,6 +24,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -880,15 +881,19 @@ private Q_SLOTS:
     {
         QTest::addColumn<bool>("advanced");
         QTest::addColumn<bool>("everyOperation");
-        QTest::newRow("typical face and menus") << false << false;
-        QTest::newRow("search and replace face and menus") << true << false;
-        QTest::newRow("typical operation's Position shared Alt+O with Option") << false << true;
+        QTest::addColumn<bool>("listMenu");
+        QTest::newRow("typical face and menus") << false << false << false;
+        QTest::newRow("search and replace face and menus") << true << false << false;
+        QTest::newRow("typical operation's Position shared Alt+O with Option")
+            << false << true << false;
+        QTest::newRow("list menu's letters clashed") << true << false << true;
     }
 
     void mnemonicsDoNotClash()
     {
         QFETCH(bool, advanced);
         QFETCH(bool, everyOperation);
+        QFETCH(bool, listMenu);
         QVERIFY(mainSettings().WriteInt(QStringLiteral("Rename"), QStringLiteral("AdvancedRename"),
                                         advanced ? 1 : 0));
         MainWindow window;
@@ -932,6 +937,43 @@ private Q_SLOTS:
                 ++operations;
             }
             QVERIFY(operations > 1);
+        }
+        if (listMenu) {
+            // The open menu takes the letters alone: its items only against each other.
+            const QString folder = m_home->filePath(QStringLiteral("listed"));
+            QVERIFY(QDir().mkpath(folder));
+            QFile file(folder + QStringLiteral("/a.txt"));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.close();
+            window.openFolder(folder);
+            window.renamePage()->waitForIdle();
+            QTRY_COMPARE(window.listModel()->rowCount(), 1);
+            QStringList items;
+            QTimer::singleShot(0, this, [&items] {
+                auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                for (QAction *action : menu->actions()) {
+                    if (!action->isSeparator() && action->isVisible())
+                        items.append(action->text());
+                }
+                menu->close();
+            });
+            QTableView *view = window.listView();
+            Q_EMIT view->customContextMenuRequested(
+                view->visualRect(window.listModel()->index(0, 0)).center());
+            QVERIFY(items.size() > 4);
+            QHash<QChar, QString> owners;
+            for (const QString &text : std::as_const(items)) {
+                const QKeySequence key = QKeySequence::mnemonic(text);
+                QVERIFY2(!key.isEmpty(), qPrintable(text + QStringLiteral(" has no letter")));
+                const QChar letter = key.toString().back().toLower();
+                if (owners.contains(letter))
+                    clashes.append(QStringLiteral("list menu: ") + owners.value(letter) +
+                                   QStringLiteral(" / ") + text);
+                else
+                    owners.insert(letter, text);
+            }
         }
         clashes.removeDuplicates();
         QVERIFY2(clashes.isEmpty(), qPrintable(clashes.join(u'\n')));
