@@ -206,7 +206,9 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_pageWidget, &RenamePageWidget::recursionChanged, this, &MainWindow::watchFolder);
 
     m_displayed = new QLabel(this);
+    m_displayed->setObjectName(QStringLiteral("displayedCount"));
     m_selected = new QLabel(this);
+    m_selected->setObjectName(QStringLiteral("selectedCount"));
     m_problems = new QLabel(this);
     m_problems->setObjectName(QStringLiteral("problems"));
     statusBar()->addPermanentWidget(m_problems);
@@ -221,6 +223,9 @@ MainWindow::MainWindow(QWidget *parent)
         m_settingsNotSavedShown = true;
     }
     connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showProblems);
+    // The counts held back while rows arrive show in full once the list is complete.
+    connect(m_page.get(), &CRenameBase::listChanged, this, &MainWindow::showCounts);
+    connect(m_page.get(), &CRenameBase::busyChanged, this, &MainWindow::showCounts);
     // The empty list's text follows the search.
     connect(m_page.get(), &CRenameBase::busyChanged, m_view->viewport(),
             qOverload<>(&QWidget::update));
@@ -739,15 +744,19 @@ void MainWindow::browse()
 
 void MainWindow::showCounts()
 {
+    // While rows arrive the counts move in steps of 20 (what a count updated row by row would
+    // show at that moment), so the status bar does not churn at every batch.
+    const bool filling = m_adding || m_page->isSearching();
+    const auto shown = [filling](int count) { return filling ? count - count % 20 : count; };
     const int displayed = m_model->rowCount();
-    m_displayed->setText(TextFormat::format(LoadMUIStr(TextDisplayed), {displayed}));
+    m_displayed->setText(TextFormat::format(LoadMUIStr(TextDisplayed), {shown(displayed)}));
     // Whole rows are selected: counting the ranges costs nothing per row.
     int selected = 0;
     for (const QItemSelectionRange &range : m_view->selectionModel()->selection()) {
         if (range.left() == 0)
             selected += range.height();
     }
-    m_selected->setText(TextFormat::format(LoadMUIStr(TextSelected), {selected}));
+    m_selected->setText(TextFormat::format(LoadMUIStr(TextSelected), {shown(selected)}));
     if (m_commandLine)
         m_commandLine->scheduleRefresh();
     updateCommands();

@@ -86,6 +86,7 @@ bool MainWindow::addWithProgress(const QStringList &paths)
     m_addingStopped = false;
     m_page->addDroppedPaths(paths);
     m_adding = false;
+    showCounts(); // in full now
     for (const QMetaObject::Connection &connection : std::as_const(connections))
         disconnect(connection);
     progress.reset();

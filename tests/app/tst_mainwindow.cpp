@@ -211,6 +211,43 @@ private Q_SLOTS:
                 key);
     }
 
+    // While a list fills the count moves in steps of 20; the whole count shows at its end.
+    void countsMoveInTwentiesWhileAListFills()
+    {
+        const QString folder = m_home->filePath(QStringLiteral("counted"));
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 57; ++i) {
+            QFile file(folder + QStringLiteral("/%1.txt").arg(i));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *displayed = window.findChild<QLabel *>(QStringLiteral("displayedCount"));
+        QVERIFY(displayed);
+        const auto count = [displayed] {
+            const QString text = displayed->text();
+            qsizetype end = text.size();
+            while (end > 0 && !text.at(end - 1).isDigit())
+                --end;
+            qsizetype start = end;
+            while (start > 0 && text.at(start - 1).isDigit())
+                --start;
+            return text.mid(start, end - start).toInt();
+        };
+        QList<int> whileFilling;
+        connect(window.listModel(), &QAbstractItemModel::rowsInserted, this, [&] {
+            if (window.renamePage()->isSearching())
+                whileFilling.append(count());
+        });
+        window.openFolder(folder);
+        window.renamePage()->waitForIdle();
+        QVERIFY(!whileFilling.isEmpty());
+        for (int shown : std::as_const(whileFilling))
+            QVERIFY2(shown % 20 == 0, qPrintable(displayed->text()));
+        QTRY_COMPARE(count(), 57);
+    }
+
     // Scrolling the panel over the mode box must not switch the run to another mode.
     void wheelLeavesAnUnfocusedModeAlone()
     {
