@@ -16,6 +16,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -162,6 +163,9 @@ void RenamePageWidget::buildControls()
     m_replace->setObjectName(QStringLiteral("replace"));
     for (QComboBox *combo : {m_search, m_replace}) {
         combo->setEditable(true);
+        // Letter case is meaning here ("\\u" and "\\U"): the completion of a typed text
+        // from the history must not change its case.
+        combo->completer()->setCaseSensitivity(Qt::CaseSensitive);
         // Enter keeps the text as it is; the histories grow only when a run starts.
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

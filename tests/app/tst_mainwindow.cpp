@@ -248,6 +248,41 @@ private Q_SLOTS:
         QTRY_COMPARE(count(), 57);
     }
 
+    // Letter case is meaning in these texts: a history entry that differs only in case must
+    // not take the place of what is typed.
+    void typedTextKeepsItsCaseBesideTheHistory_data()
+    {
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<QString>("history");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("completion turned a typed lower-case rule into the upper-case one")
+            << "replace"
+            << "\\U\\1"
+            << "\\u\\1";
+        QTest::newRow("completion changed the case of a typed search") << "search"
+                                                                       << "[A-Z]+"
+                                                                       << "[a-z]+";
+    }
+
+    void typedTextKeepsItsCaseBesideTheHistory()
+    {
+        QFETCH(QString, box);
+        QFETCH(QString, history);
+        QFETCH(QString, typed);
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *combo = window.renamePageWidget()->findChild<QComboBox *>(box);
+        QVERIFY(combo);
+        combo->addItem(history);
+        combo->setFocus();
+        QTRY_VERIFY(combo->hasFocus());
+        typeInto(combo, typed);
+        QCOMPARE(combo->currentText(), typed);
+        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        QCOMPARE(combo->currentText(), typed);
+    }
+
     // Scrolling the panel over the mode box must not switch the run to another mode.
     void wheelLeavesAnUnfocusedModeAlone()
     {
