@@ -256,8 +256,11 @@ void MainWindow::buildFrameCommands()
 
     m_idle = new QLabel(LoadMUIStr(kIdleText), this);
     m_idle->setObjectName(QStringLiteral("idleText"));
-    // A prompt or a message covers it; it shows again when they go.
+    // A prompt or a message covers it; it shows again when they go. Qt hides it only when it is
+    // visible at the message, so one given before the window shows left both drawn over each other.
     statusBar()->addWidget(m_idle, 1);
+    connect(statusBar(), &QStatusBar::messageChanged, m_idle,
+            [this](const QString &message) { m_idle->setVisible(message.isEmpty()); });
 
     m_undoButton = m_pageWidget->findChild<QPushButton *>(QStringLiteral("undo"));
     if (m_undoButton)

@@ -400,6 +400,21 @@ private Q_SLOTS:
         QVERIFY(idle->isVisible());
     }
 
+    // Paths given at start are listed before the window first shows: their message must not
+    // be drawn over the idle text.
+    void messageBeforeTheWindowShowsCoversTheIdleText()
+    {
+        MainWindow window;
+        window.statusBar()->showMessage(QStringLiteral("Search completed"));
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto *idle = window.findChild<QLabel *>(QStringLiteral("idleText"));
+        QVERIFY(idle);
+        QVERIFY(!idle->isVisible());
+        window.statusBar()->clearMessage();
+        QVERIFY(idle->isVisible());
+    }
+
     // No icon theme: every tool button still says what it does.
     void toolButtonsShowTheirText()
     {
