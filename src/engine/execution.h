@@ -44,10 +44,11 @@ struct RowOutcome
 /// One row of the list as execution sees it: the item's names and folders, and its results.
 struct ExecutionEntry
 {
-    QString name;        // m_strName
-    QString newName;     // the current new name; may hold "/"
-    QString baseFolder;  // m_strBaseFolder
-    QString subPath;     // m_strSubPath: empty or ending in "/"; with a parent, its name first
+    QString name;       // m_strName
+    QString newName;    // the current new name; may hold "/"
+    QString baseFolder; // CRenameItem::baseFolder()
+    QString
+        subPath; // CRenameItem::subPath(): empty or ending in "/"; with a parent, its name first
     bool folder = false; // m_bFolder
     int parent = -1;     // index of the nearest listed folder's entry above it, or -1
     bool process = true; // selected (or nothing selected)

@@ -73,12 +73,12 @@ public:
     {
         return isCompanion(row) ? companion(row).newName : m_items[size_t(row)]->m_strNewName;
     }
-    const QString &baseFolder(int row) const override { return item(row)->m_strBaseFolder; }
-    const QString &subPath(int row) const override { return item(row)->m_strSubPath; }
+    const QString &baseFolder(int row) const override { return item(row)->baseFolder(); }
+    const QString &subPath(int row) const override { return item(row)->subPath(); }
     bool isFolder(int row) const override { return item(row)->m_bFolder; }
     int parent(int row) const override
     {
-        const CRenameItem *parent = item(row)->m_pParent;
+        const CRenameItem *parent = item(row)->parent();
         if (!parent)
             return -1;
         // Rows find their parents' rows by item; a flat list has none to find.
@@ -89,7 +89,7 @@ public:
                 indexOf.insert(m_items[i].get(), int(i));
             m_parentRows.resize(m_items.size());
             for (size_t i = 0; i < m_items.size(); ++i) {
-                const CRenameItem *p = m_items[i]->m_pParent;
+                const CRenameItem *p = m_items[i]->parent();
                 m_parentRows[i] = p ? indexOf.value(p, -1) : -1;
             }
         }
@@ -201,7 +201,7 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
         CRenameItem *item = items[i].get();
         if (isLoggedMode(mode))
             item->setDoneName(execution.chosenNameOf(int(i)));
-        item->setDestFolder(isDestinationMode(mode) ? options.destination : item->m_strBaseFolder);
+        item->setDestFolder(isDestinationMode(mode) ? options.destination : item->baseFolder());
     }
     if (request.reload) {
         if (page.targetMode() == CRenameBase::TargetMode::File) {
@@ -219,16 +219,16 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
                 const QString doneName = item->doneName();
                 const QString destFolder = item->destFolder();
                 item->m_strName = Path::nameOf(currentPath);
-                if (!item->m_pParent) {
-                    item->m_strBaseFolder = Path::folderOf(currentPath);
-                    item->m_strSubPath.clear();
-                }
+                if (!item->parent())
+                    item->setPlace(Path::folderOf(currentPath), QString(), nullptr);
                 item->setDoneName(doneName);
                 item->setDestFolder(destFolder);
             }
             for (const auto &item : items) {
-                if (item->m_pParent)
-                    item->m_strSubPath = item->m_pParent->m_strName + u'/' + item->unlistedPath();
+                if (item->parent())
+                    item->setPlace(item->baseFolder(),
+                                   item->parent()->m_strName + u'/' + item->unlistedPath(),
+                                   item->parent());
             }
         }
         page.Reload(true);

@@ -219,7 +219,7 @@ void tst_RenameBase::rareFields()
                   "the fields every row fills stay in one small record");
     CRenameItem item;
     item.m_strName = QStringLiteral("a.txt");
-    item.m_strBaseFolder = QStringLiteral("/base");
+    item.setBaseFolder(QStringLiteral("/base"));
     if (!doneName.isNull())
         item.setDoneName(doneName);
     if (!destFolder.isNull())
@@ -235,9 +235,9 @@ void tst_RenameBase::rareFields()
 
     // Storing the default again makes the field follow the name and the base folder once more.
     item.setDoneName(item.m_strName);
-    item.setDestFolder(item.m_strBaseFolder);
+    item.setDestFolder(item.baseFolder());
     item.m_strName = QStringLiteral("c.txt");
-    item.m_strBaseFolder = QStringLiteral("/moved");
+    item.setBaseFolder(QStringLiteral("/moved"));
     QCOMPARE(item.doneName(), QStringLiteral("c.txt"));
     QCOMPARE(item.destFolder(), QStringLiteral("/moved"));
 
@@ -670,8 +670,8 @@ void tst_RenameBase::deleteRowReparentsChildren()
     QCOMPARE(leaf->fullPath(), QStringLiteral("/base/top/mid/leaf"));
     QVERIFY(page.deleteRows({0}));
     QCOMPARE(page.rowCount(), 2);
-    QCOMPARE(mid->m_pParent, nullptr);
-    QCOMPARE(mid->m_strBaseFolder, QStringLiteral("/base/top"));
+    QCOMPARE(mid->parent(), nullptr);
+    QCOMPARE(mid->baseFolder(), QStringLiteral("/base/top"));
     QCOMPARE(mid->fullPath(), QStringLiteral("/base/top/mid"));
     QCOMPARE(leaf->fullPath(), QStringLiteral("/base/top/mid/leaf"));
     QVERIFY(page.deleteRows({1}));
@@ -750,8 +750,8 @@ void tst_RenameBase::pathsBelowUnlistedFolders()
         const CRenameItem *it = page.item(row);
         const QString path = it->fullPath();
         QVERIFY2(path.startsWith(root + u'/'), qPrintable(path));
-        got << path.mid(root.size() + 1) + u'|' + (it->m_pParent ? it->m_pParent->m_strName : "") +
-                   u'|' + it->m_strSubPath;
+        got << path.mid(root.size() + 1) + u'|' + (it->parent() ? it->parent()->m_strName : "") +
+                   u'|' + it->subPath();
         const QString folder = path.left(path.lastIndexOf(u'/'));
         QCOMPARE(page.columnText(row, CRenameBase::ColumnFolder), folder);
         const QStringList parts = folder.split(u'/');
@@ -1067,7 +1067,7 @@ void tst_RenameBase::droppedPaths()
     QCOMPARE(page.addDroppedPaths({dir.path() + "/d/"}), 3);
     QCOMPARE(names(page), (QStringList{"f.txt", "d", "d/e", "d/e/g.txt"}));
     QCOMPARE(page.item(3)->fullPath(), dir.path() + "/d/e/g.txt");
-    QCOMPARE(page.item(1)->m_strBaseFolder, dir.path());
+    QCOMPARE(page.item(1)->baseFolder(), dir.path());
 }
 
 void tst_RenameBase::emptyFolderAndDeepTree()
