@@ -94,6 +94,8 @@ private Q_SLOTS:
     void titleAndExtension();
     void rareFields_data();
     void rareFields();
+    void folderMatesKeepTheirPlace_data();
+    void folderMatesKeepTheirPlace();
     void numbering_data();
     void numbering();
     void metaExpressions_data();
@@ -207,6 +209,53 @@ void tst_RenameBase::rareFields_data()
         << "/base";
 }
 
+void tst_RenameBase::folderMatesKeepTheirPlace_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("a changed base folder reached the item's folder mates") << 0;
+    QTest::newRow("a changed sub path reached the item's folder mates") << 1;
+    QTest::newRow("a changed parent reached the item's folder mates") << 2;
+    QTest::newRow("a new place reached the item's folder mates") << 3;
+}
+
+void tst_RenameBase::folderMatesKeepTheirPlace()
+{
+    QFETCH(int, change);
+    CRenameItem parent;
+    CRenameItem other;
+    CRenameItem a;
+    CRenameItem b;
+    a.setPlace(QStringLiteral("/base"), QStringLiteral("p/x/"), &parent);
+    b.setPlace(QStringLiteral("/base"), QStringLiteral("p/x/"), &parent);
+    switch (change) {
+    case 0:
+        a.setBaseFolder(QStringLiteral("/moved"));
+        QCOMPARE(a.baseFolder(), QStringLiteral("/moved"));
+        break;
+    case 1:
+        a.setSubPath(QStringLiteral("q/"));
+        QCOMPARE(a.subPath(), QStringLiteral("q/"));
+        break;
+    case 2:
+        a.setParent(&other);
+        QCOMPARE(a.parent(), &other);
+        break;
+    case 3:
+        a.setPlace(QStringLiteral("/else"), QString(), nullptr);
+        QCOMPARE(a.folder(), QStringLiteral("/else/"));
+        break;
+    }
+    QCOMPARE(b.baseFolder(), QStringLiteral("/base"));
+    QCOMPARE(b.subPath(), QStringLiteral("p/x/"));
+    QCOMPARE(b.parent(), &parent);
+    // An item made after the change takes the place asked for, not the changed one.
+    CRenameItem c;
+    c.setPlace(QStringLiteral("/base"), QStringLiteral("p/x/"), &parent);
+    QCOMPARE(c.baseFolder(), QStringLiteral("/base"));
+    QCOMPARE(c.subPath(), QStringLiteral("p/x/"));
+    QCOMPARE(c.parent(), &parent);
+}
+
 void tst_RenameBase::rareFields()
 {
     QFETCH(QString, doneName);
@@ -215,7 +264,7 @@ void tst_RenameBase::rareFields()
     QFETCH(QString, scriptError);
     QFETCH(QString, expectDone);
     QFETCH(QString, expectDest);
-    static_assert(sizeof(void *) != 8 || sizeof(CRenameItem) <= 152,
+    static_assert(sizeof(void *) != 8 || sizeof(CRenameItem) <= 104,
                   "the fields every row fills stay in one small record");
     CRenameItem item;
     item.m_strName = QStringLiteral("a.txt");
