@@ -30,7 +30,7 @@ const QString kRoot = QStringLiteral("/drag");
 int depth(const CRenameItem *item)
 {
     int depth = 0;
-    for (const CRenameItem *parent = item->m_pParent; parent; parent = parent->m_pParent)
+    for (const CRenameItem *parent = item->parent(); parent; parent = parent->parent())
         ++depth;
     return depth;
 }
@@ -59,14 +59,14 @@ Plan plan(CRenameBase &page, const QList<int> &rows, Platform::FileSystem &fileS
         taken.insert(item);
         items.append(item);
         rowOf.insert(item, row);
-        parents = parents || item->m_pParent;
+        parents = parents || item->parent();
     }
     if (parents) {
         QHash<const CRenameItem *, int> everyRow; // only when a parent's new name is needed
         for (int row = 0; row < page.rowCount(); ++row)
             everyRow.insert(page.item(row), row);
         for (qsizetype i = 0; i < items.size(); ++i) {
-            CRenameItem *parent = items.at(i)->m_pParent;
+            CRenameItem *parent = items.at(i)->parent();
             if (parent && !taken.contains(parent) && everyRow.contains(parent)) {
                 taken.insert(parent);
                 items.append(parent);
@@ -84,9 +84,9 @@ Plan plan(CRenameBase &page, const QList<int> &rows, Platform::FileSystem &fileS
         const QString newName = page.newName(rowOf.value(item));
         if (newName.isEmpty())
             return {};
-        const bool top = !item->m_pParent || !relative.contains(item->m_pParent);
+        const bool top = !item->parent() || !relative.contains(item->parent());
         const QString name =
-            top ? newName : relative.value(item->m_pParent) + u'/' + item->unlistedPath() + newName;
+            top ? newName : relative.value(item->parent()) + u'/' + item->unlistedPath() + newName;
         const QString resolved = Execution::resolveTarget(kRoot, name);
         if (!resolved.startsWith(kRoot + u'/') || resolved.size() <= kRoot.size() + 1) {
             result.refusal =

@@ -239,9 +239,9 @@ int runPreview(const QStringList &args)
             const auto same = [](const QString &a, const QString &b) {
                 return a.isSharedWith(b) || (a.isEmpty() && b.isEmpty());
             };
-            if (!previous || previous->m_pParent != item->m_pParent ||
-                !same(previous->m_strBaseFolder, item->m_strBaseFolder) ||
-                !same(previous->m_strSubPath, item->m_strSubPath))
+            if (!previous || previous->parent() != item->parent() ||
+                !same(previous->baseFolder(), item->baseFolder()) ||
+                !same(previous->subPath(), item->subPath()))
                 folderField = tsvField(item->folderDisplay());
             previous = item;
             QByteArray &line = out.buffer();

@@ -48,6 +48,27 @@ QString withoutTrailingSlash(QString path)
     return path;
 }
 
+// The rows of a list of entries.
+class EntryRows final : public ExecutionRows
+{
+public:
+    explicit EntryRows(const QList<ExecutionEntry> &entries)
+        : m_entries(entries)
+    {
+    }
+    int count() const override { return int(m_entries.size()); }
+    const QString &name(int row) const override { return m_entries.at(row).name; }
+    const QString &newName(int row) const override { return m_entries.at(row).newName; }
+    const QString &baseFolder(int row) const override { return m_entries.at(row).baseFolder; }
+    const QString &subPath(int row) const override { return m_entries.at(row).subPath; }
+    bool isFolder(int row) const override { return m_entries.at(row).folder; }
+    int parent(int row) const override { return m_entries.at(row).parent; }
+    bool isProcessed(int row) const override { return m_entries.at(row).process; }
+
+private:
+    const QList<ExecutionEntry> &m_entries;
+};
+
 } // namespace
 
 QString ItemOutcome::sourcePath() const
@@ -103,7 +124,7 @@ QString Execution::resolveTarget(const QString &base, const QString &relativeNam
     return u'/' + parts.join(u'/');
 }
 
-Result<void> Execution::check(const QList<ExecutionEntry> &entries) const
+Result<void> Execution::check(const ExecutionRows &rows) const
 {
     const bool logged = isLoggedMode(m_options.mode);
     const auto refuse = [](const QString &what, const QString &text) {
@@ -114,10 +135,11 @@ Result<void> Execution::check(const QList<ExecutionEntry> &entries) const
                                             "changed.")
                                  .arg(what, shown)};
     };
-    for (const ExecutionEntry &e : entries) {
-        if (!e.process)
+    for (int row = 0; row < rows.count(); ++row) {
+        if (!rows.isProcessed(row))
             continue;
-        for (const QString *text : {&e.newName, &e.name, &e.baseFolder, &e.subPath}) {
+        for (const QString *text :
+             {&rows.newName(row), &rows.name(row), &rows.baseFolder(row), &rows.subPath(row)}) {
             // One pass finds both, for nearly every name: neither is there.
             if (std::none_of(text->cbegin(), text->cend(),
                              [](QChar c) { return c.unicode() == u'\0' || c.unicode() == u'\n'; }))
@@ -137,53 +159,78 @@ Result<void> Execution::check(const QList<ExecutionEntry> &entries) const
     return {};
 }
 
-QString Execution::currentFolder(const QList<ExecutionEntry> &entries, int index) const
+const QString &Execution::noted(int index, QString RowNote::*field) const
 {
-    const ExecutionEntry &e = entries.at(index);
-    if (e.parent < 0) {
+    static const QString none;
+    const auto note = m_notes.constFind(index);
+    return note == m_notes.cend() ? none : (*note).*field;
+}
+
+QString Execution::currentFolder(int index) const
+{
+    const ExecutionRows &rows = *m_rows;
+    const int parent = rows.parent(index);
+    if (parent < 0) {
         // Rows come folder by folder: the path is built once for each.
-        if (e.baseFolder == m_lastFolder.base && e.subPath == m_lastFolder.subPath &&
+        const QString &base = rows.baseFolder(index);
+        const QString &subPath = rows.subPath(index);
+        if (base == m_lastFolder.base && subPath == m_lastFolder.subPath &&
             !m_lastFolder.path.isEmpty())
             return m_lastFolder.path;
-        const QString sub = withoutTrailingSlash(e.subPath);
-        m_lastFolder = {
-            e.baseFolder, e.subPath,
-            withoutTrailingSlash(sub.isEmpty() ? e.baseFolder : Path::join(e.baseFolder, sub))};
+        const QString sub = withoutTrailingSlash(subPath);
+        m_lastFolder = {base, subPath,
+                        withoutTrailingSlash(sub.isEmpty() ? base : Path::join(base, sub))};
         return m_lastFolder.path;
     }
-    const ExecutionEntry &p = entries.at(e.parent);
-    const QString parentPath = p.currentPath.isEmpty()
-                                   ? Path::join(currentFolder(entries, e.parent), p.name)
-                                   : p.currentPath;
-    const QString unlisted = withoutTrailingSlash(CRenameItem::belowParent(e.subPath));
+    const QString &parentMoved = noted(parent, &RowNote::currentPath);
+    const QString parentPath =
+        parentMoved.isEmpty() ? Path::join(currentFolder(parent), rows.name(parent)) : parentMoved;
+    const QString unlisted = withoutTrailingSlash(CRenameItem::belowParent(rows.subPath(index)));
     return unlisted.isEmpty() ? parentPath : Path::join(parentPath, unlisted);
 }
 
-QString Execution::currentPathOf(const QList<ExecutionEntry> &entries, int index) const
+ItemStatus Execution::statusOf(int row) const
 {
-    const ExecutionEntry &e = entries.at(index);
-    // A file renamed within its folder is the one done row that leaves currentPath empty.
-    if (!e.currentPath.isEmpty() || e.outcome.status != ItemStatus::Done ||
-        m_options.mode != OperationMode::Rename || e.folder)
-        return e.currentPath;
-    return Path::join(currentFolder(entries, index), e.chosenName);
+    return size_t(row) < m_status.size() ? m_status[size_t(row)] : ItemStatus::Pending;
 }
 
-QString Execution::finalName(const ExecutionEntry &entry) const
+QString Execution::reasonOf(int row) const
 {
-    return entry.outcome.status == ItemStatus::Done ? entry.chosenName : entry.newName;
+    return noted(row, &RowNote::reason);
 }
 
-QString Execution::targetRelativePath(const QList<ExecutionEntry> &entries, int index) const
+QString Execution::chosenNameOf(int row) const
+{
+    if (statusOf(row) != ItemStatus::Done)
+        return QString();
+    const QString &numbered = noted(row, &RowNote::chosenName);
+    return numbered.isNull() ? m_rows->newName(row) : numbered;
+}
+
+QString Execution::currentPathOf(int row) const
+{
+    const QString &moved = noted(row, &RowNote::currentPath);
+    // A file renamed within its folder is found there under its chosen name.
+    if (!moved.isEmpty() || statusOf(row) != ItemStatus::Done ||
+        m_options.mode != OperationMode::Rename || m_rows->isFolder(row))
+        return moved;
+    return Path::join(currentFolder(row), chosenNameOf(row));
+}
+
+QString Execution::finalName(int index) const
+{
+    return statusOf(index) == ItemStatus::Done ? chosenNameOf(index) : m_rows->newName(index);
+}
+
+QString Execution::targetRelativePath(int index) const
 {
     if (!m_options.createSubfolders)
         return QString();
-    const ExecutionEntry &e = entries.at(index);
-    if (e.parent < 0)
-        return e.subPath;
-    const ExecutionEntry &p = entries.at(e.parent);
-    return targetRelativePath(entries, e.parent) + finalName(p) + u'/' +
-           CRenameItem::belowParent(e.subPath);
+    const int parent = m_rows->parent(index);
+    if (parent < 0)
+        return m_rows->subPath(index);
+    return targetRelativePath(parent) + finalName(parent) + u'/' +
+           CRenameItem::belowParent(m_rows->subPath(index));
 }
 
 // The record goes to the log before the operation and is taken back when it fails, so a
@@ -453,40 +500,41 @@ QString Execution::targetFor(const Plan &plan, const QString &name) const
     return resolveTarget(plan.targetBase, plan.relative.isEmpty() ? name : plan.relative + name);
 }
 
-Execution::Plan Execution::planItem(const QList<ExecutionEntry> &entries, int index) const
+Execution::Plan Execution::planItem(int index) const
 {
     const OperationMode mode = m_options.mode;
-    const ExecutionEntry &e = entries.at(index);
+    const ExecutionRows &rows = *m_rows;
+    const bool folder = rows.isFolder(index);
     Plan plan;
-    plan.folder = currentFolder(entries, index);
-    plan.name = e.name;
-    plan.newName = e.newName;
+    plan.folder = currentFolder(index);
+    plan.name = rows.name(index);
+    plan.newName = rows.newName(index);
     // Mode Rename keeps each object in its folder; the others target the destination base,
     // below it the relative path rebuilt from the ancestors' new names with create-subfolders.
-    plan.destBase = isDestinationMode(mode) ? m_options.destination : e.baseFolder;
+    plan.destBase = isDestinationMode(mode) ? m_options.destination : rows.baseFolder(index);
     plan.targetBase = mode == OperationMode::Rename ? plan.folder : plan.destBase;
     if (mode != OperationMode::Rename)
-        plan.relative = targetRelativePath(entries, index);
+        plan.relative = targetRelativePath(index);
     const QStringView leaf = QStringView(plan.newName).mid(plan.newName.lastIndexOf(u'/') + 1);
     plan.badName =
         mode != OperationMode::Trash && (leaf.isEmpty() || leaf == u"." || leaf == u"..");
-    plan.folderItem = e.folder;
+    plan.folderItem = folder;
     plan.inFolder = mode == OperationMode::Rename && !plan.badName &&
                     !plan.newName.contains(u'/') && !m_parked.contains(index);
     if (plan.inFolder) {
         // Source and target differ in their names only: compared without making the paths,
         // which wait for whoever needs them (makePaths).
-        plan.createFolder = e.folder && m_options.createSubfolders;
+        plan.createFolder = folder && m_options.createSubfolders;
         plan.unchanged = !plan.createFolder && plan.newName == plan.name;
         plan.caseOnly = plan.newName != plan.name && sameIgnoringCase(plan.newName, plan.name);
         return plan;
     }
     plan.pathsMade = true;
-    plan.source = m_parked.value(index, Path::join(plan.folder, e.name));
+    plan.source = m_parked.value(index, Path::join(plan.folder, plan.name));
     plan.target = plan.badName ? QString() : targetFor(plan, plan.newName);
     if (plan.badName || mode == OperationMode::Trash)
         return plan;
-    plan.createFolder = e.folder && (m_options.createSubfolders || isCopyLikeMode(mode));
+    plan.createFolder = folder && (m_options.createSubfolders || isCopyLikeMode(mode));
     // A copy or link onto the object itself is no "unchanged name": it cannot be carried out.
     plan.unchanged = !plan.createFolder && isLoggedMode(mode) && plan.target == plan.source;
     plan.caseOnly = plan.target != plan.source && sameIgnoringCase(plan.target, plan.source);
@@ -502,15 +550,15 @@ void Execution::makePaths(Plan &plan) const
     plan.pathsMade = true;
 }
 
-ItemStatus Execution::process(QList<ExecutionEntry> &entries, int index, int done, int total)
+ItemStatus Execution::process(int index, int done, int total)
 {
-    Plan plan = planItem(entries, index);
-    ExecutionEntry &e = entries[index];
+    Plan plan = planItem(index);
     m_outcome = ItemOutcome{};
     if (m_progress && m_progress->showsStepPath())
         makePaths(plan);
     if (plan.pathsMade) {
-        m_outcome.source = m_parked.contains(index) ? Path::join(plan.folder, e.name) : plan.source;
+        m_outcome.source =
+            m_parked.contains(index) ? Path::join(plan.folder, plan.name) : plan.source;
         m_outcome.target = plan.target;
     } else {
         m_outcome.folder = plan.folder;
@@ -534,7 +582,7 @@ ItemStatus Execution::process(QList<ExecutionEntry> &entries, int index, int don
         if (r && plan.unchanged)
             return m_outcome.status = ItemStatus::Unchanged;
         if (r)
-            return markDone(e, plan);
+            return markDone(index, plan);
         if (m_aborted)
             m_outcome.reason = r.error().message;
         else if (askAfterError(plan, r))
@@ -686,6 +734,7 @@ Result<void> Execution::numberTarget(Plan &plan)
         return Error{EEXIST, QStringLiteral("No free numbered name for %1").arg(plan.target)};
     plan.target = numbered;
     plan.newName = chosen;
+    plan.renumbered = true;
     m_outcome.source = m_outcome.sourcePath();
     m_outcome.target = plan.target;
     m_outcome.folder.clear();
@@ -693,18 +742,20 @@ Result<void> Execution::numberTarget(Plan &plan)
     return applyMakingFolder(plan.source, plan.target);
 }
 
-ItemStatus Execution::markDone(ExecutionEntry &e, const Plan &plan)
+ItemStatus Execution::markDone(int index, const Plan &plan)
 {
     m_outcome.status = ItemStatus::Done;
     if (plan.pathsMade)
         m_outcome.target = plan.target;
     m_outcome.madeFolder = plan.createFolder;
-    e.chosenName = plan.newName;
+    if (plan.renumbered)
+        m_notes[index].chosenName = plan.newName;
     if (isLoggedMode(m_options.mode)) {
-        // A file renamed within its folder is found there under its chosen name (currentPath);
+        // A file renamed within its folder is found there under its chosen name (currentPathOf);
         // a folder's path is kept, as the rows below it follow it.
-        if (!plan.createFolder && (plan.pathsMade || plan.folderItem))
-            e.currentPath = plan.pathsMade ? plan.target : Path::join(plan.folder, plan.newName);
+        if (!plan.createFolder && ((plan.pathsMade && !plan.inFolder) || plan.folderItem))
+            m_notes[index].currentPath =
+                plan.pathsMade ? plan.target : Path::join(plan.folder, plan.newName);
     }
     if (m_options.mode != OperationMode::Trash)
         noteProduced(plan);
@@ -743,26 +794,18 @@ bool Execution::askAfterError(const Plan &plan, const Result<void> &r)
 // Display order, or with ordering each row after the one whose name it takes. Names are
 // compared case-folded: where case matters that only adds a needless step aside, never a
 // collision.
-QList<ChainOrder::Step> Execution::orderOf(const QList<ExecutionEntry> &entries) const
+QList<ChainOrder::Step> Execution::chainOrder() const
 {
-    QList<ChainOrder::Step> steps;
-    if (!m_options.orderChains || !isLoggedMode(m_options.mode)) {
-        steps.reserve(entries.size());
-        for (int i = 0; i < entries.size(); ++i) {
-            if (entries[i].process)
-                steps.append(ChainOrder::Step{i, ChainOrder::Step::Kind::Direct});
-        }
-        return steps;
-    }
-    const int n = int(entries.size());
+    const ExecutionRows &rows = *m_rows;
+    const int n = rows.count();
     std::vector<bool> moving(size_t(n), false);
     std::vector<QString> targets(static_cast<size_t>(n));
     QHash<QString, int> bySource;
     bySource.reserve(n);
     for (int i = 0; i < n; ++i) {
-        if (!entries[i].process)
+        if (!rows.isProcessed(i))
             continue;
-        Plan plan = planItem(entries, i);
+        Plan plan = planItem(i);
         makePaths(plan);
         if (plan.badName || plan.unchanged || plan.createFolder)
             continue;
@@ -780,15 +823,15 @@ QList<ChainOrder::Step> Execution::orderOf(const QList<ExecutionEntry> &entries)
     }
     std::vector<bool> process(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i)
-        process[size_t(i)] = entries[i].process;
+        process[size_t(i)] = rows.isProcessed(i);
     return ChainOrder::order(next, process);
 }
 
 // Moves a ring's row to an unused hidden name in its own folder, logged like any rename, so
 // that undo and an interrupted run find it.
-void Execution::park(const QList<ExecutionEntry> &entries, int index)
+void Execution::park(int index)
 {
-    Plan plan = planItem(entries, index);
+    Plan plan = planItem(index);
     makePaths(plan);
     m_heldFolder = Platform::OpenFolder(); // the row may be a folder
     static const char16_t kLetters[] = u"abcdefghijklmnopqrstuvwxyz0123456789";
@@ -811,16 +854,15 @@ void Execution::park(const QList<ExecutionEntry> &entries, int index)
 
 // A parked row that did not reach its new name goes back to its own name where that is free;
 // otherwise it stays parked, recorded in the log for undo.
-void Execution::unpark(QList<ExecutionEntry> &entries, int index)
+void Execution::unpark(int index)
 {
     const QString temporary = m_parked.take(index);
-    ExecutionEntry &e = entries[index];
     m_heldFolder = Platform::OpenFolder();
-    const QString original = Path::join(currentFolder(entries, index), e.name);
+    const QString original = Path::join(currentFolder(index), m_rows->name(index));
     const Result<void> back =
         recordedAhead(temporary, original, [&] { return m_fs.move(temporary, original); });
     if (!back) {
-        e.currentPath = temporary;
+        m_notes[index].currentPath = temporary;
         const QString note = QStringLiteral("left as %1; undo restores it").arg(temporary);
         m_outcome.reason =
             m_outcome.reason.isEmpty() ? note : m_outcome.reason + QStringLiteral("; ") + note;
@@ -850,7 +892,61 @@ void Execution::count(ExecutionSummary &summary, ItemStatus status)
 
 Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
 {
-    if (const Result<void> ok = check(entries); !ok)
+    const EntryRows rows(entries);
+    Result<ExecutionSummary> summary = run(rows);
+    for (int i = 0; i < entries.size() && m_status.size() == size_t(entries.size()); ++i) {
+        ExecutionEntry &e = entries[i];
+        if (!e.process)
+            continue;
+        e.outcome = RowOutcome{statusOf(i), reasonOf(i)};
+        if (e.outcome.status == ItemStatus::Done)
+            e.chosenName = chosenNameOf(i);
+        if (const QString &moved = noted(i, &RowNote::currentPath); !moved.isEmpty())
+            e.currentPath = moved;
+    }
+    m_rows = nullptr; // the results above are all the entries keep
+    return summary;
+}
+
+void Execution::runStep(int i, ChainOrder::Step::Kind kind, int &done, int total,
+                        ExecutionSummary &summary)
+{
+    if (kind == ChainOrder::Step::Kind::ToTemporary) {
+        if (!m_aborted)
+            park(i);
+        return;
+    }
+    if (m_aborted) {
+        if (m_parked.contains(i))
+            unpark(i);
+        m_status[size_t(i)] = ItemStatus::Pending;
+        if (const auto note = m_notes.find(i); note != m_notes.end())
+            note->reason.clear();
+        ++summary.notReached;
+        return;
+    }
+    const ItemStatus status = process(i, done, total);
+    if (m_parked.contains(i) && status != ItemStatus::Done)
+        unpark(i);
+    ++done;
+    count(summary, status);
+    // The row keeps its status and reason; the paths are told once.
+    m_status[size_t(i)] = m_outcome.status;
+    if (!m_outcome.reason.isEmpty())
+        m_notes[i].reason = m_outcome.reason;
+    if (m_progress) {
+        m_progress->itemFinished(m_outcome);
+        if (!m_aborted && m_progress->cancelRequested())
+            m_aborted = true;
+    }
+}
+
+Result<ExecutionSummary> Execution::run(const ExecutionRows &rows)
+{
+    m_rows = &rows;
+    m_status.clear();
+    m_notes.clear();
+    if (const Result<void> ok = check(rows); !ok)
         return ok.error();
     ExecutionSummary summary;
     m_conflicts.beginRun(m_options.numbering, m_options.autoNumberingMode,
@@ -862,9 +958,10 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
     m_aborted = false;
     m_logProblem.clear();
 
+    const int n = rows.count();
     int total = 0;
-    for (const ExecutionEntry &e : std::as_const(entries))
-        total += e.process ? 1 : 0;
+    for (int i = 0; i < n; ++i)
+        total += rows.isProcessed(i) ? 1 : 0;
     if (m_confirmation && !m_confirmation->confirmExecution(m_options.selectedOnly, total))
         return summary;
     summary.confirmed = true;
@@ -886,35 +983,16 @@ Result<ExecutionSummary> Execution::run(QList<ExecutionEntry> &entries)
         m_progress->begin(total);
     m_parked.clear();
     m_heldFolder = Platform::OpenFolder();
-    const QList<ChainOrder::Step> order = orderOf(entries);
+    m_status.assign(size_t(n), ItemStatus::Pending);
     int done = 0;
-    for (const ChainOrder::Step &planned : order) {
-        const int i = planned.row;
-        ExecutionEntry &e = entries[i];
-        if (planned.kind == ChainOrder::Step::Kind::ToTemporary) {
-            if (!m_aborted)
-                park(entries, i);
-            continue;
-        }
-        if (m_aborted) {
-            if (m_parked.contains(i))
-                unpark(entries, i);
-            e.outcome = RowOutcome{};
-            ++summary.notReached;
-            continue;
-        }
-        const ItemStatus status = process(entries, i, done, total);
-        if (m_parked.contains(i) && status != ItemStatus::Done)
-            unpark(entries, i);
-        ++done;
-        count(summary, status);
-        // The row keeps its status and reason; the paths are told once.
-        e.outcome.status = m_outcome.status;
-        e.outcome.reason = m_outcome.reason;
-        if (m_progress) {
-            m_progress->itemFinished(m_outcome);
-            if (!m_aborted && m_progress->cancelRequested())
-                m_aborted = true;
+    if (m_options.orderChains && logged) {
+        for (const ChainOrder::Step &planned : chainOrder())
+            runStep(planned.row, planned.kind, done, total, summary);
+    } else {
+        // Display order.
+        for (int i = 0; i < n; ++i) {
+            if (rows.isProcessed(i))
+                runStep(i, ChainOrder::Step::Kind::Direct, done, total, summary);
         }
     }
 

@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 /// The six operation modes, valued as stored in "ModeExec".
 enum class OperationMode : int {
@@ -43,10 +44,11 @@ struct RowOutcome
 /// One row of the list as execution sees it: the item's names and folders, and its results.
 struct ExecutionEntry
 {
-    QString name;        // m_strName
-    QString newName;     // the current new name; may hold "/"
-    QString baseFolder;  // m_strBaseFolder
-    QString subPath;     // m_strSubPath: empty or ending in "/"; with a parent, its name first
+    QString name;       // m_strName
+    QString newName;    // the current new name; may hold "/"
+    QString baseFolder; // CRenameItem::baseFolder()
+    QString
+        subPath; // CRenameItem::subPath(): empty or ending in "/"; with a parent, its name first
     bool folder = false; // m_bFolder
     int parent = -1;     // index of the nearest listed folder's entry above it, or -1
     bool process = true; // selected (or nothing selected)
@@ -56,6 +58,25 @@ struct ExecutionEntry
     QString currentPath; // a folder moved, a row moved out of its folder, or left parked
     QString chosenName;  // the new name carried out (numbered after a conflict)
     RowOutcome outcome;
+};
+
+/// The rows of a run, read where the list keeps them: a run makes no copy of its rows.
+class ExecutionRows
+{
+public:
+    virtual ~ExecutionRows() = default;
+    virtual int count() const = 0;
+    virtual const QString &name(int row) const = 0;
+    /// The new name to carry out; may hold "/".
+    virtual const QString &newName(int row) const = 0;
+    virtual const QString &baseFolder(int row) const = 0;
+    /// Empty or ending in "/"; with a parent, the parent's name first.
+    virtual const QString &subPath(int row) const = 0;
+    virtual bool isFolder(int row) const = 0;
+    /// The row of the nearest listed folder above it, or -1.
+    virtual int parent(int row) const = 0;
+    /// Selected (or nothing selected).
+    virtual bool isProcessed(int row) const = 0;
 };
 
 /// What the run did, for the summary.
@@ -109,16 +130,24 @@ public:
     void setErrorQuestion(ErrorQuestion *question) { m_errorQuestion = question; }
 
     /// Checks that the names can be carried out and logged: a failure here changed nothing.
-    Result<void> check(const QList<ExecutionEntry> &entries) const;
-    /// Runs over entries (updating their results); fails only when nothing was changed because
-    /// the names cannot be logged or the log cannot be created. The log is made when the first
-    /// object is about to change; a run that changed nothing leaves the older log as it was.
+    Result<void> check(const ExecutionRows &rows) const;
+    /// Runs over rows; fails only when nothing was changed because the names cannot be logged
+    /// or the log cannot be created. The log is made when the first object is about to change;
+    /// a run that changed nothing leaves the older log as it was. The rows are read until the
+    /// results below have been read.
+    Result<ExecutionSummary> run(const ExecutionRows &rows);
+    /// run() over entries, their results written into them.
     Result<ExecutionSummary> run(QList<ExecutionEntry> &entries);
 
-    /// Where the object of a row is after run() when a logged mode moved it there: its
-    /// currentPath, or for a file renamed within its folder the chosen name there; empty where
+    /// What became of a row in the run.
+    ItemStatus statusOf(int row) const;
+    /// Why a Failed or Skipped row was not done.
+    QString reasonOf(int row) const;
+    /// The new name a Done row was given (numbered after a conflict).
+    QString chosenNameOf(int row) const;
+    /// Where the object of a row is after run() when a logged mode moved it there; empty where
     /// it was found.
-    QString currentPathOf(const QList<ExecutionEntry> &entries, int index) const;
+    QString currentPathOf(int row) const;
 
     /// The target of a new name: a name starting with "/" is absolute, a relative path holding
     /// "/" is resolved against base ("." dropped, ".." removes the folder before it).
@@ -151,21 +180,35 @@ private:
         bool caseOnly = false;
         bool inFolder = false; // a rename to a plain name in the object's own folder
         bool folderItem = false;
+        bool renumbered = false; // newName is a numbered one, not the row's
     };
 
-    QString currentFolder(const QList<ExecutionEntry> &entries, int index) const;
-    QString targetRelativePath(const QList<ExecutionEntry> &entries, int index) const;
-    QString finalName(const ExecutionEntry &entry) const;
+    /// What a run noted for the few rows that need more than a status.
+    struct RowNote
+    {
+        QString reason;
+        QString chosenName;  // where a conflict was numbered
+        QString currentPath; // a folder moved, a row moved out of its folder, or left parked
+    };
+
+    QString currentFolder(int index) const;
+    QString targetRelativePath(int index) const;
+    QString finalName(int index) const;
+    const QString &noted(int index, QString RowNote::*field) const;
     QString targetFor(const Plan &plan, const QString &name) const;
-    Plan planItem(const QList<ExecutionEntry> &entries, int index) const;
+    Plan planItem(int index) const;
     void makePaths(Plan &plan) const;
 
     /// One item from its first attempt to its settled status (Pending: the run was cancelled).
-    ItemStatus process(QList<ExecutionEntry> &entries, int index, int done, int total);
+    ItemStatus process(int index, int done, int total);
+    /// Runs a row's step and keeps what became of it.
+    void runStep(int index, ChainOrder::Step::Kind kind, int &done, int total,
+                 ExecutionSummary &summary);
     static void count(ExecutionSummary &summary, ItemStatus status);
-    QList<ChainOrder::Step> orderOf(const QList<ExecutionEntry> &entries) const;
-    void park(const QList<ExecutionEntry> &entries, int index);
-    void unpark(QList<ExecutionEntry> &entries, int index);
+    /// Each row after the one whose name it takes (only with orderChains).
+    QList<ChainOrder::Step> chainOrder() const;
+    void park(int index);
+    void unpark(int index);
     /// The item's first attempt; a rename within its folder changes the disk right here.
     Result<void> carryOut(const Plan &plan);
     const Platform::OpenFolder &heldFolder(const QString &folder);
@@ -176,7 +219,7 @@ private:
     Result<void> numberTarget(Plan &plan);
     Result<void> overwriteExisting(const QString &source, const QString &target);
     Result<void> dropTwinName(const QString &source, const QString &target);
-    ItemStatus markDone(ExecutionEntry &entry, const Plan &plan);
+    ItemStatus markDone(int index, const Plan &plan);
     bool askAfterError(const Plan &plan, const Result<void> &result);
 
     Identity identityOf(const QString &source, const QString &target);
@@ -205,6 +248,9 @@ private:
     ConflictQuestion *m_conflictQuestion = nullptr;
     ErrorQuestion *m_errorQuestion = nullptr;
 
+    const ExecutionRows *m_rows = nullptr; // of the latest run
+    std::vector<ItemStatus> m_status;      // one per row
+    QHash<int, RowNote> m_notes;
     ConflictTreatment m_conflicts;
     ItemOutcome m_outcome; // of the row under way
     UndoLog m_log;

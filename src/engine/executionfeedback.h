@@ -3,11 +3,12 @@
 #include "conflicttreatment.h"
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 
 /// What became of one processed item.
-enum class ItemStatus {
+enum class ItemStatus : quint8 {
     Pending,   // not processed (yet, or the run was cancelled before it)
     Done,      // renamed, moved, copied, trashed or linked
     Unchanged, // the new name is the current name; nothing to do (and nothing logged)

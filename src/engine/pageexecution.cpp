@@ -17,6 +17,8 @@
 #include <QHash>
 
 #include <cerrno>
+#include <utility>
+#include <vector>
 
 namespace PageExecution {
 
@@ -34,6 +36,81 @@ Result<void> writeHeader(CRenameBase &page, UndoLog *log)
     page.WriteLogHeader(nullptr);
     return log ? log->writeHeader(page.logDescription()) : Result<void>();
 }
+
+// The page's rows as a run reads them, then the companion files found for them, each in its
+// row's folder.
+class PageRows final : public ExecutionRows
+{
+public:
+    struct Companion
+    {
+        int row;
+        QString name;
+        QString newName;
+    };
+
+    PageRows(const CRenameBase::ItemList &items, const QList<int> &selectedRows)
+        : m_items(items)
+    {
+        if (selectedRows.isEmpty())
+            return;
+        m_selected.assign(items.size(), false);
+        for (const int row : selectedRows) {
+            if (row >= 0 && size_t(row) < items.size())
+                m_selected[size_t(row)] = true;
+        }
+    }
+
+    void addCompanion(Companion companion) { m_companions.push_back(std::move(companion)); }
+
+    int count() const override { return int(m_items.size() + m_companions.size()); }
+    const QString &name(int row) const override
+    {
+        return isCompanion(row) ? companion(row).name : m_items[size_t(row)]->m_strName;
+    }
+    // Made current by Execute before the run.
+    const QString &newName(int row) const override
+    {
+        return isCompanion(row) ? companion(row).newName : m_items[size_t(row)]->m_strNewName;
+    }
+    const QString &baseFolder(int row) const override { return item(row)->baseFolder(); }
+    const QString &subPath(int row) const override { return item(row)->subPath(); }
+    bool isFolder(int row) const override { return item(row)->m_bFolder; }
+    int parent(int row) const override
+    {
+        const CRenameItem *parent = item(row)->parent();
+        if (!parent)
+            return -1;
+        // Rows find their parents' rows by item; a flat list has none to find.
+        if (m_parentRows.empty()) {
+            QHash<const CRenameItem *, int> indexOf;
+            indexOf.reserve(qsizetype(m_items.size()));
+            for (size_t i = 0; i < m_items.size(); ++i)
+                indexOf.insert(m_items[i].get(), int(i));
+            m_parentRows.resize(m_items.size());
+            for (size_t i = 0; i < m_items.size(); ++i) {
+                const CRenameItem *p = m_items[i]->parent();
+                m_parentRows[i] = p ? indexOf.value(p, -1) : -1;
+            }
+        }
+        return m_parentRows[size_t(ownRow(row))];
+    }
+    bool isProcessed(int row) const override
+    {
+        return m_selected.empty() || m_selected[size_t(ownRow(row))];
+    }
+
+private:
+    bool isCompanion(int row) const { return size_t(row) >= m_items.size(); }
+    const Companion &companion(int row) const { return m_companions[size_t(row) - m_items.size()]; }
+    int ownRow(int row) const { return isCompanion(row) ? companion(row).row : row; }
+    const CRenameItem *item(int row) const { return m_items[size_t(ownRow(row))].get(); }
+
+    const CRenameBase::ItemList &m_items;
+    std::vector<Companion> m_companions;
+    std::vector<bool> m_selected; // empty: every row
+    mutable std::vector<int> m_parentRows;
+};
 
 QString confirmUndoText(const UndoLog::Contents &contents)
 {
@@ -91,48 +168,20 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
         page.assignNumbers();
 
     const CRenameBase::ItemList &items = page.items();
-    // Rows find their parents' rows by item; a flat list has none to find.
-    QHash<const CRenameItem *, int> indexOf;
-    const auto parentRow = [&](const CRenameItem *parent) {
-        if (indexOf.isEmpty()) {
-            indexOf.reserve(qsizetype(items.size()));
-            for (size_t i = 0; i < items.size(); ++i)
-                indexOf.insert(items[i].get(), int(i));
-        }
-        return indexOf.value(parent, -1);
-    };
-    QList<ExecutionEntry> entries;
-    entries.reserve(qsizetype(items.size()));
-    const bool all = request.selectedRows.isEmpty();
-    for (size_t row = 0; row < items.size(); ++row) {
-        const CRenameItem *item = items[row].get();
-        ExecutionEntry &e = entries.emplace_back();
-        e.name = item->m_strName;
-        e.newName = mode == OperationMode::Trash ? item->m_strNewName : page.newName(int(row));
-        e.baseFolder = item->m_strBaseFolder;
-        e.subPath = item->m_strSubPath;
-        e.folder = item->m_bFolder;
-        e.parent = item->m_pParent ? parentRow(item->m_pParent) : -1;
-        e.process = all;
-    }
-    for (const int row : request.selectedRows) {
-        if (row >= 0 && row < entries.size())
-            entries[row].process = true;
-    }
+    // The run reads each row's new name where the page keeps it.
+    for (size_t row = 0; row < items.size() && mode != OperationMode::Trash; ++row)
+        (void)page.newName(int(row));
+    PageRows rows(items, request.selectedRows);
     // Companions follow the rows, in the row's folder as the row reaches it.
     if (const QStringList extensions = Companions::parseExtensions(request.companions);
         !extensions.isEmpty() && mode != OperationMode::Trash) {
-        QList<Companions::Row> rows;
-        rows.reserve(entries.size());
-        for (size_t row = 0; row < items.size(); ++row)
-            rows.append(Companions::Row{items[row]->folderDisplay(), items[row]->m_strName,
-                                        entries[qsizetype(row)].newName, items[row]->m_bFolder});
-        for (const Companions::Companion &c : Companions::find(rows, extensions)) {
-            ExecutionEntry e = entries[c.row];
-            e.name = c.name;
-            e.newName = c.newName;
-            entries.append(std::move(e));
-        }
+        QList<Companions::Row> found;
+        found.reserve(qsizetype(items.size()));
+        for (const auto &item : items)
+            found.append(Companions::Row{item->folderDisplay(), item->m_strName, item->m_strNewName,
+                                         item->m_bFolder});
+        for (const Companions::Companion &c : Companions::find(found, extensions))
+            rows.addCompanion({c.row, c.name, c.newName});
     }
 
     Execution execution(fileSystemOf(request.fileSystem), options);
@@ -140,44 +189,46 @@ Result<ExecutionSummary> Execute(CRenameBase &page, OperationMode mode,
     execution.setProgress(request.progress);
     execution.setConflictQuestion(request.conflictQuestion);
     execution.setErrorQuestion(request.errorQuestion);
-    Result<ExecutionSummary> summary = execution.run(entries);
+    Result<ExecutionSummary> summary = execution.run(rows);
     if (!summary || !summary->confirmed)
         return summary;
 
     // A row done has its new name and its destination (its own folder in mode Rename); a
     // caller that drops the page after the run spares a record per row.
     for (size_t i = 0; i < items.size() && request.updateRows; ++i) {
-        const ExecutionEntry &e = entries.at(qsizetype(i));
-        if (e.outcome.status != ItemStatus::Done)
+        if (execution.statusOf(int(i)) != ItemStatus::Done)
             continue;
         CRenameItem *item = items[i].get();
         if (isLoggedMode(mode))
-            item->setDoneName(e.chosenName);
-        item->setDestFolder(isDestinationMode(mode) ? options.destination : e.baseFolder);
+            item->setDoneName(execution.chosenNameOf(int(i)));
+        item->setDestFolder(isDestinationMode(mode) ? options.destination : item->baseFolder());
     }
     if (request.reload) {
         if (page.targetMode() == CRenameBase::TargetMode::File) {
-            // Dropped objects cannot be searched again: the rows follow their objects.
+            // Dropped objects cannot be searched again: the rows follow their objects. The
+            // paths are all read before a row changes, as the rows below a folder read its name.
+            std::vector<std::pair<size_t, QString>> moved;
             for (size_t i = 0; i < items.size(); ++i) {
-                const ExecutionEntry &e = entries.at(qsizetype(i));
-                CRenameItem *item = items[i].get();
-                const QString currentPath = execution.currentPathOf(entries, int(i));
-                if (e.outcome.status != ItemStatus::Done || !isLoggedMode(mode) ||
-                    currentPath.isEmpty())
+                if (execution.statusOf(int(i)) != ItemStatus::Done || !isLoggedMode(mode))
                     continue;
+                if (QString currentPath = execution.currentPathOf(int(i)); !currentPath.isEmpty())
+                    moved.emplace_back(i, std::move(currentPath));
+            }
+            for (const auto &[i, currentPath] : moved) {
+                CRenameItem *item = items[i].get();
                 const QString doneName = item->doneName();
                 const QString destFolder = item->destFolder();
                 item->m_strName = Path::nameOf(currentPath);
-                if (!item->m_pParent) {
-                    item->m_strBaseFolder = Path::folderOf(currentPath);
-                    item->m_strSubPath.clear();
-                }
+                if (!item->parent())
+                    item->setPlace(Path::folderOf(currentPath), QString(), nullptr);
                 item->setDoneName(doneName);
                 item->setDestFolder(destFolder);
             }
             for (const auto &item : items) {
-                if (item->m_pParent)
-                    item->m_strSubPath = item->m_pParent->m_strName + u'/' + item->unlistedPath();
+                if (item->parent())
+                    item->setPlace(item->baseFolder(),
+                                   item->parent()->m_strName + u'/' + item->unlistedPath(),
+                                   item->parent());
             }
         }
         page.Reload(true);

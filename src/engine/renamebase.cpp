@@ -559,9 +559,8 @@ void CRenameBase::sortItems(int column, bool ascending)
     const CRenameItem *lastItem = nullptr;
     QString lastFolder;
     const auto folderOf = [&](const CRenameItem *it) {
-        if (!lastItem || it->m_pParent != lastItem->m_pParent ||
-            it->m_strSubPath != lastItem->m_strSubPath ||
-            it->m_strBaseFolder != lastItem->m_strBaseFolder)
+        if (!lastItem || it->parent() != lastItem->parent() ||
+            it->subPath() != lastItem->subPath() || it->baseFolder() != lastItem->baseFolder())
             lastFolder = it->folder().toLower();
         lastItem = it;
         return lastFolder;
@@ -758,13 +757,12 @@ bool CRenameBase::deleteRows(QList<int> rows)
         if (row < 0 || row >= int(list.size()))
             continue;
         CRenameItem *dead = list[size_t(row)].get();
-        if (CRenameItem *grand = dead->m_pParent) {
+        if (CRenameItem *grand = dead->parent()) {
             // The dead folder becomes one of the unlisted folders between its children and
             // its own parent, so they still follow that parent when it is renamed.
-            const QString through = dead->m_strSubPath + dead->m_strName + u'/';
+            const QString through = dead->subPath() + dead->m_strName + u'/';
             for (CRenameItem *child : dead->children()) {
-                child->m_strSubPath = through + child->unlistedPath();
-                child->m_pParent = grand;
+                child->setPlace(child->baseFolder(), through + child->unlistedPath(), grand);
                 grand->addChild(child);
             }
         } else if (!dead->children().isEmpty()) {
@@ -776,19 +774,18 @@ bool CRenameBase::deleteRows(QList<int> rows)
                 while (!stack.empty()) {
                     CRenameItem *d = stack.back();
                     stack.pop_back();
-                    const bool destFollows = d->destFolder() == d->m_strBaseFolder;
-                    d->m_strBaseFolder = base;
+                    const bool destFollows = d->destFolder() == d->baseFolder();
+                    d->setBaseFolder(base);
                     if (destFollows)
                         d->setDestFolder(base);
                     for (CRenameItem *c : d->children())
                         stack.push_back(c);
                 }
-                child->m_strSubPath = child->unlistedPath();
-                child->m_pParent = nullptr;
+                child->setPlace(child->baseFolder(), child->unlistedPath(), nullptr);
             }
         }
-        if (dead->m_pParent)
-            dead->m_pParent->removeChild(dead);
+        if (dead->parent())
+            dead->parent()->removeChild(dead);
         Q_EMIT rowsAboutToBeRemoved(m_mode, row, row);
         list.erase(list.begin() + row);
         Q_EMIT rowsRemoved(m_mode, row, row);

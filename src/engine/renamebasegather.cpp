@@ -151,13 +151,11 @@ CRenameItem *CRenameBase::createItem(CRenameItem *parent, const QString &baseFol
 {
     auto *item = new CRenameItem;
     item->m_strName = name;
-    item->m_strBaseFolder = baseFolder;
-    item->m_strSubPath = subPath;
+    item->setPlace(baseFolder, subPath, parent);
     item->m_bFolder = isFolder;
     item->m_nSize = size;
     item->m_dtCreated = created;
     item->m_dtUpdated = updated;
-    item->m_pParent = parent;
     if (const auto *run = static_cast<const SearchRun *>(t_currentRun); run && run->owner == this)
         item->m_bStatusPending = run->statusPending;
     if (parent)
@@ -231,7 +229,7 @@ void CRenameBase::Reload(bool force)
     if (PrepareSearch() == 0) {
         for (auto &p : mutableItems(TargetMode::File)) {
             p->m_strNewName.clear();
-            p->setDestFolder(p->m_strBaseFolder);
+            p->setDestFolder(p->baseFolder());
             p->setDoneName(p->m_strName);
             p->m_bNewNameValid.store(0, std::memory_order_relaxed);
         }

@@ -40,9 +40,33 @@ void CRenameItem::setDoneName(const QString &name)
     r.ownDoneName = true;
 }
 
+void CRenameItem::setPlace(const QString &baseFolder, const QString &subPath, CRenameItem *parent)
+{
+    // Items come folder by folder: the latest record made on this thread serves the items after
+    // it. A record is never changed while shared (placeForWrite), so any equal one will do.
+    thread_local QExplicitlySharedDataPointer<Place> latest;
+    if (!latest || latest->parent != parent || latest->baseFolder != baseFolder ||
+        latest->subPath != subPath) {
+        latest = new Place;
+        latest->baseFolder = baseFolder;
+        latest->subPath = subPath;
+        latest->parent = parent;
+    }
+    m_place = latest;
+}
+
+CRenameItem::Place &CRenameItem::placeForWrite()
+{
+    if (!m_place)
+        m_place = new Place;
+    else
+        m_place.detach();
+    return *m_place;
+}
+
 void CRenameItem::setDestFolder(const QString &folder)
 {
-    if (folder == m_strBaseFolder) {
+    if (folder == baseFolder()) {
         if (Rare *r = m_pRare.load(std::memory_order_acquire); r && r->ownDestFolder) {
             r->ownDestFolder = false;
             r->destFolder.clear();
@@ -156,9 +180,10 @@ QString CRenameItem::sizeGroupedText() const
 
 QString CRenameItem::relativePath() const
 {
-    if (!m_pParent)
-        return m_strSubPath;
-    return m_pParent->relativePath() + m_strSubPath;
+    const CRenameItem *up = parent();
+    if (!up)
+        return subPath();
+    return up->relativePath() + subPath();
 }
 
 QString CRenameItem::joinFolder(const QString &baseFolder, const QString &relativePath)
@@ -175,7 +200,7 @@ QString CRenameItem::joinFolder(const QString &baseFolder, const QString &relati
 
 QString CRenameItem::folder() const
 {
-    return joinFolder(m_strBaseFolder, relativePath());
+    return joinFolder(baseFolder(), relativePath());
 }
 
 QString CRenameItem::folderDisplay() const
@@ -198,5 +223,5 @@ QString CRenameItem::belowParent(const QString &subPath)
 
 QString CRenameItem::unlistedPath() const
 {
-    return m_pParent ? belowParent(m_strSubPath) : m_strSubPath;
+    return parent() ? belowParent(subPath()) : subPath();
 }

@@ -2,7 +2,9 @@
 
 #include "engine/filetime.h"
 
+#include <QExplicitlySharedDataPointer>
 #include <QList>
+#include <QSharedData>
 #include <QString>
 #include <QStringList>
 
@@ -13,8 +15,8 @@
 /// Owned by its list row (CRenameBase frees it with the row). Title, extension and the size
 /// texts are derived from m_strName and m_nSize on demand instead of being stored, and what few
 /// rows fill (done name, destination, group, script error, extra columns, children) sits in a
-/// record made on demand, which keeps an item small enough for a million rows; folder strings
-/// are shared between the items of one folder (implicit sharing).
+/// record made on demand, which keeps an item small enough for a million rows; the base folder,
+/// sub path and parent are one record shared by the items of one folder.
 class CRenameItem
 {
 public:
@@ -22,10 +24,8 @@ public:
     CRenameItem(const CRenameItem &) = delete;
     CRenameItem &operator=(const CRenameItem &) = delete;
 
-    QString m_strName;       ///< current name, without path
-    QString m_strBaseFolder; ///< folder the enumeration started from, no trailing "/" ("/" = root)
-    QString m_strSubPath;    ///< parent's name, "/", unlisted folders; else the path below base
-    QString m_strNewName;    ///< cached or typed new name
+    QString m_strName;    ///< current name, without path
+    QString m_strNewName; ///< cached or typed new name
     /// m_strNewName is current. Written with release by the preview thread after the name, so
     /// the owner thread may read a valid name while a preview pass runs.
     std::atomic<int> m_bNewNameValid{0};
@@ -33,12 +33,24 @@ public:
     /// Size and dates are read when first asked for (size(), created(), updated()) where the
     /// listing left them out; the fields below hold them once read.
     mutable bool m_bStatusPending = false;
-    int m_nNumber = -1;               ///< sequence number for "?" runs; -1 until assigned
-    int m_nShuffleKey = -1;           ///< random key of "Shuffle"; -1 on creation
-    mutable quint64 m_nSize = 0;      ///< size in bytes (0 for folders)
-    mutable FileTime m_dtCreated;     ///< birth time (invalid where the file system has none)
-    mutable FileTime m_dtUpdated;     ///< last modification time
-    CRenameItem *m_pParent = nullptr; ///< item of the nearest listed folder above this
+    int m_nNumber = -1;           ///< sequence number for "?" runs; -1 until assigned
+    int m_nShuffleKey = -1;       ///< random key of "Shuffle"; -1 on creation
+    mutable quint64 m_nSize = 0;  ///< size in bytes (0 for folders)
+    mutable FileTime m_dtCreated; ///< birth time (invalid where the file system has none)
+    mutable FileTime m_dtUpdated; ///< last modification time
+
+    /// Folder the enumeration started from, no trailing "/" ("/" = root).
+    const QString &baseFolder() const { return m_place ? m_place->baseFolder : emptyText(); }
+    /// The parent's name, "/", unlisted folders; else the path below the base folder.
+    const QString &subPath() const { return m_place ? m_place->subPath : emptyText(); }
+    /// Item of the nearest listed folder above this.
+    CRenameItem *parent() const { return m_place ? m_place->parent : nullptr; }
+    /// All three at once; the items of one folder, made one after another on one thread,
+    /// share one record.
+    void setPlace(const QString &baseFolder, const QString &subPath, CRenameItem *parent);
+    void setBaseFolder(const QString &folder) { placeForWrite().baseFolder = folder; }
+    void setSubPath(const QString &subPath) { placeForWrite().subPath = subPath; }
+    void setParent(CRenameItem *parent) { placeForWrite().parent = parent; }
 
     // Fields most rows never fill live in a record made by the first setter that stores
     // something; until then the getters answer the default.
@@ -50,12 +62,12 @@ public:
         return r && r->ownDoneName ? r->doneName : m_strName;
     }
     void setDoneName(const QString &name);
-    /// Folder the object is in after execution; m_strBaseFolder until an operation recorded
+    /// Folder the object is in after execution; baseFolder() until an operation recorded
     /// another.
     const QString &destFolder() const
     {
         const Rare *r = rare();
-        return r && r->ownDestFolder ? r->destFolder : m_strBaseFolder;
+        return r && r->ownDestFolder ? r->destFolder : baseFolder();
     }
     void setDestFolder(const QString &folder);
     /// Group label ("Show in groups", numbering per group).
@@ -105,7 +117,7 @@ public:
     /// m_nSize with the locale's thousands separators.
     QString sizeGroupedText() const;
 
-    /// Path below the base folder: the parent's relative path followed by m_strSubPath.
+    /// Path below the base folder: the parent's relative path followed by subPath().
     QString relativePath() const;
     /// The item folder with a trailing "/": base folder, "/", relative path.
     QString folder() const;
@@ -114,7 +126,7 @@ public:
     /// folder() followed by m_strName.
     QString fullPath() const;
     /// The folders between the parent and this item that are not listed ("x/y/"; empty for a
-    /// direct child); without a parent, m_strSubPath.
+    /// direct child); without a parent, subPath().
     QString unlistedPath() const;
 
     /// Splits a name at its last ".": the length of the title part (the whole length without
@@ -127,6 +139,14 @@ public:
     static QString belowParent(const QString &subPath);
 
 private:
+    struct Place : QSharedData
+    {
+        QString baseFolder;
+        QString subPath;
+        CRenameItem *parent = nullptr;
+    };
+    Place &placeForWrite();
+
     struct Rare
     {
         QString doneName;
@@ -151,6 +171,7 @@ private:
     static const QString &emptyText();
 
     std::atomic<Rare *> m_pRare{nullptr};
+    QExplicitlySharedDataPointer<Place> m_place;
 
     void readPendingStatus() const
     {

@@ -714,10 +714,10 @@ std::vector<FateTable::Row> fateRowsOf(CRenameBase &page, OperationMode mode,
                 return row.relative;
             done[size_t(r)] = 1;
             const CRenameItem *item = page.item(r);
-            const int parent = item->m_pParent ? rowOf.value(item->m_pParent, -1) : -1;
-            row.relative = parent < 0 ? item->m_strSubPath
+            const int parent = item->parent() ? rowOf.value(item->parent(), -1) : -1;
+            row.relative = parent < 0 ? item->subPath()
                                       : relativeOf(parent) + rows[size_t(parent)].newName + u'/' +
-                                            CRenameItem::belowParent(item->m_strSubPath);
+                                            CRenameItem::belowParent(item->subPath());
             return row.relative;
         };
         for (int r = 0; r < count; ++r)

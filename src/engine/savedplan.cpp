@@ -78,10 +78,10 @@ Result<SavedPlan> SavedPlan::fromPage(CRenameBase &page, Platform::FileSystem &f
         Row row;
         row.entry.name = item->m_strName;
         row.entry.newName = page.newName(r);
-        row.entry.baseFolder = item->m_strBaseFolder;
-        row.entry.subPath = item->m_strSubPath;
+        row.entry.baseFolder = item->baseFolder();
+        row.entry.subPath = item->subPath();
         row.entry.folder = item->m_bFolder;
-        row.entry.parent = item->m_pParent ? indexOf.value(item->m_pParent, -1) : -1;
+        row.entry.parent = item->parent() ? indexOf.value(item->parent(), -1) : -1;
         const Result<Platform::FileStatus> st = fs.status(item->fullPath());
         if (!st)
             return st.error();

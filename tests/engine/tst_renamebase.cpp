@@ -94,6 +94,8 @@ private Q_SLOTS:
     void titleAndExtension();
     void rareFields_data();
     void rareFields();
+    void folderMatesKeepTheirPlace_data();
+    void folderMatesKeepTheirPlace();
     void numbering_data();
     void numbering();
     void metaExpressions_data();
@@ -207,6 +209,53 @@ void tst_RenameBase::rareFields_data()
         << "/base";
 }
 
+void tst_RenameBase::folderMatesKeepTheirPlace_data()
+{
+    QTest::addColumn<int>("change");
+    QTest::newRow("a changed base folder reached the item's folder mates") << 0;
+    QTest::newRow("a changed sub path reached the item's folder mates") << 1;
+    QTest::newRow("a changed parent reached the item's folder mates") << 2;
+    QTest::newRow("a new place reached the item's folder mates") << 3;
+}
+
+void tst_RenameBase::folderMatesKeepTheirPlace()
+{
+    QFETCH(int, change);
+    CRenameItem parent;
+    CRenameItem other;
+    CRenameItem a;
+    CRenameItem b;
+    a.setPlace(QStringLiteral("/base"), QStringLiteral("p/x/"), &parent);
+    b.setPlace(QStringLiteral("/base"), QStringLiteral("p/x/"), &parent);
+    switch (change) {
+    case 0:
+        a.setBaseFolder(QStringLiteral("/moved"));
+        QCOMPARE(a.baseFolder(), QStringLiteral("/moved"));
+        break;
+    case 1:
+        a.setSubPath(QStringLiteral("q/"));
+        QCOMPARE(a.subPath(), QStringLiteral("q/"));
+        break;
+    case 2:
+        a.setParent(&other);
+        QCOMPARE(a.parent(), &other);
+        break;
+    case 3:
+        a.setPlace(QStringLiteral("/else"), QString(), nullptr);
+        QCOMPARE(a.folder(), QStringLiteral("/else/"));
+        break;
+    }
+    QCOMPARE(b.baseFolder(), QStringLiteral("/base"));
+    QCOMPARE(b.subPath(), QStringLiteral("p/x/"));
+    QCOMPARE(b.parent(), &parent);
+    // An item made after the change takes the place asked for, not the changed one.
+    CRenameItem c;
+    c.setPlace(QStringLiteral("/base"), QStringLiteral("p/x/"), &parent);
+    QCOMPARE(c.baseFolder(), QStringLiteral("/base"));
+    QCOMPARE(c.subPath(), QStringLiteral("p/x/"));
+    QCOMPARE(c.parent(), &parent);
+}
+
 void tst_RenameBase::rareFields()
 {
     QFETCH(QString, doneName);
@@ -215,11 +264,11 @@ void tst_RenameBase::rareFields()
     QFETCH(QString, scriptError);
     QFETCH(QString, expectDone);
     QFETCH(QString, expectDest);
-    static_assert(sizeof(void *) != 8 || sizeof(CRenameItem) <= 152,
+    static_assert(sizeof(void *) != 8 || sizeof(CRenameItem) <= 104,
                   "the fields every row fills stay in one small record");
     CRenameItem item;
     item.m_strName = QStringLiteral("a.txt");
-    item.m_strBaseFolder = QStringLiteral("/base");
+    item.setBaseFolder(QStringLiteral("/base"));
     if (!doneName.isNull())
         item.setDoneName(doneName);
     if (!destFolder.isNull())
@@ -235,9 +284,9 @@ void tst_RenameBase::rareFields()
 
     // Storing the default again makes the field follow the name and the base folder once more.
     item.setDoneName(item.m_strName);
-    item.setDestFolder(item.m_strBaseFolder);
+    item.setDestFolder(item.baseFolder());
     item.m_strName = QStringLiteral("c.txt");
-    item.m_strBaseFolder = QStringLiteral("/moved");
+    item.setBaseFolder(QStringLiteral("/moved"));
     QCOMPARE(item.doneName(), QStringLiteral("c.txt"));
     QCOMPARE(item.destFolder(), QStringLiteral("/moved"));
 
@@ -670,8 +719,8 @@ void tst_RenameBase::deleteRowReparentsChildren()
     QCOMPARE(leaf->fullPath(), QStringLiteral("/base/top/mid/leaf"));
     QVERIFY(page.deleteRows({0}));
     QCOMPARE(page.rowCount(), 2);
-    QCOMPARE(mid->m_pParent, nullptr);
-    QCOMPARE(mid->m_strBaseFolder, QStringLiteral("/base/top"));
+    QCOMPARE(mid->parent(), nullptr);
+    QCOMPARE(mid->baseFolder(), QStringLiteral("/base/top"));
     QCOMPARE(mid->fullPath(), QStringLiteral("/base/top/mid"));
     QCOMPARE(leaf->fullPath(), QStringLiteral("/base/top/mid/leaf"));
     QVERIFY(page.deleteRows({1}));
@@ -750,8 +799,8 @@ void tst_RenameBase::pathsBelowUnlistedFolders()
         const CRenameItem *it = page.item(row);
         const QString path = it->fullPath();
         QVERIFY2(path.startsWith(root + u'/'), qPrintable(path));
-        got << path.mid(root.size() + 1) + u'|' + (it->m_pParent ? it->m_pParent->m_strName : "") +
-                   u'|' + it->m_strSubPath;
+        got << path.mid(root.size() + 1) + u'|' + (it->parent() ? it->parent()->m_strName : "") +
+                   u'|' + it->subPath();
         const QString folder = path.left(path.lastIndexOf(u'/'));
         QCOMPARE(page.columnText(row, CRenameBase::ColumnFolder), folder);
         const QStringList parts = folder.split(u'/');
@@ -1067,7 +1116,7 @@ void tst_RenameBase::droppedPaths()
     QCOMPARE(page.addDroppedPaths({dir.path() + "/d/"}), 3);
     QCOMPARE(names(page), (QStringList{"f.txt", "d", "d/e", "d/e/g.txt"}));
     QCOMPARE(page.item(3)->fullPath(), dir.path() + "/d/e/g.txt");
-    QCOMPARE(page.item(1)->m_strBaseFolder, dir.path());
+    QCOMPARE(page.item(1)->baseFolder(), dir.path());
 }
 
 void tst_RenameBase::emptyFolderAndDeepTree()
